@@ -1,0 +1,167 @@
+// common.cpp -- working directory, case-insensitive file names, text reads.
+#include "common/common.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <map>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace {
+
+// One cached directory listing: the lowered name of each entry mapped to the
+// first entry in byte order with that lowered name.
+struct Listing {
+    struct timespec modified;
+    dev_t device;
+    ino_t inode;
+    std::unordered_map<std::string, std::string> byLowerName;
+};
+
+std::map<std::string, Listing> listings;
+
+std::string commonLower(const std::string& text) {
+    std::string lowered = text;
+    LowerCase(lowered);
+    return lowered;
+}
+
+bool commonExistsExactly(const std::string& path) {
+    struct stat status;
+    return ::stat(path.c_str(), &status) == 0;
+}
+
+// The listing of a directory, read again when the directory changed since it
+// was cached. Returns nullptr when the directory cannot be read.
+const Listing* commonListing(const std::string& directory) {
+    std::string key = directory.empty() ? "." : directory;
+    if (key[0] != '/') key = CommonWorkingDirectory() + "/" + key;
+    struct stat status;
+    if (::stat(key.c_str(), &status) != 0 || !S_ISDIR(status.st_mode)) return nullptr;
+    auto found = listings.find(key);
+    if (found != listings.end()) {
+        const Listing& cached = found->second;
+        if (cached.modified.tv_sec == status.st_mtim.tv_sec &&
+            cached.modified.tv_nsec == status.st_mtim.tv_nsec &&
+            cached.device == status.st_dev && cached.inode == status.st_ino)
+            return &cached;
+    }
+    DIR* dir = ::opendir(key.c_str());
+    if (dir == nullptr) return nullptr;
+    std::vector<std::string> names;
+    while (struct dirent* entry = ::readdir(dir)) names.emplace_back(entry->d_name);
+    ::closedir(dir);
+    std::sort(names.begin(), names.end());
+    Listing listing;
+    listing.modified = status.st_mtim;
+    listing.device = status.st_dev;
+    listing.inode = status.st_ino;
+    for (const std::string& name : names) listing.byLowerName.emplace(commonLower(name), name);
+    Listing& stored = listings[key];
+    stored = std::move(listing);
+    return &stored;
+}
+
+}  // namespace
+
+void LowerCase(std::string& text) {
+    for (char& c : text)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+}
+
+void LowerCase(char* text) {
+    for (; *text; ++text)
+        if (*text >= 'A' && *text <= 'Z') *text = static_cast<char>(*text - 'A' + 'a');
+}
+
+std::string CommonWorkingDirectory() {
+    std::vector<char> buffer(4096);
+    while (::getcwd(buffer.data(), buffer.size()) == nullptr) {
+        if (errno != ERANGE) return "";
+        buffer.resize(buffer.size() * 2);
+    }
+    return std::string(buffer.data());
+}
+
+std::string CommonErrorText(int error) { return std::strerror(error); }
+
+std::string CommonResolvePath(const std::string& path) {
+    if (path.empty() || commonExistsExactly(path)) return path;
+    std::string resolved;
+    size_t start = 0;
+    if (path[0] == '/') {
+        resolved = "/";
+        start = 1;
+    }
+    while (start <= path.size()) {
+        size_t slash = path.find('/', start);
+        bool last = slash == std::string::npos;
+        std::string component = path.substr(start, last ? std::string::npos : slash - start);
+        std::string candidate = resolved + component;
+        if (!component.empty() && component != "." && component != ".." &&
+            !commonExistsExactly(candidate)) {
+            const Listing* listing = commonListing(resolved);
+            if (listing == nullptr) return path;
+            auto match = listing->byLowerName.find(commonLower(component));
+            if (match == listing->byLowerName.end()) return path;
+            candidate = resolved + match->second;
+        }
+        if (last) return candidate;
+        resolved = candidate + "/";
+        start = slash + 1;
+    }
+    return resolved;
+}
+
+bool CommonPathExists(const std::string& path) {
+    return !path.empty() && commonExistsExactly(CommonResolvePath(path));
+}
+
+bool ChangeDirectory(const std::string& path) {
+    if (::chdir(CommonResolvePath(path).c_str()) == 0) return true;
+    std::string cwd = CommonWorkingDirectory().substr(0, 299);
+    std::printf("Failed to change directory to '%s' (cwd = '%s')\n", path.c_str(), cwd.c_str());
+    return false;
+}
+
+FILE* CommonOpenRead(const std::string& path) {
+    std::string resolved = CommonResolvePath(path);
+    struct stat status;
+    if (::stat(resolved.c_str(), &status) == 0 && S_ISDIR(status.st_mode)) {
+        errno = EISDIR;
+        return nullptr;
+    }
+    return std::fopen(resolved.c_str(), "rb");
+}
+
+bool CommonReadTextPiece(FILE* file, std::string& piece, size_t maxChars) {
+    piece.clear();
+    bool readAny = false;
+    while (piece.size() < maxChars) {
+        int c = std::getc(file);
+        if (c == EOF) break;
+        readAny = true;
+        if (c == '\r') {
+            int next = std::getc(file);
+            if (next == '\n') c = '\n';
+            else if (next != EOF) std::ungetc(next, file);
+        }
+        piece.push_back(static_cast<char>(c));
+        if (c == '\n') break;
+    }
+    size_t zero = piece.find('\0');
+    if (zero != std::string::npos) piece.resize(zero);
+    return readAny;
+}
+
+bool CommonRemoveFile(const std::string& path) {
+    return std::remove(CommonResolvePath(path).c_str()) == 0;
+}
+
+void CommonForgetListings() { listings.clear(); }

@@ -1,0 +1,50 @@
+// common.h -- helpers shared by both programs.
+//
+// Both programs name files the way their users expect on a system that ignores
+// the case of file names: a path that does not exist exactly as written is
+// resolved component by component against the directory listings, ignoring
+// ASCII case (the exact-case entry wins, else the first match in byte order).
+// Text files are read the way a text-mode read works: each CR LF arrives as LF,
+// and lines come in pieces of at most 999 characters.
+#pragma once
+
+#include <cstdio>
+#include <string>
+
+// Changes the working directory (resolving case). On failure prints
+// "Failed to change directory to '%s' (cwd = '%s')\n" and returns false.
+bool ChangeDirectory(const std::string& path);
+
+// Lowers the letters A to Z in place; every other byte stays.
+void LowerCase(std::string& text);
+void LowerCase(char* text);
+
+// The process's working directory as an absolute path ("" if unknown).
+std::string CommonWorkingDirectory();
+
+// The system's text for an error number.
+std::string CommonErrorText(int error);
+
+// The path as it exists on disk: unchanged when it exists exactly as written,
+// else each component matched ignoring ASCII case. A path that cannot be
+// resolved is returned as written.
+std::string CommonResolvePath(const std::string& path);
+
+// True when a file or directory exists at the path (case resolved).
+bool CommonPathExists(const std::string& path);
+
+// Opens a file for reading (case resolved), byte for byte; nullptr and errno
+// set on failure. A directory cannot be opened: errno is EISDIR.
+FILE* CommonOpenRead(const std::string& path);
+
+// Reads one piece of a text file: up to and including the next line feed, at
+// most maxChars characters, with CR LF read as LF. A zero byte ends the piece
+// (the rest of the piece is dropped). Returns false at the end of the file
+// when nothing was read.
+bool CommonReadTextPiece(FILE* file, std::string& piece, size_t maxChars = 999);
+
+// Deletes a file (case resolved). Returns true when it was removed.
+bool CommonRemoveFile(const std::string& path);
+
+// Forgets cached directory listings (after files were created or removed).
+void CommonForgetListings();

@@ -1,0 +1,43 @@
+// converter.h -- the converter's front end: command line and run, the
+// document pipeline and record assembly, the indirect command file, and the
+// warning reporter that every inner module of the converter prints through.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+struct PilotDB;
+
+// ---- Run state (process-wide, lives for the whole run) ----
+extern std::string outputPath;           // "html.pdb"
+extern bool compressRecords;             // off; "-c" or "compress on"
+extern bool renderImages;                // on; "-i" inverts, "images" sets
+extern std::string homeDirectory;        // working directory at start
+extern PilotDB* database;                // created with the first document
+extern std::string currentDocumentName;  // "<UNKNOWN>" until the first document
+extern int32_t totalUncompressed;
+extern int32_t totalStored;
+extern bool anyCompressed;
+
+// The whole program: banner, arguments, cross-link pass, database, totals.
+// Returns the exit status (255 for the usage text or a failed database).
+int LeafconvMain(int argc, char** argv);
+
+// Converts one document into one record. title and referringTitle may be null.
+void ProcessDocument(const std::string& name, const char* title, const char* referringTitle,
+                     bool crossLinked);
+
+// Lays out one record (key, NUL, optional "X", decimal length, NUL, body) and
+// adds it to the database. False with no database or when it cannot be stored.
+bool CreateHTMLRecord(PilotDB* db, const unsigned char* body, const std::string& key,
+                      long bodyLength, bool compressed);
+
+// Reads an indirect command file and converts the documents it lists.
+// home is the directory to return to after each document; it may be replaced.
+void ReadIndirectFile(const std::string& path, std::string& home);
+
+// ---- Reporter: every warning on a line of its own ----
+void ReportMessage(const std::string& text);                             // "\r\n%s\n"
+void ReportNumber(const std::string& text, long number);                 // "%s%d"
+void ReportQuoted(const std::string& text, const std::string& quoted);   // "%s'%s'"
+void FormatDecimal(std::string& destination, long number);               // "%d"

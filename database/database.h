@@ -1,0 +1,87 @@
+// database.h -- the Pilot database being built, its file layout (a 78-byte
+// header, 8-byte record entries, the records back to back), a reader for such
+// files, and the compression of record bodies.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// One record of a database; the list is doubly linked in the order added.
+struct PilotDBRecord {
+    std::vector<unsigned char> data;  // the record's bytes (owned copy)
+    uint16_t size = 0;
+    uint8_t written = 0;              // used while the write order is chosen
+    PilotDBRecord* next = nullptr;
+    PilotDBRecord* previous = nullptr;
+};
+
+// The database: the header image exactly as the file holds it, then the
+// in-memory part. Every header field holds the bytes the file will hold.
+struct PilotDB {
+    unsigned char name[32] = {};
+    unsigned char attributes[2] = {};
+    unsigned char version[2] = {};
+    unsigned char creationDate[4] = {};
+    unsigned char modificationDate[4] = {};
+    unsigned char lastBackupDate[4] = {};
+    unsigned char modificationNumber[4] = {};
+    unsigned char appInfoOffset[4] = {};
+    unsigned char sortInfoOffset[4] = {};
+    unsigned char type[4] = {};
+    unsigned char creator[4] = {};
+    unsigned char uniqueIDSeed[4] = {};
+    unsigned char nextRecordListID[4] = {};
+    unsigned char numberOfRecords[2] = {};  // big-endian
+
+    std::string path;
+    PilotDBRecord* firstRecord = nullptr;
+    PilotDBRecord* lastRecord = nullptr;
+    PilotDBRecord* currentRecord = nullptr;
+    PilotDBRecord* followingRecord = nullptr;
+};
+
+PilotDB* PilotDBCreate(const std::string& path, const char* creator, const char* type,
+                       const std::string& name, uint16_t version, uint32_t appInfoOffset,
+                       uint32_t sortInfoOffset);
+void PilotDBAddRecord(PilotDB* db, const unsigned char* bytes, uint16_t size);
+bool PilotDBWriteDatabase(PilotDB* db);
+bool PilotDBWriteAndFree(PilotDB* db);
+void PilotDBFreeRecords(PilotDBRecord* first);
+// Releases a database without writing it (for readers of existing files).
+void PilotDBFree(PilotDB* db);
+PilotDB* PilotDBOpen(const std::string& path);
+
+const unsigned char* PilotDBGetType(PilotDB* db);
+const unsigned char* PilotDBGetCreator(PilotDB* db);
+uint16_t PilotDBNumRecords(PilotDB* db);
+const unsigned char* PilotDBFirstRecord(PilotDB* db, uint16_t* size);
+const unsigned char* PilotDBNextRecord(PilotDB* db, uint16_t* size);
+const unsigned char* PilotDBPreviousRecord(PilotDB* db, uint16_t* size);
+bool PilotDBDeleteRecord(PilotDB* db);
+void PilotDBSetName(PilotDB* db, const std::string& name);
+
+// ---- Record compression ----
+//
+// A byte array compressed, expanded or newline-expanded in place: each
+// operation builds its result in a new array, releases the old one, and
+// leaves the result in buffer with its size in length.
+class CompressionBuffer {
+public:
+    explicit CompressionBuffer(uint32_t capacity);
+    ~CompressionBuffer();
+    CompressionBuffer(const CompressionBuffer&) = delete;
+    CompressionBuffer& operator=(const CompressionBuffer&) = delete;
+
+    uint32_t Compress();
+    uint32_t Decompress();
+    uint32_t ExpandNewlines();
+
+    unsigned char* buffer;
+    uint32_t length;
+};
+
+// The same compression done with the plain scan of the window; kept as the
+// reference that the indexed search must match byte for byte.
+std::vector<unsigned char> CompressPlainScan(const unsigned char* bytes, size_t length);

@@ -1,0 +1,37 @@
+// links.h -- the link registry: canonical references and the table of
+// cross-linked documents that drives the conversion of linked documents.
+#pragma once
+
+#include <string>
+
+// One entry of the registry.
+struct CrossLink {
+    bool hasTitle = false;
+    std::string title;     // referring title when the entry was made
+    std::string path;      // canonical reference
+    bool available = false;
+    bool converted = false;
+};
+
+// Rewrites a reference into its canonical form, in place.
+void MakeCanonical(std::string& reference);
+
+// The word list used by MakeCanonical.
+void SplitIntoWords(const std::string& text);
+const char* FirstPathWord();   // nullptr when the list is empty
+const char* NextPathWord();    // nullptr at the end
+void FreePathWords();
+
+bool IsExternalReference(const std::string& text);
+
+CrossLink* CrossLinkFind(const std::string& reference);
+CrossLink* CrossLinkStore(const std::string& canonicalReference);
+bool CrossLinkRegisterLink(const std::string& reference);
+void CrossLinkMarkConverted(const std::string& documentPath);
+CrossLink* CrossLinkNextPending();
+std::string CrossLinkPath(const CrossLink* entry);
+const char* CrossLinkTitle(const CrossLink* entry);  // nullptr when none
+
+void SetDocumentDirectory(const char* directory);  // nullptr empties it
+const char* GetDocumentDirectory();                // nullptr when empty
+void SetReferringTitle(const char* title);         // nullptr empties it

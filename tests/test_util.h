@@ -1,0 +1,54 @@
+// test_util.h -- running the real programs in temporary directories.
+#pragma once
+
+#include <string>
+#include <vector>
+
+// A fresh directory under the system's temporary directory, removed with
+// everything in it when the object goes away.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    const std::string& path() const { return path_; }
+    std::string operator/(const std::string& name) const { return path_ + "/" + name; }
+
+private:
+    std::string path_;
+};
+
+struct RunResult {
+    int status = -1;      // exit code, or -1 when the program did not exit normally
+    std::string output;   // everything written to standard output
+    std::string errors;   // everything written to standard error
+};
+
+// Runs a program with the arguments in the directory, feeding it the input
+// on standard input (empty input: end of file at once).
+RunResult RunProgram(const std::string& program, const std::vector<std::string>& arguments,
+                     const std::string& directory, const std::string& input = "");
+
+// Writes bytes to a file, creating its parent directories.
+void WriteFile(const std::string& path, const std::string& bytes);
+std::string ReadFile(const std::string& path);
+bool FileExists(const std::string& path);
+
+// Bytes written as a string literal is awkward for binary data: Bytes({5, 6, 0, 2}).
+std::string Bytes(const std::vector<int>& values);
+// A readable hex dump for failure messages.
+std::string Hex(const std::string& bytes);
+
+// Captures what the current process writes to standard output while it lives.
+class CaptureStdout {
+public:
+    CaptureStdout();
+    ~CaptureStdout();
+    std::string Finish();  // stops capturing and returns the text
+
+private:
+    int saved_ = -1;
+    std::string file_;
+    bool done_ = false;
+};
