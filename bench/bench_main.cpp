@@ -1,0 +1,111 @@
+// bench_main.cpp -- runs the benchmarks, then prints the figures that matter
+// side by side with their targets: indexed against plain-scan compression,
+// the 2,000-page against the 500-page conversion, and peak memory against
+// the database size.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "bench/bench_main.h"
+
+namespace {
+
+struct BenchFigures {
+    double seconds = 0;         // real time per iteration
+    double bytesPerSecond = 0;
+    double peakMegabytes = 0;
+    double databaseMegabytes = 0;
+    bool failed = false;
+};
+
+std::map<std::string, BenchFigures> benchResults;
+
+// Shows every run on the console as usual and keeps its figures.
+class BenchCollector : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& run : runs) {
+            if (run.run_type != Run::RT_Iteration) continue;
+            BenchFigures& figures = benchResults[run.run_name.function_name];
+            figures.failed = run.error_occurred;
+            figures.seconds = run.iterations > 0 ? run.real_accumulated_time / run.iterations : 0;
+            auto counter = [&run](const char* name) {
+                auto found = run.counters.find(name);
+                return found == run.counters.end() ? 0.0 : found->second.value;
+            };
+            figures.bytesPerSecond = counter("bytes_per_second");
+            figures.peakMegabytes = counter("peak_rss_MB");
+            figures.databaseMegabytes = counter("db_MB");
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+};
+
+const char* benchVerdict(bool met) { return met ? "met" : "MISSED"; }
+
+void benchPrintCompression() {
+    static const char* const kKinds[] = {"rendered", "text",   "run",   "period2",
+                                         "period7",  "random", "spaces"};
+    bool any = false;
+    for (const char* kind : kKinds) {
+        auto indexed = benchResults.find(std::string("Compress/indexed/") + kind);
+        auto plain = benchResults.find(std::string("Compress/plain/") + kind);
+        if (indexed == benchResults.end() || plain == benchResults.end()) continue;
+        if (!any) printf("\nCompress on 15,000-byte bodies, indexed against the plain scan:\n");
+        any = true;
+        double ratio = plain->second.bytesPerSecond > 0
+                           ? indexed->second.bytesPerSecond / plain->second.bytesPerSecond
+                           : 0;
+        bool textLike = std::string(kind) == "rendered" || std::string(kind) == "text";
+        printf("  %-9s indexed %9.2f MB/s   plain %7.2f MB/s   ratio %7.1fx", kind,
+               indexed->second.bytesPerSecond / 1e6, plain->second.bytesPerSecond / 1e6, ratio);
+        if (textLike) printf("   (target >= 30x: %s)", benchVerdict(ratio >= 30));
+        printf("\n");
+    }
+}
+
+void benchPrintConversion() {
+    bool any = false;
+    for (const char* mode : {"plain", "compressed"}) {
+        auto small = benchResults.find(std::string("Convert/500/") + mode);
+        auto large = benchResults.find(std::string("Convert/2000/") + mode);
+        if (small == benchResults.end() || large == benchResults.end()) continue;
+        if (!any) printf("\nWhole conversion, 2,000 pages against 500 pages:\n");
+        any = true;
+        if (small->second.failed || large->second.failed) {
+            printf("  %-10s failed (see the run above)\n", mode);
+            continue;
+        }
+        double ratio = small->second.seconds > 0 ? large->second.seconds / small->second.seconds : 0;
+        printf("  %-10s %8.0f ms   %8.0f ms   ratio %5.2fx   (target <= 4.5x: %s)\n", mode,
+               small->second.seconds * 1e3, large->second.seconds * 1e3, ratio,
+               benchVerdict(ratio <= 4.5));
+    }
+    if (!any) return;
+    printf("\nPeak memory of a run against the database size + 16 MB:\n");
+    for (const auto& entry : benchResults) {
+        if (entry.first.rfind("Convert/", 0) != 0 || entry.second.failed) continue;
+        double limit = entry.second.databaseMegabytes + 16.0;
+        printf("  %-22s peak %7.2f MB   database %7.2f MB   limit %7.2f MB   (%s)\n",
+               entry.first.c_str(), entry.second.peakMegabytes, entry.second.databaseMegabytes,
+               limit, benchVerdict(entry.second.peakMegabytes <= limit));
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    BenchRegisterCompress();
+    BenchRegisterConvert();
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    BenchCollector collector;
+    benchmark::RunSpecifiedBenchmarks(&collector);
+    benchmark::Shutdown();
+    benchPrintCompression();
+    benchPrintConversion();
+    return 0;
+}

@@ -1,0 +1,31 @@
+// bench_site.h -- generated inputs for the benchmarks: text-like HTML pages,
+// a whole site of linked pages on disk, and 15,000-byte bodies to compress.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+// One page of about 10 KB: paragraphs, headings, lists, entities and the
+// given links (hrefs exactly as they are to be written, in double quotes).
+std::string BenchPage(int index, const std::vector<std::string>& hrefs);
+
+// Writes a site of the given number of linked pages under directory and
+// returns the start page's name (relative to directory). Every page is
+// reachable from the start page through quoted hrefs, and the set of
+// distinct link targets is exactly the set of pages.
+std::string BenchMakeSite(const std::string& directory, int pages);
+
+// The path of page index, relative to the site's root, as it lies on disk.
+std::string BenchPagePath(int index, int pages);
+
+// Bodies of exactly length bytes for the compression benchmarks.
+std::vector<unsigned char> BenchTextBody(size_t length);      // rendered-like stream
+std::vector<unsigned char> BenchRenderedBody(size_t length);  // the real renderer's output
+std::vector<unsigned char> BenchRunBody(size_t length);       // one byte repeated
+std::vector<unsigned char> BenchPeriodBody(size_t length, size_t period);
+std::vector<unsigned char> BenchRandomBody(size_t length);
+std::vector<unsigned char> BenchSpacesBody(size_t length);    // space + 0x40-0x7F pairs
+
+// Removes a directory tree (used for the generated site).
+void BenchRemoveTree(const std::string& directory);

@@ -1,0 +1,99 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets (clang, AddressSanitizer, UndefinedBehavior-
+# Sanitizer) in build/fuzz and runs them.
+#
+#   scripts/fuzz.sh [SECONDS] [TARGET ...]   each target for SECONDS (default 600)
+#   scripts/fuzz.sh --ci [TARGET ...]        each target for a fixed number of inputs
+#   scripts/fuzz.sh --jobs 2 ...             two targets at a time
+#
+# Targets: render decompress roundtrip pdbopen. Every run first replays the
+# saved reproducers in tests/fuzz/regressions/<target>/. New corpus entries go
+# to build/fuzz/corpus/<target>, crashes to build/fuzz/artifacts/<target>/.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+mode=time
+seconds=600
+jobs=1
+targets=()
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --ci) mode=ci ;;
+    --jobs) jobs="$2"; shift ;;
+    [0-9]*) seconds="$1" ;;
+    render|decompress|roundtrip|pdbopen) targets+=("$1") ;;
+    *) echo "usage: $0 [--ci | SECONDS] [--jobs N] [render|decompress|roundtrip|pdbopen ...]" >&2
+       exit 2 ;;
+  esac
+  shift
+done
+[ ${#targets[@]} -gt 0 ] || targets=(render decompress roundtrip pdbopen)
+
+CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DLEAF_FUZZ=ON >/dev/null
+cmake --build build/fuzz -j 2 --target $(printf 'fuzz_%s ' "${targets[@]}")
+
+# The longest input each target is given: documents and database files of a
+# few kilobytes reach every path; bodies up to the 15,000 bytes the converter
+# compresses.
+max_len() {
+  case "$1" in
+    render) echo 16384 ;;
+    roundtrip) echo 15000 ;;
+    *) echo 4096 ;;
+  esac
+}
+# Inputs per target in the bounded mode; each finishes well inside a minute.
+ci_runs() {
+  case "$1" in
+    render) echo 20000 ;;
+    roundtrip) echo 5000 ;;
+    *) echo 50000 ;;
+  esac
+}
+
+run_target() {
+  local target=$1
+  local binary=build/fuzz/tests/fuzz/fuzz_$target
+  local seeds=tests/fuzz/corpus/$target
+  local regressions=tests/fuzz/regressions/$target
+  local work=build/fuzz/corpus/$target
+  local artifacts=build/fuzz/artifacts/$target/
+  local log=build/fuzz/$target.log
+  mkdir -p "$work" "$artifacts"
+
+  if [ -d "$regressions" ] && [ -n "$(ls -A "$regressions")" ]; then
+    "$binary" "$regressions"/* >"$log" 2>&1 || { echo "$target: a saved reproducer fails again"; tail -40 "$log"; return 1; }
+  fi
+
+  local limit
+  if [ "$mode" = ci ]; then
+    # A fresh corpus and a fixed seed make the bounded run the same every time.
+    rm -rf "$work" && mkdir -p "$work"
+    limit=(-runs="$(ci_runs "$target")" -seed=1)
+  else
+    limit=(-max_total_time="$seconds")
+  fi
+  local start=$SECONDS
+  if "$binary" "${limit[@]}" -max_len="$(max_len "$target")" -timeout=10 -rss_limit_mb=2048 \
+       -print_final_stats=1 -artifact_prefix="$artifacts" "$work" "$seeds" >>"$log" 2>&1; then
+    echo "$target: ok, $(grep -o 'stat::number_of_executed_units: *[0-9]*' "$log" | grep -o '[0-9]*$' | tail -1) inputs in $((SECONDS - start)) s"
+  else
+    echo "$target: FAILED after $((SECONDS - start)) s (log $log, artifacts in $artifacts)"
+    grep -A30 -E '^==[0-9]+==ERROR|runtime error|deadly signal|Test unit written' "$log" | head -60
+    return 1
+  fi
+}
+
+status=0
+pids=()
+for target in "${targets[@]}"; do
+  run_target "$target" &
+  pids+=($!)
+  if [ ${#pids[@]} -ge "$jobs" ]; then
+    wait "${pids[0]}" || status=1
+    pids=("${pids[@]:1}")
+  fi
+done
+for pid in "${pids[@]}"; do wait "$pid" || status=1; done
+exit $status

@@ -1,0 +1,77 @@
+// render_fuzz.cpp -- any document bytes through the tokenizer and the
+// renderer: once the way the render driver does it, once pulling tokens and
+// walking their parameters directly.
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <unistd.h>
+
+#include "converter/converter.h"
+#include "render/render.h"
+#include "tokenizer/tokenizer.h"
+
+namespace {
+
+// Reads every field a consumer of the token might read, so that a token
+// pointing at freed or unterminated memory shows up under the sanitizers.
+size_t fuzzTouchToken(HTMLTag* tag) {
+    size_t total = 0;
+    if (tag->id == TAG_TEXT || tag->id == TAG_NULL) {
+        if (tag->data != nullptr) total += strlen(static_cast<const char*>(tag->data));
+        return total;
+    }
+    const char* name = HTMLParserTagName(tag);
+    if (name != nullptr) total += strlen(name);
+    for (HTMLParameter* parameter = HTMLParserFirstParameter(tag); parameter != nullptr;
+         parameter = HTMLParserNextParameter()) {
+        if (parameter->name != nullptr) total += strlen(parameter->name);
+        if (parameter->value != nullptr) total += strlen(parameter->value);
+    }
+    return total;
+}
+
+void fuzzWalkTokens(const char* text) {
+    InitSkipList();
+    HTMLParserInit(text);
+    size_t total = 0;
+    for (HTMLTag* tag = HTMLParserNextTag(); tag != nullptr; tag = HTMLParserNextTag()) {
+        total += fuzzTouchToken(tag);
+        if (tag->id == TAG_NULL && tag->data != nullptr &&
+            IsSkippedTag(static_cast<const char*>(tag->data))) {
+            SkipElement(tag);
+        }
+        HTMLParserFreeTag(tag);
+    }
+    // Keeps the walk from being optimised away.
+    if (total == static_cast<size_t>(-1)) fputs("", stdout);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    // The converter reports on stdout; the fuzzer reports on stderr.
+    if (freopen("/dev/null", "w", stdout) == nullptr) return 0;
+    // Links are looked up relative to the working directory: an empty one
+    // keeps every local target missing and the runs independent of the host.
+    char pattern[] = "/tmp/leaf-fuzz-render-XXXXXX";
+    if (mkdtemp(pattern) != nullptr && chdir(pattern) == 0) homeDirectory = pattern;
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    std::string text(reinterpret_cast<const char*>(data), size);  // adds the NUL
+
+    currentDocumentName = "fuzz.htm";
+    lineLimitReached = false;
+    const unsigned char* stream = RenderDocument(text.c_str());
+    // The stream must be walkable item by item up to its end.
+    const unsigned char* end = stream + displayEnd;
+    for (const unsigned char* item = stream; item != nullptr && item < end;
+         item = NextItem(item, end)) {
+    }
+
+    fuzzWalkTokens(text.c_str());
+    return 0;
+}
