@@ -60,9 +60,14 @@ void benchPrintCompression() {
                            ? indexed->second.bytesPerSecond / plain->second.bytesPerSecond
                            : 0;
         bool textLike = std::string(kind) == "rendered" || std::string(kind) == "text";
-        printf("  %-9s indexed %9.2f MB/s   plain %7.2f MB/s   ratio %7.1fx", kind,
+        printf("  %-9s indexed %8.2f MB/s  plain %7.2f MB/s  ratio %7.1fx", kind,
                indexed->second.bytesPerSecond / 1e6, plain->second.bytesPerSecond / 1e6, ratio);
-        if (textLike) printf("   (target >= 30x: %s)", benchVerdict(ratio >= 30));
+        if (textLike) printf(" (target >= 30x: %s)", benchVerdict(ratio >= 30));
+        auto oldestFirst = benchResults.find(std::string("Compress/oldestfirst/") + kind);
+        if (oldestFirst != benchResults.end() && plain->second.bytesPerSecond > 0) {
+            printf("  | oldest-first %8.2f MB/s, %7.1fx", oldestFirst->second.bytesPerSecond / 1e6,
+                   oldestFirst->second.bytesPerSecond / plain->second.bytesPerSecond);
+        }
         printf("\n");
     }
 }
@@ -106,6 +111,9 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks(&collector);
     benchmark::Shutdown();
     benchPrintCompression();
+    BenchCompressCheck check = BenchCheckCompress(2000);
+    printf("  identical to the plain scan on %d generated inputs: indexed differs on %d, "
+           "oldest-first on %d\n", check.inputs, check.indexedDiffers, check.oldestFirstDiffers);
     benchPrintConversion();
     return 0;
 }

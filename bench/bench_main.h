@@ -4,3 +4,12 @@
 
 void BenchRegisterCompress();
 void BenchRegisterConvert();
+
+// Compares the indexed Compress and the oldest-first search with the plain
+// scan on generated inputs; counts the inputs on which each differs.
+struct BenchCompressCheck {
+    int inputs = 0;
+    int indexedDiffers = 0;
+    int oldestFirstDiffers = 0;
+};
+BenchCompressCheck BenchCheckCompress(int trials);

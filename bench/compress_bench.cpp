@@ -2,12 +2,15 @@
 // reference on 15,000-byte bodies, both as bytes per second.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "bench/bench_main.h"
 #include "bench/bench_site.h"
+#include "bench/compress_proposal.h"
 #include "database/database.h"
 
 namespace {
@@ -47,7 +50,56 @@ void benchCompressPlain(benchmark::State& state, const std::vector<unsigned char
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * body.size()));
 }
 
+void benchCompressOldestFirst(benchmark::State& state, const std::vector<unsigned char>& body) {
+    for (auto _ : state) {
+        std::vector<unsigned char> out = BenchCompressOldestFirst(body.data(), body.size());
+        benchmark::DoNotOptimize(out.data());
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * body.size()));
+}
+
+// Inputs on which a search could go wrong: few distinct bytes (long chains
+// and many ties), spaces before 0x40-0x7F, runs, all 256 values.
+std::vector<unsigned char> benchTrialInput(uint32_t& seed) {
+    auto next = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return seed >> 8;
+    };
+    size_t length = next() % 6000;
+    unsigned alphabet = 1 + next() % 6;
+    std::vector<unsigned char> input(length);
+    static const unsigned char kSymbols[] = {'a', ' ', 'b', 0x41, 0x00, 0x85};
+    for (size_t i = 0; i < length; ++i) {
+        switch (next() % 8) {
+            case 0: input[i] = static_cast<unsigned char>(next()); break;
+            case 1: input[i] = i > 0 ? input[i - 1] : 'a'; break;
+            case 2: input[i] = i >= 7 ? input[i - 7] : ' '; break;
+            default: input[i] = kSymbols[next() % alphabet]; break;
+        }
+    }
+    return input;
+}
+
 }  // namespace
+
+BenchCompressCheck BenchCheckCompress(int trials) {
+    BenchCompressCheck check;
+    uint32_t seed = 2024u;
+    for (int trial = 0; trial < trials; ++trial) {
+        std::vector<unsigned char> input = benchTrialInput(seed);
+        std::vector<unsigned char> reference = CompressPlainScan(input.data(), input.size());
+        CompressionBuffer buffer(static_cast<uint32_t>(std::max<size_t>(input.size(), 15000)));
+        if (!input.empty()) memcpy(buffer.buffer, input.data(), input.size());
+        buffer.length = static_cast<uint32_t>(input.size());
+        buffer.Compress();
+        if (std::vector<unsigned char>(buffer.buffer, buffer.buffer + buffer.length) != reference) {
+            check.indexedDiffers++;
+        }
+        if (BenchCompressOldestFirst(input.data(), input.size()) != reference) check.oldestFirstDiffers++;
+        check.inputs++;
+    }
+    return check;
+}
 
 void BenchRegisterCompress() {
     // The bodies live as long as the program; the renderer makes the
@@ -61,5 +113,7 @@ void BenchRegisterCompress() {
         std::string plain = std::string("Compress/plain/") + kind.name;
         benchmark::RegisterBenchmark(indexed.c_str(), benchCompressIndexed, body);
         benchmark::RegisterBenchmark(plain.c_str(), benchCompressPlain, body);
+        std::string oldestFirst = std::string("Compress/oldestfirst/") + kind.name;
+        benchmark::RegisterBenchmark(oldestFirst.c_str(), benchCompressOldestFirst, body);
     }
 }

@@ -11,6 +11,7 @@
 # to build/fuzz/corpus/<target>, crashes to build/fuzz/artifacts/<target>/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+root=$PWD  # the targets may change directory: every path handed to them is absolute
 
 mode=time
 seconds=600
@@ -54,12 +55,12 @@ ci_runs() {
 
 run_target() {
   local target=$1
-  local binary=build/fuzz/tests/fuzz/fuzz_$target
-  local seeds=tests/fuzz/corpus/$target
-  local regressions=tests/fuzz/regressions/$target
-  local work=build/fuzz/corpus/$target
-  local artifacts=build/fuzz/artifacts/$target/
-  local log=build/fuzz/$target.log
+  local binary=$root/build/fuzz/tests/fuzz/fuzz_$target
+  local seeds=$root/tests/fuzz/corpus/$target
+  local regressions=$root/tests/fuzz/regressions/$target
+  local work=$root/build/fuzz/corpus/$target
+  local artifacts=$root/build/fuzz/artifacts/$target/
+  local log=$root/build/fuzz/$target.log
   mkdir -p "$work" "$artifacts"
 
   if [ -d "$regressions" ] && [ -n "$(ls -A "$regressions")" ]; then

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <unistd.h>
@@ -55,8 +56,12 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     if (freopen("/dev/null", "w", stdout) == nullptr) return 0;
     // Links are looked up relative to the working directory: an empty one
     // keeps every local target missing and the runs independent of the host.
-    char pattern[] = "/tmp/leaf-fuzz-render-XXXXXX";
-    if (mkdtemp(pattern) != nullptr && chdir(pattern) == 0) homeDirectory = pattern;
+    // Paths given to the fuzzer itself must therefore be absolute.
+    static char pattern[] = "/tmp/leaf-fuzz-render-XXXXXX";
+    if (mkdtemp(pattern) != nullptr && chdir(pattern) == 0) {
+        homeDirectory = pattern;
+        atexit([] { rmdir(pattern); });
+    }
     return 0;
 }
 
