@@ -181,9 +181,12 @@ int runObeyLine(const std::string& line) {
                         "wfd.ini file.\n");
             return runAbandon();
         }
-        cacheDirectory = line.substr(WirefeedSkipBlanks(line, 9));
-        // Kept absolute so that returning here works from inside a category.
-        if (ChangeDirectory(cacheDirectory)) cacheDirectory = CommonWorkingDirectory();
+        // The cache directory is wherever this leaves us, as an absolute path, so
+        // that returning to it works from inside a category. When the change
+        // fails the run goes on in the old directory, which then holds the
+        // pages and the indirect file the converter is pointed at.
+        ChangeDirectory(line.substr(WirefeedSkipBlanks(line, 9)));
+        cacheDirectory = CommonWorkingDirectory();
     } else if (runStartsWith(line, "days")) {
         dayCount = WirefeedDecimal(line.substr(WirefeedSkipBlanks(line, 4)));
         if (dayCount == 0) dayCount = 1;

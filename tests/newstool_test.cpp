@@ -87,7 +87,8 @@ struct NewsRig {
     std::string snap = root / "snap";
     std::string program = root / "bin/wirefeed";
 
-    NewsRig() {
+    // extra: shell lines the stand-in converter runs after copying the cache.
+    explicit NewsRig(const std::string& extra = "") {
         fs::create_directories(work);
         fs::create_directories(root / "bin");
         fs::copy_file(WIREFEED_EXE, program);
@@ -98,7 +99,7 @@ struct NewsRig {
                              "printf '%s\\n' \"$#\" \"$@\" > \"$snap/args\"\n"
                              "pwd > \"$snap/cwd\"\n"
                              "f=\"${1#@}\"\n"
-                             "cp -R \"${f%/*}/.\" \"$snap/\"\n";
+                             "cp -R \"${f%/*}/.\" \"$snap/\"\n" + extra;
         WriteFile(root / "bin/leafconv", script);
         fs::permissions(root / "bin/leafconv", fs::perms::owner_all);
     }
@@ -460,6 +461,40 @@ TEST(WirefeedRun, CategoryAndItemFailuresAreReportedAndSkipped) {
               rig.Snap("c/wfd.htm"));
     EXPECT_EQ(SubCategoryPage("N", Item("A.HTM", "kept")), rig.Snap("c/N.htm"));
     EXPECT_EQ("document \"wfdindex.htm\" \"PointCast News\"\n\n", rig.Snap("parser.wfd"));
+}
+
+TEST(WirefeedRun, FilesThatCannotBeRemovedAreReportedAndTheRestRemoved) {
+    NewsRig rig("rm \"${f%/*}/c/wfd.htm\"\n");
+    WriteLid(rig.work + "/c/N.LID", "N");
+    WriteFile(rig.work + "/wfd.ini", "c C\n");
+    std::vector<std::string> before = Tree(rig.work);
+    RunResult result = rig.Run("c C\n");
+    EXPECT_EQ(0, result.status);
+    EXPECT_TRUE(result.output.ends_with(
+        " ...\nFailed to remove 'c/wfd.htm'; error is No such file or directory\n\n"))
+        << result.output;
+    EXPECT_EQ(before, Tree(rig.work));
+}
+
+TEST(WirefeedRun, CacheDirectoryThatCannotBeEnteredLeavesTheRunWhereItWas) {
+    // Every category is then found in, and the converter pointed at, the
+    // directory the run stayed in.
+    NewsRig rig;
+    for (const char* category : {"c", "d"}) WriteLid(rig.work + "/" + category + "/N.LID", "N");
+    WriteFile(rig.work + "/wfd.ini", "directory nope\nc C\nd D\n");
+    std::vector<std::string> before = Tree(rig.work);
+    RunResult result = rig.Run("directory nope\nc C\nd D\n");
+    std::string absWork = fs::canonical(rig.work).string();
+    EXPECT_EQ(0, result.status);
+    EXPECT_EQ(kBanner + "Failed to change directory to 'nope' (cwd = '" + absWork + "')\n" +
+                  "Category 'C\" ...\nSub-category \"N\" ...\n" +
+                  "Category 'D\" ...\nSub-category \"N\" ...\n" +
+                  "Executing 'leafconv @\"" + absWork + "/parser.wfd\"' ...\n",
+              result.output);
+    EXPECT_EQ(kIndexOpening + "<a href=\"c/wfd.htm\">C</a><p>\n<a href=\"d/wfd.htm\">D</a><p>\n" +
+                  kIndexClosing,
+              rig.Snap("wfdindex.htm"));
+    EXPECT_EQ(before, Tree(rig.work));
 }
 
 // ---- Helpers ----
