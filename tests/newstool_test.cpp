@@ -347,6 +347,50 @@ TEST(WirefeedRun, QueryAsksAboutFilteredTitlesOnly) {
     }
 }
 
+// The keys of the records of a database file, in file order: the record
+// list follows the 78-byte header, eight bytes per record with the record's
+// offset in the first four (big-endian); each record begins with its key.
+std::vector<std::string> RecordKeys(const std::string& file) {
+    std::vector<std::string> keys;
+    if (file.size() < 78) return keys;
+    auto byte = [&](size_t at) { return static_cast<unsigned char>(file[at]); };
+    size_t count = byte(76) << 8 | byte(77);
+    for (size_t i = 0; i < count && 78 + 8 * i + 4 <= file.size(); ++i) {
+        size_t at = 78 + 8 * i;
+        size_t offset = size_t{byte(at)} << 24 | byte(at + 1) << 16 | byte(at + 2) << 8 | byte(at + 3);
+        if (offset >= file.size()) break;
+        keys.push_back(std::string(file.c_str() + offset));
+    }
+    return keys;
+}
+
+TEST(WirefeedRun, ConvertsTheWholeCacheIntoOneDatabase) {
+    TempDir dir;
+    // The stand-in converter of a partial build prints nothing at all.
+    if (RunProgram(LEAFCONV_EXE, {}, dir.path()).output.empty())
+        GTEST_SKIP() << "the converter in this build is a stand-in";
+    time_t now = std::time(nullptr);
+    WriteLid(dir / "cache/news/S_ID.LID", "Sports");
+    WriteItem(dir / "cache/news/S1.HTM", "<html><TITLE>Cup final</TITLE><p>Tonight.</p></html>\n", now);
+    WriteItem(dir / "cache/news/S2.HTM", "<html><TITLE>Old match</TITLE></html>\n", now - 10 * 86400);
+    WriteFile(dir / "wfd.ini", "directory cache\ncompress on\ndays 3\noutput feed\nnews \"News\"\n");
+    std::vector<std::string> before = Tree(dir.path());
+
+    RunResult result = RunProgram(WIREFEED_EXE, {}, dir.path());
+    EXPECT_EQ(0, result.status);
+    std::vector<std::string> keys = RecordKeys(ReadFile(dir / "feed.pdb"));
+    std::sort(keys.begin(), keys.end());
+    EXPECT_EQ((std::vector<std::string>{"PointCast News::[news/s1.htm]",
+                                        "PointCast News::[news/s_id.htm]",
+                                        "PointCast News::[news/wfd.htm]",
+                                        "PointCast News@@[wfdindex.htm]"}),
+              keys)
+        << result.output;
+    std::vector<std::string> after = Tree(dir.path());
+    after.erase(std::find(after.begin(), after.end(), "feed.pdb"));
+    EXPECT_EQ(before, after);
+}
+
 // ---- Failures ----
 
 TEST(WirefeedRun, UsageOnStandardError) {
