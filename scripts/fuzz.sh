@@ -6,7 +6,7 @@
 #   scripts/fuzz.sh --ci [TARGET ...]        each target for a fixed number of inputs
 #   scripts/fuzz.sh --jobs 2 ...             two targets at a time
 #
-# Targets: render decompress roundtrip pdbopen. Every run first replays the
+# Targets: render tokenizer decompress roundtrip pdbopen. Every run first replays the
 # saved reproducers in tests/fuzz/regressions/<target>/. New corpus entries go
 # to build/fuzz/corpus/<target>, crashes to build/fuzz/artifacts/<target>/.
 set -euo pipefail
@@ -22,13 +22,13 @@ while [ $# -gt 0 ]; do
     --ci) mode=ci ;;
     --jobs) jobs="$2"; shift ;;
     [0-9]*) seconds="$1" ;;
-    render|decompress|roundtrip|pdbopen) targets+=("$1") ;;
-    *) echo "usage: $0 [--ci | SECONDS] [--jobs N] [render|decompress|roundtrip|pdbopen ...]" >&2
+    render|tokenizer|decompress|roundtrip|pdbopen) targets+=("$1") ;;
+    *) echo "usage: $0 [--ci | SECONDS] [--jobs N] [render|tokenizer|decompress|roundtrip|pdbopen ...]" >&2
        exit 2 ;;
   esac
   shift
 done
-[ ${#targets[@]} -gt 0 ] || targets=(render decompress roundtrip pdbopen)
+[ ${#targets[@]} -gt 0 ] || targets=(render tokenizer decompress roundtrip pdbopen)
 
 CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DLEAF_FUZZ=ON >/dev/null
@@ -39,7 +39,7 @@ cmake --build build/fuzz -j 2 --target $(printf 'fuzz_%s ' "${targets[@]}")
 # compresses.
 max_len() {
   case "$1" in
-    render) echo 16384 ;;
+    render|tokenizer) echo 16384 ;;
     roundtrip) echo 15000 ;;
     *) echo 4096 ;;
   esac
@@ -47,7 +47,7 @@ max_len() {
 # Inputs per target in the bounded mode; each finishes well inside a minute.
 ci_runs() {
   case "$1" in
-    render) echo 20000 ;;
+    render|tokenizer) echo 20000 ;;
     roundtrip) echo 5000 ;;
     *) echo 50000 ;;
   esac
@@ -57,6 +57,7 @@ run_target() {
   local target=$1
   local binary=$root/build/fuzz/tests/fuzz/fuzz_$target
   local seeds=$root/tests/fuzz/corpus/$target
+  [ "$target" = tokenizer ] && seeds=$root/tests/fuzz/corpus/render  # the same documents
   local regressions=$root/tests/fuzz/regressions/$target
   local work=$root/build/fuzz/corpus/$target
   local artifacts=$root/build/fuzz/artifacts/$target/
