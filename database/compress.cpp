@@ -33,14 +33,14 @@ const size_t kLeastOutput = 15000;
 // chainPrevious[q] the next older position with the same hash (-1 ends a
 // chain). Positions are entered in order as the coder passes them, so a
 // chain walked from its head runs from newest to oldest.
-const unsigned kHashBits = 15;
+const unsigned kHashBits = 16;
 std::vector<int32_t> chainHead;
 std::vector<int32_t> chainPrevious;
 size_t chainEntered;  // positions below this one are in the chains
 
 unsigned compressHash(const unsigned char* at) {
-    return ((unsigned(at[0]) << 10) ^ (unsigned(at[1]) << 5) ^ unsigned(at[2])) &
-           ((1u << kHashBits) - 1);
+    uint32_t key = (uint32_t(at[0]) << 16) | (uint32_t(at[1]) << 8) | at[2];
+    return (key * 2654435761u) >> (32 - kHashBits);
 }
 
 // Makes the index ready for an input of length bytes; false when its memory
