@@ -167,9 +167,11 @@ FILE* pilotCreateTemporary(const std::string& target, std::string& temporary) {
     return nullptr;
 }
 
-// Ends a failed write: the temporary file goes, the old database stays.
-bool pilotAbandon(FILE* file, const std::string& temporary) {
+// Ends a failed write: the temporary file goes, the old database stays, and
+// the records are as they were before the write.
+bool pilotAbandon(FILE* file, const std::string& temporary, const std::vector<PilotDBRecord*>& order) {
     int saved = errno;
+    for (PilotDBRecord* record : order) record->written = 0;
     std::fclose(file);
     ::unlink(temporary.c_str());
     errno = saved;
@@ -262,7 +264,7 @@ bool PilotDBWriteDatabase(PilotDB* db) {
     pilotHeaderImage(db, header);
     if (std::fwrite(header, 1, kHeaderSize, file) != kHeaderSize) {
         pilotReportFailure("PilotDBWriteDatabase() -- write of database header header failed; error is %s\n");
-        return pilotAbandon(file, temporary);
+        return pilotAbandon(file, temporary, order);
     }
     std::printf("\nStoring records ...\n");
 
@@ -274,7 +276,7 @@ bool PilotDBWriteDatabase(PilotDB* db) {
         record->written = 1;
         if (std::fwrite(entry, 1, kEntrySize, file) != kEntrySize) {
             pilotReportFailure("PilotDBWriteDatabase() -- failed to write record header; error is %s\n");
-            return pilotAbandon(file, temporary);
+            return pilotAbandon(file, temporary, order);
         }
         offset += record->size;
     }
@@ -285,7 +287,7 @@ bool PilotDBWriteDatabase(PilotDB* db) {
         record->written = 1;
         if (record->size > 0 && std::fwrite(record->data.data(), 1, record->size, file) != record->size) {
             pilotReportFailure("PilotDBWriteDatabase() -- failed to write record; error is %s\n");
-            return pilotAbandon(file, temporary);
+            return pilotAbandon(file, temporary, order);
         }
         largest = std::max<long>(largest, record->size);
     }
@@ -294,7 +296,7 @@ bool PilotDBWriteDatabase(PilotDB* db) {
     // Buffered bytes that fail to reach the disk are a failed record write.
     if (std::fflush(file) != 0) {
         pilotReportFailure("PilotDBWriteDatabase() -- failed to write record; error is %s\n");
-        return pilotAbandon(file, temporary);
+        return pilotAbandon(file, temporary, order);
     }
     if (std::fclose(file) != 0) {
         pilotReportFailure("PilotDBWriteDatabase() -- failed to write record; error is %s\n");
