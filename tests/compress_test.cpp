@@ -36,9 +36,16 @@ std::string PlainScan(const std::string& input) {
 bool Agrees(const std::string& input, const std::string& what) {
     std::string indexed = Compressed(input);
     std::string plain = PlainScan(input);
-    EXPECT_EQ(Hex(plain), Hex(indexed)) << what << " (" << input.size() << " bytes)";
-    EXPECT_EQ(input, Expanded(indexed)) << what << " (" << input.size() << " bytes)";
-    return indexed == plain && Expanded(indexed) == input;
+    if (indexed != plain) {
+        ADD_FAILURE() << what << " (" << input.size() << " bytes): indexed and plain scan differ\n"
+                      << "plain   " << Hex(plain) << "\nindexed " << Hex(indexed);
+        return false;
+    }
+    if (Expanded(indexed) != input) {
+        ADD_FAILURE() << what << " (" << input.size() << " bytes): expansion differs from the input";
+        return false;
+    }
+    return true;
 }
 
 // Text shaped like a rendered stream: lines of words with items between.
