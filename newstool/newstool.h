@@ -1,6 +1,67 @@
 // newstool.h -- the news tool: turns a news cache into linked index pages and
 // an indirect command file, runs the converter on them, and cleans up.
+//
+// run.cpp    the command line, "wfd.ini", the two output files, starting the
+//            converter and removing every file the tool created;
+// cache.cpp  one category of the cache: its filters, its category page, one
+//            page per sub-category listing the news items' titles;
+// config.cpp small text helpers shared by both (pure functions).
 #pragma once
 
-// The whole program; returns the exit status.
+#include <cstdio>
+#include <ctime>
+#include <string>
+#include <vector>
+
+// The whole program; returns the exit status (255 for the usage text, a
+// missing "wfd.ini", a misplaced "directory" line or an output file that
+// cannot be created).
 int WirefeedMain(int argc, char** argv);
+
+// ---- Run state that the cache scan reads ----
+extern bool queryUser;     // "-q": ask before listing each item
+extern time_t cutoffTime;  // items modified before it are left out; 0 admits all
+
+// Remembers a created file for removal at the end: "%s/%s" of the directory
+// (or, when directory is null, of the working directory) and the name.
+void RememberFile(const char* directory, const std::string& name);
+// Removes every remembered file in order of creation; reports failures.
+void RemoveRememberedFiles();
+
+// ---- Cache scan ----
+// Writes the category's index entry, its page and its sub-category pages.
+// The working directory is the cache directory on entry and the category's
+// directory on return (the caller changes back).
+void ProcessCategory(FILE* indexFile, const std::string& directory, const std::string& title);
+// Replaces the filters with the lines of "wfd.flt" when that file exists.
+void LoadFilters();
+// Writes one sub-category: its line on the category page and its own page.
+void ProcessSubCategory(FILE* categoryPage, const std::string& pattern,
+                        const std::string& lidName);
+// Lists the titles of one news item that pass the filters and the user.
+void ProcessItem(FILE* subCategoryPage, const std::string& itemName);
+
+// ---- Helpers ----
+// Index of the first byte after the blanks and tabs from position start.
+size_t WirefeedSkipBlanks(const std::string& text, size_t start);
+// Decimal conversion of a leading optionally signed number; no digits give 0.
+// Values beyond the int range are clamped to it.
+long WirefeedDecimal(const std::string& text);
+// Splits a category line into its directory (quotes dropped, backslashes
+// turned into slashes) and its title.
+void WirefeedParseCategoryLine(const std::string& line, std::string& directory,
+                               std::string& title);
+// The item pattern of a ".LID" file: "%c*.HTM" when its name holds "_ID.",
+// else "*.HTM".
+std::string WirefeedItemPattern(const std::string& lidName);
+// The sub-category page of a ".LID" file: its name without directory, cut at
+// the first ".", plus ".htm".
+std::string WirefeedPageName(const std::string& lidName);
+// The title held by one line of a news item; false when the line has no
+// "<TITLE>" or "<title>".
+bool WirefeedFindTitle(const std::string& line, std::string& title);
+// True when the name matches the wildcard pattern ('*' any run, '?' any one
+// byte), ignoring ASCII case.
+bool WirefeedMatchPattern(const std::string& pattern, const std::string& name);
+// The names in the working directory that match the pattern, in byte order.
+std::vector<std::string> WirefeedListFiles(const std::string& pattern);

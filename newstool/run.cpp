@@ -1,4 +1,277 @@
-// run.cpp -- the news tool's configuration and run (not yet written).
+// run.cpp -- the news tool's command line, its configuration file "wfd.ini",
+// the index page and the indirect command file it writes, starting the
+// converter on them, and removing every file it created.
+//
+// The converter is started directly, without a command interpreter, so that
+// nothing in a cache directory's name can be taken for a command.
+#include <sys/types.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <string>
+#include <vector>
+
+#include "common/common.h"
 #include "newstool/newstool.h"
 
-int WirefeedMain(int, char**) { return 0; }
+bool queryUser = false;
+time_t cutoffTime = 0;
+
+namespace {
+
+const char* const kIndexName = "wfdindex.htm";
+const char* const kIndirectName = "parser.wfd";
+
+time_t startOfToday = 0;
+long dayCount = 1;
+std::string startDirectory;
+std::string cacheDirectory;
+FILE* indexFile = nullptr;
+FILE* indirectFile = nullptr;
+bool documentLinePending = true;
+std::vector<std::string> rememberedFiles;
+
+const char* const kUsage[] = {
+    "Usage: wfd [-q]\n\n",
+    "where -q means query the user before including an\n",
+    "item.\n\n",
+    "The title of the document created will look like\n",
+    "\"PointCast: <news category>\".  Don't forget to\n",
+    "put quotes around the news category!\n\n",
+    "If there is a file called \"wfd.flt\" in the current\n",
+    "directory, it will be used to filter the news items.\n\n",
+    "If a filter file exists, and an item contains any\n",
+    "of the strings listed in it, then the item is\n",
+    "considered for inclusion.  If there is no filter\n",
+    "file then all items are considered.\n\n",
+    "Note that if there is a filter file and the  \"-q\"\n",
+    "option is specified on the command line then only\n",
+    "those items that contain one of the filters will be\n",
+    "passed to the user for a final decision.\n\n",
+    "It may be easier to leave off the \"-q\", edit the\n",
+    "file \"index.htm\" that is produced, and then run the\n",
+    "command ...\n\n",
+    "  parser -t \"PointCast: <news category>\" index.htm\n\n",
+    "by hand.  It's up to you :-) !!\n\n",
+};
+
+int runUsage() {
+    for (const char* piece : kUsage) std::fputs(piece, stderr);
+    return 255;
+}
+
+// The last local midnight: now minus the local time of day.
+time_t runStartOfToday() {
+    time_t now = std::time(nullptr);
+    struct tm local;
+    if (::localtime_r(&now, &local) == nullptr) return now;
+    return now - (local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec);
+}
+
+// Closes whatever output file is still open and removes every file created
+// so far; used when the run has to stop early. Returns the exit status.
+int runAbandon() {
+    if (indexFile != nullptr) std::fclose(indexFile);
+    if (indirectFile != nullptr) std::fclose(indirectFile);
+    indexFile = indirectFile = nullptr;
+    RemoveRememberedFiles();
+    return 255;
+}
+
+// Creates one output file afresh in the working directory.
+FILE* runCreateOutput(const char* name) {
+    if (CommonPathExists(name)) {
+        CommonRemoveFile(name);
+        CommonForgetListings();
+    }
+    FILE* file = std::fopen(name, "w");
+    if (file == nullptr) {
+        std::printf("Failed to create \"%s\"; error is %s\n", name, CommonErrorText(errno).c_str());
+        return nullptr;
+    }
+    CommonForgetListings();
+    RememberFile(nullptr, name);
+    return file;
+}
+
+// Opens the index page and the indirect file the first time output is due.
+// False when one of them cannot be created.
+bool OpenOutputFiles() {
+    if (indexFile != nullptr) return true;
+    indexFile = runCreateOutput(kIndexName);
+    if (indexFile == nullptr) return false;
+    std::fputs("<html>\n<center>\n<h1>PointCast News</h1>\n<p>\n<br>\n<center>\n", indexFile);
+    indirectFile = runCreateOutput(kIndirectName);
+    return indirectFile != nullptr;
+}
+
+// The converter next to this program, else the one found on the search path.
+std::string runConverterPath() {
+    std::vector<char> buffer(4096);
+    ssize_t length = ::readlink("/proc/self/exe", buffer.data(), buffer.size());
+    if (length > 0 && static_cast<size_t>(length) < buffer.size()) {
+        std::string self(buffer.data(), static_cast<size_t>(length));
+        size_t slash = self.rfind('/');
+        if (slash != std::string::npos) {
+            std::string beside = self.substr(0, slash + 1) + "leafconv";
+            if (::access(beside.c_str(), X_OK) == 0) return beside;
+        }
+    }
+    return "leafconv";
+}
+
+// Runs the converter on the indirect file with one argument and waits for it.
+// Its result is not examined: the converter reports its own failures.
+void runConverter(const std::string& indirectPath) {
+    std::string program = runConverterPath();
+    std::string argument = "@" + indirectPath;
+    std::fflush(stdout);
+    std::fflush(stderr);
+    pid_t child = ::fork();
+    if (child == 0) {
+        char* argv[] = {const_cast<char*>("leafconv"), argument.data(), nullptr};
+        if (program.find('/') != std::string::npos) ::execv(program.c_str(), argv);
+        else ::execvp(program.c_str(), argv);
+        std::fprintf(stderr, "Failed to start '%s'; error is %s\n", program.c_str(),
+                     CommonErrorText(errno).c_str());
+        ::_exit(127);
+    }
+    if (child < 0) {
+        std::fprintf(stderr, "Failed to start '%s'; error is %s\n", program.c_str(),
+                     CommonErrorText(errno).c_str());
+        return;
+    }
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+}
+
+void runCategoryLine(const std::string& line) {
+    std::string directory, title;
+    WirefeedParseCategoryLine(line, directory, title);
+    ChangeDirectory(cacheDirectory);
+    if (documentLinePending) {
+        std::fprintf(indirectFile, "document \"%s\" \"PointCast News\"\n\n", kIndexName);
+        documentLinePending = false;
+    }
+    ProcessCategory(indexFile, directory, title);
+    ChangeDirectory(cacheDirectory);
+}
+
+bool runStartsWith(const std::string& line, const char* word) {
+    return line.compare(0, std::strlen(word), word) == 0;
+}
+
+// Obeys one line of "wfd.ini" (line feed dropped, leading blanks skipped).
+// Returns -1 to go on, or the exit status that ends the run.
+int runObeyLine(const std::string& line) {
+    if (line.empty() || line[0] == '#' || line[0] == ';' || runStartsWith(line, "//")) return -1;
+
+    if (runStartsWith(line, "compress")) {
+        if (!OpenOutputFiles()) return runAbandon();
+        std::string value = line.substr(WirefeedSkipBlanks(line, 8));
+        std::fprintf(indirectFile, "compress %s\n", runStartsWith(value, "on") ? "on" : "off");
+    } else if (runStartsWith(line, "directory")) {
+        if (indexFile != nullptr) {
+            std::printf("You must place the \"directory\" command as the first in your "
+                        "wfd.ini file.\n");
+            return runAbandon();
+        }
+        // The cache directory is wherever this leaves us, as an absolute path, so
+        // that returning to it works from inside a category. When the change
+        // fails the run goes on in the old directory, which then holds the
+        // pages and the indirect file the converter is pointed at.
+        ChangeDirectory(line.substr(WirefeedSkipBlanks(line, 9)));
+        cacheDirectory = CommonWorkingDirectory();
+    } else if (runStartsWith(line, "days")) {
+        dayCount = WirefeedDecimal(line.substr(WirefeedSkipBlanks(line, 4)));
+        if (dayCount == 0) dayCount = 1;
+        cutoffTime = startOfToday - static_cast<time_t>(dayCount - 1) * 86400;
+    } else if (runStartsWith(line, "output")) {
+        std::string value = line.substr(WirefeedSkipBlanks(line, 6));
+        if (value.empty()) {
+            std::printf("Missing output file name\n");
+            return -1;
+        }
+        if (!OpenOutputFiles()) return runAbandon();
+        std::fprintf(indirectFile, "output %s/%s\n", startDirectory.c_str(), value.c_str());
+    } else {
+        if (!OpenOutputFiles()) return runAbandon();
+        runCategoryLine(line);
+    }
+    return -1;
+}
+
+}  // namespace
+
+void RememberFile(const char* directory, const std::string& name) {
+    std::string base = directory != nullptr ? std::string(directory) : CommonWorkingDirectory();
+    rememberedFiles.push_back(base + "/" + name);
+}
+
+void RemoveRememberedFiles() {
+    for (const std::string& path : rememberedFiles) {
+        if (!CommonRemoveFile(path))
+            std::printf("Failed to remove '%s'; error is %s\n\n", path.c_str(),
+                        CommonErrorText(errno).c_str());
+    }
+    rememberedFiles.clear();
+    CommonForgetListings();
+}
+
+int WirefeedMain(int argc, char** argv) {
+    std::printf("\nNewsloom version 1.17 (beta) 32-bit by Arno Quist\n\n");
+
+    bool leftOver = false;
+    for (int i = 1; i < argc; ++i) {
+        if (argv[i][0] != '-') {
+            leftOver = true;
+            continue;
+        }
+        if (std::strcmp(argv[i], "-q") != 0) return runUsage();
+        queryUser = true;
+    }
+    startOfToday = runStartOfToday();
+    if (leftOver) return runUsage();
+
+    FILE* ini = CommonOpenRead("wfd.ini");
+    if (ini == nullptr) {
+        std::printf("Failed to read '%s'; error is %s\n", "wfd.ini", CommonErrorText(errno).c_str());
+        return 255;
+    }
+    startDirectory = cacheDirectory = CommonWorkingDirectory();
+
+    std::string line;
+    while (CommonReadTextPiece(ini, line)) {
+        if (!line.empty() && line.back() == '\n') line.pop_back();
+        int status = runObeyLine(line.substr(WirefeedSkipBlanks(line, 0)));
+        if (status >= 0) {
+            std::fclose(ini);
+            return status;
+        }
+    }
+    std::fclose(ini);
+
+    // Nothing was written: there is nothing to convert and nothing to remove.
+    if (indexFile == nullptr) return 0;
+
+    std::fclose(indirectFile);
+    indirectFile = nullptr;
+    std::fputs("</center>\n</html>\n", indexFile);
+    std::fclose(indexFile);
+    indexFile = nullptr;
+
+    std::string indirectPath = cacheDirectory + "/" + kIndirectName;
+    std::string command = "leafconv @\"" + indirectPath + "\"";
+    ChangeDirectory(startDirectory);
+    std::printf("Executing '%s' ...\n", command.c_str());
+    runConverter(indirectPath);
+
+    ChangeDirectory(cacheDirectory);
+    RemoveRememberedFiles();
+    return 0;
+}
