@@ -3,6 +3,7 @@
 // and exit status compared byte for byte, the database read back.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -320,4 +321,74 @@ TEST(CreateHTMLRecordTest, Layouts) {
     EXPECT_FALSE(CreateHTMLRecord(db, big.data(), "kk", static_cast<long>(big.size()), false));
     EXPECT_EQ("\r\nCreateHTMLRecord() -- record too large\n", capture.Finish());
     PilotDBFree(db);
+}
+
+// ---- Behaviour that needs the real renderer ----
+
+namespace {
+
+bool RendererIsFrameOnly() { return RenderedBody("\n<p>text\n") == Bytes({5, 6, 0, 2}); }
+
+// A document whose stream is exactly the given size: many short runs in
+// changing fonts (dense in bytes, few lines), then a last word stretched one
+// letter at a time.
+std::string DocumentOfStreamSize(size_t wanted) {
+    std::string base = "\n";
+    for (int runs = 0; runs < 5000; ++runs) {
+        std::string next = base + "<b>x</b><i>y</i> ";
+        if (RenderedBody(next + "z\n").size() + 40 > wanted) break;
+        base = next;
+    }
+    for (size_t extra = 1; extra < 200; ++extra) {
+        std::string document = base + std::string(extra, 'z') + "\n";
+        if (RenderedBody(document).size() == wanted) return document;
+    }
+    return "";
+}
+
+}  // namespace
+
+TEST(ConverterRun, CompressionLimitIs15000Bytes) {
+    if (RendererIsFrameOnly()) GTEST_SKIP() << "needs the real renderer";
+    std::string exact = DocumentOfStreamSize(15000), over = DocumentOfStreamSize(15001);
+    ASSERT_NE("", exact);
+    ASSERT_NE("", over);
+    TempDir dir;
+    WriteFile(dir / "Exact.htm", exact);
+    WriteFile(dir / "Over.htm", over);
+    RunResult run = Leafconv(dir, {"-c", "Exact.htm", "Over.htm"});
+    EXPECT_NE(std::string::npos,
+              run.output.find("Processing 'Over.htm' ... \n"
+                              "Document 'over.htm' (15001) exceeds 15000 bytes! It will not be compressed.\n"));
+    EXPECT_EQ(std::string::npos, run.output.find("Document 'exact.htm'"));
+    std::vector<StoredRecord> records = SplitRecords(ReadFile(dir / "html.pdb"));
+    ASSERT_EQ(2u, records.size());
+    EXPECT_TRUE(records[0].compressed);
+    EXPECT_EQ(CompressedBody(RenderedBody(exact)), records[0].body);
+    EXPECT_FALSE(records[1].compressed);
+    EXPECT_EQ("15001", records[1].length);
+    EXPECT_EQ(RenderedBody(over), records[1].body);
+    size_t packed = records[0].body.size();
+    EXPECT_NE(std::string::npos, run.output.find("Total uncompressed size   = 30001 bytes\nCompressed + uncompressed = " +
+                                                 std::to_string(packed + 15001) + " bytes\n"));
+}
+
+TEST(ConverterRun, SiteTwoFoldersDeepClimbingTwoLevels) {
+    // The link '../../c.htm' from 'a/b' registers 'a/../c.htm'; marking that
+    // path converted reaches the entry 'c.htm' instead. The pass must end.
+    if (RendererIsFrameOnly()) GTEST_SKIP() << "needs the real renderer";
+    TempDir dir;
+    WriteFile(dir / "a/b/x.htm", "\n<a href=\"../../c.htm\">up</a>\n");
+    WriteFile(dir / "c.htm", "\n<p>top\n");
+    RunResult run = RunProgram("/usr/bin/timeout", {"20", LEAFCONV_EXE, "-t", "Site", "a/b/x.htm"}, dir.path());
+    EXPECT_EQ(0, run.status);
+    EXPECT_EQ(kBanner + Processing("x.htm") + "Cross-link 'x.htm' is unavailable\nCurrent directory is '" +
+                  dir.path() + "'\n" + Processing("a/b/x.htm") + Processing("a/../c.htm") + Processing("a/../c.htm"),
+              run.output.substr(0, run.output.find('\r')));
+    // 'x.htm' is converted twice (by name, then by its joined path), and each
+    // conversion registers the link afresh, since a lookup canonicalises
+    // 'a/../c.htm' once more and misses it; so 'c.htm' is stored twice.
+    EXPECT_EQ((std::vector<std::string>{"Site@@[x.htm]", "Site::[a/b/x.htm]", "Site::[a/../c.htm]",
+                                        "Site::[a/../c.htm]"}),
+              Keys(SplitRecords(ReadFile(dir / "html.pdb"))));
 }

@@ -60,6 +60,7 @@ inline std::string RenderedBody(const std::string& html) {
     std::string text = html;
     for (char& c : text)
         if (c == '\n') c = '\r';
+    lineLimitReached = false;
     const unsigned char* start = RenderDocument(text.c_str());
     return std::string(reinterpret_cast<const char*>(start), displayEnd);
 }
