@@ -153,7 +153,8 @@ TEST(RenderLayout, LineTakesPieceEndingExactlyAtColumn160) {
 
 TEST(RenderLayout, WordWiderThanLineStandsAloneOnNewLine) {
     std::string a33(33, 'a');  // 165 pixels
-    EXPECT_STREAM(NL(0) + NL(0) + T(a33) + NL(0) + T("x") + EOT, Render(a33 + " x"));
+    // the blank that forces the wrap starts the next line
+    EXPECT_STREAM(NL(0) + NL(0) + T(a33) + NL(0) + T(" x") + EOT, Render(a33 + " x"));
     std::string a250(250, 'a');
     EXPECT_STREAM(NL(0) + NL(0) + T(std::string(199, 'a')) + NL(0) + T(std::string(51, 'a')) + EOT,
                   Render(a250));
