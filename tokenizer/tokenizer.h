@@ -3,7 +3,9 @@
 // and the translation of character entities.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <string>
 
 enum TagId {
     TAG_NULL = 0, TAG_TEXT = 1, TAG_A = 2, TAG_BODY = 3, TAG_B = 4, TAG_BR = 5,
@@ -40,3 +42,14 @@ void SkipElement(HTMLTag* tag);
 
 // The byte an entity name (without "&" and ";") stands for.
 unsigned char SpecialCharacter(const char* name);
+
+// ---- Shared between the tokenizer's own files ----
+
+// Reads the entity reference whose "&" stands at text[pos]; moves pos past it
+// and appends to run either the byte it stands for or, for an incomplete
+// reference, "&" and the name as written. name is a work area for the name.
+// Returns the byte appended for a complete reference, -1 otherwise.
+int EntityRead(const char* text, size_t& pos, std::string& name, std::string& run);
+
+// The longest entity or tag name kept; longer ones are consumed whole and cut.
+constexpr size_t kTokenNameLimit = 999;

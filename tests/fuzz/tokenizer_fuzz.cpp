@@ -1,0 +1,28 @@
+// tokenizer_fuzz.cpp -- libFuzzer entry: any bytes, made a zero-terminated
+// document, are tokenized to the end; every token's parameters are walked and
+// every token is released, the way the render driver does it.
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "tokenizer/tokenizer.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    std::vector<char> text(data, data + size);
+    text.push_back('\0');
+    InitSkipList();
+    HTMLParserInit(text.data());
+    while (HTMLTag* tag = HTMLParserNextTag()) {
+        if (tag->id == TAG_NULL) {
+            if (IsSkippedTag(static_cast<const char*>(tag->data))) SkipElement(tag);
+        } else if (tag->id != TAG_TEXT) {
+            for (HTMLParameter* p = HTMLParserFirstParameter(tag); p; p = HTMLParserNextParameter()) {
+                if (p->name != nullptr && p->value != nullptr) (void)std::strlen(p->value);
+            }
+        }
+        (void)HTMLParserTagName(tag);
+        HTMLParserFreeTag(tag);
+    }
+    return 0;
+}
