@@ -412,3 +412,41 @@ TEST(RenderAnchors, NamedAnchorsBeyond200AreWarned) {
     Render(Repeat("<a name=n>", 200));
     EXPECT_EQ("", again.Finish());
 }
+
+// ---- Any input gives a well-formed stream ----
+
+TEST(RenderRobustness, RandomDocumentsGiveWellFormedStreams) {
+    const char* pieces[] = {
+        "<b>", "</b>", "<h1>", "</h1>", "<h2>", "</h3>", "<center>", "</center>", "<ul>", "</ul>", "<ol>",
+        "</ol>", "<li>", "</li>", "<p>", "<br>", "<hr width=", "<hr>", "<img alt=\"a b\">", "<q>", "<s>", "</s>",
+        "<em>", "</em>", "<font size=", "</font>", "<a name=n>", "<a href=\"x.htm?\">", "</a>", "<script>",
+        "</script>", "<foo>", "&amp;", "&#200;", " ", "\r", "\t", "word", "wider-words, here. ", "\"", "<",
+        "99%>", "3>", "+1>", "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa"};
+    unsigned state = 12345;
+    auto next = [&state]() {
+        state = state * 1103515245u + 12345u;
+        return (state >> 16) & 0x7fff;
+    };
+    CaptureStdout quiet;
+    for (int round = 0; round < 300; ++round) {
+        std::string body;
+        int count = static_cast<int>(next() % 400);
+        for (int i = 0; i < count; ++i) body += pieces[next() % (sizeof pieces / sizeof pieces[0])];
+        std::string stream = Render(body);
+        ASSERT_GE(stream.size(), 4u);
+        ASSERT_EQ(NL(0).substr(0, 2), stream.substr(0, 2));
+        const unsigned char* start = reinterpret_cast<const unsigned char*>(stream.data());
+        const unsigned char* end = start + stream.size();
+        const unsigned char* item = start;
+        const unsigned char* last = start;
+        for (; item != nullptr; item = NextItem(item, end)) {
+            last = item;
+            if (*item == ITEM_TEXT) {
+                ASSERT_NE(0, item[1]) << "empty text item in round " << round;
+            }
+            ASSERT_TRUE(*item >= ITEM_ANCHOR && *item <= ITEM_STRIKETHROUGH) << round;
+        }
+        ASSERT_EQ(end - 1, last) << round;
+        ASSERT_EQ(ITEM_EOT, *last) << round;
+    }
+}
