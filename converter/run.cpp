@@ -1,4 +1,150 @@
-// run.cpp -- the converter's command line and run (not yet written).
-#include "converter/converter.h"
+// run.cpp -- the converter's command line and run.
+//
+// Arguments are taken strictly from left to right: options change the run
+// state from where they stand, "@file" reads an indirect command file, and
+// anything else is a document converted at once. Afterwards every available
+// document the converted ones link to is converted (the cross-link pass),
+// the database is written and the size totals are printed.
+#include <cstdio>
+#include <string>
 
-int LeafconvMain(int, char**) { return 0; }
+#include "common/common.h"
+#include "converter/converter.h"
+#include "database/database.h"
+#include "links/links.h"
+
+// ---- Run state ----
+std::string outputPath = "html.pdb";
+bool compressRecords = false;
+bool renderImages = true;
+std::string homeDirectory;
+PilotDB* database = nullptr;
+std::string currentDocumentName = "<UNKNOWN>";
+int32_t totalUncompressed = 0;
+int32_t totalStored = 0;
+bool anyCompressed = false;
+
+namespace {
+
+const int kExitFailure = 255;
+
+void runPrintUsage() {
+    static const char* const lines[] = {
+        "\n",
+        "Usage: parser [-o <output file>] [-c] [-t <title>] <HTML file>\n"
+        "              [<HTML file> ...]\n\n",
+        "where \"-c\" turns compression on, \"-t\" specifies a title for\n",
+        "the document, and \"-o\" defines where the output will go.\n\n",
+        "You can also use the syntax \"@file\" to have the document list\n",
+        "read from a file.  In that case, the syntax of the file is ...\n\n",
+        "        compress off | on\n",
+        "        output <output file path>\n",
+        "        document <file path> [<title>]\n\n",
+        "Blank lines and those beginning with '#' are ignored.\n\n",
+        "Note that if no title is specified for a document then the file\n",
+        "path is used.\n\n",
+    };
+    for (const char* line : lines) std::fputs(line, stdout);
+}
+
+void runSlashes(std::string& path) {
+    for (char& c : path)
+        if (c == '\\') c = '/';
+}
+
+// A document argument: a directory part (before the last forward slash, with
+// any double quotes removed) becomes the current document directory.
+void runDocumentArgument(const std::string& argument, const std::string* pendingTitle) {
+    SetDocumentDirectory(nullptr);
+    std::string name = argument;
+    size_t slash = argument.rfind('/');
+    if (slash != std::string::npos) {
+        std::string directory;
+        for (char c : argument.substr(0, slash))
+            if (c != '"') directory.push_back(c);
+        SetDocumentDirectory(directory.c_str());
+        name = argument.substr(slash + 1);
+    }
+    ProcessDocument(name, pendingTitle != nullptr ? pendingTitle->c_str() : nullptr, nullptr, false);
+}
+
+// Converts every registered document that exists and is not converted yet,
+// including those that documents converted here link to in turn.
+void runCrossLinkPass() {
+    SetDocumentDirectory(nullptr);
+    while (CrossLink* entry = CrossLinkNextPending()) {
+        SetDocumentDirectory(nullptr);
+        const char* entryTitle = CrossLinkTitle(entry);
+        std::string referring = entryTitle != nullptr ? entryTitle : "";
+        if (entryTitle != nullptr) SetReferringTitle(referring.c_str());
+        std::string path = CrossLinkPath(entry);
+        ProcessDocument(path, nullptr, entryTitle != nullptr ? referring.c_str() : nullptr, true);
+        CrossLinkMarkConverted(path);
+        // Marking by path canonicalises it once more, which can name a
+        // different entry ('a/../c.htm' becomes 'c.htm'); mark the entry taken
+        // as well so that it is never offered again.
+        entry->converted = true;
+        ChangeDirectory(homeDirectory);
+    }
+}
+
+}  // namespace
+
+int LeafconvMain(int argc, char** argv) {
+    homeDirectory = CommonWorkingDirectory();
+    std::fputs("\nQuillpage version 1.27 (32-bit) by Arno Quist\n", stdout);
+    std::fputs("Compression courtesy of Lise Marrow & Tobe Hallam\n\n", stdout);
+    if (argc < 2) {
+        runPrintUsage();
+        std::fflush(stdout);
+        return kExitFailure;
+    }
+
+    bool havePendingTitle = false;
+    std::string pendingTitle;
+    for (int i = 1; i < argc; ++i) {
+        std::string argument = argv[i];
+        if (argument.compare(0, 2, "-c") == 0) {
+            compressRecords = true;
+        } else if (argument.compare(0, 2, "-t") == 0) {
+            if (argument.size() > 2) {
+                pendingTitle = argument.substr(2);
+                havePendingTitle = true;
+            } else if (i + 1 < argc) {
+                pendingTitle = argv[++i];
+                havePendingTitle = true;
+            } else {
+                std::fputs("Title missing for -t flag\n", stdout);
+            }
+        } else if (argument.compare(0, 2, "-i") == 0) {
+            renderImages = !renderImages;
+        } else if (argument.compare(0, 2, "-o") == 0) {
+            if (argument.size() > 2) {
+                outputPath = argument.substr(2);
+            } else if (i + 1 < argc) {
+                std::string next = argv[++i];
+                outputPath = next.find('.') == std::string::npos ? next + ".pdb" : next;
+            } else {
+                std::fputs("Output file path missing for -o flag\n", stdout);
+            }
+            runSlashes(outputPath);
+        } else if (!argument.empty() && argument[0] == '@') {
+            ReadIndirectFile(argument.substr(1), homeDirectory);
+        } else {
+            runDocumentArgument(argument, havePendingTitle ? &pendingTitle : nullptr);
+            havePendingTitle = false;
+        }
+    }
+
+    runCrossLinkPass();
+
+    std::fputs("\r", stdout);
+    std::fflush(stdout);
+    ChangeDirectory(homeDirectory);
+    PilotDBWriteAndFree(database);
+    database = nullptr;
+    std::printf("Total uncompressed size   = %ld bytes\n", static_cast<long>(totalUncompressed));
+    if (anyCompressed) std::printf("Compressed + uncompressed = %ld bytes\n", static_cast<long>(totalStored));
+    std::fflush(stdout);
+    return 0;
+}

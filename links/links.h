@@ -2,6 +2,7 @@
 // cross-linked documents that drives the conversion of linked documents.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 // One entry of the registry.
@@ -35,3 +36,8 @@ const char* CrossLinkTitle(const CrossLink* entry);  // nullptr when none
 void SetDocumentDirectory(const char* directory);  // nullptr empties it
 const char* GetDocumentDirectory();                // nullptr when empty
 void SetReferringTitle(const char* title);         // nullptr empties it
+
+// Empties the registry and both settings, as at the start of a run (tests).
+void CrossLinkReset();
+// Number of entries in the registry.
+size_t CrossLinkCount();

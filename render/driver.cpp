@@ -1,13 +1,111 @@
-// driver.cpp -- the render driver (frame only for now: an empty stream).
-#include "render/render.h"
+// driver.cpp -- the render driver: turns the text of one document into one
+// rendered-item stream. It resets the layout state, hands every token to the
+// renderer its tag id names, stops at the buffer and line limits, closes the
+// stream and collapses runs of empty lines.
+#include <cstdio>
 
-bool lineLimitReached = false;
+#include "converter/converter.h"
+#include "render/render.h"
+#include "tokenizer/tokenizer.h"
+
+namespace {
+
+// The check before each token; the buffer itself grows, so a token that
+// writes past the mark loses nothing.
+const size_t kDisplayLimit = 40000;
+
+struct RendererEntry {
+    int id;
+    Renderer renderer;  // nullptr: the token is ignored
+};
+
+RendererEntry rendererTable[TAG_UL + 1];  // TAG_TEXT to TAG_UL and the end mark
+
+void driverFillTable() {
+    const RendererEntry entries[] = {
+        {TAG_TEXT, RenderText},        {TAG_A, RenderAnchor},           {TAG_BODY, nullptr},
+        {TAG_B, RenderBold},           {TAG_BR, RenderBreak},           {TAG_CENTER, RenderCenter},
+        {TAG_I, RenderEmphasis},       {TAG_FONT, RenderFont},          {TAG_H1, RenderHeading1},
+        {TAG_H2, RenderHeading2},      {TAG_H3, RenderHeading3},        {TAG_HTML, nullptr},
+        {TAG_HR, RenderRule},          {TAG_IMG, RenderImage},          {TAG_LI, RenderListItem},
+        {TAG_OL, RenderNumberedList},  {TAG_P, RenderParagraph},        {TAG_Q, RenderQuote},
+        {TAG_S, RenderStrike},         {TAG_UL, RenderUnnumberedList},  {0, nullptr},
+    };
+    static_assert(sizeof entries / sizeof entries[0] == sizeof rendererTable / sizeof rendererTable[0]);
+    for (size_t i = 0; i < sizeof entries / sizeof entries[0]; ++i) rendererTable[i] = entries[i];
+}
+
+const RendererEntry* driverLookup(int id) {
+    for (const RendererEntry* entry = rendererTable; entry->id != 0; ++entry)
+        if (entry->id == id) return entry;
+    return nullptr;
+}
+
+// Hands one known tag to its renderer. False when the buffer is full and
+// the rest of the document must be dropped.
+bool driverRenderTag(HTMLTag* token) {
+    if (displayEnd >= kDisplayLimit) {
+        ReportMessage("Whoops! The display buffer is full!");
+        ReportNumber("Display buffer size is ", static_cast<long>(kDisplayLimit));
+        ReportNumber("Used is ", static_cast<long>(displayEnd));
+        return false;
+    }
+    const RendererEntry* entry = driverLookup(token->id);
+    if (entry == nullptr)
+        ReportQuoted("There is no renderer for ", HTMLParserTagName(token));
+    else if (entry->renderer != nullptr)
+        displayEnd = entry->renderer(displayEnd, token);
+    return true;
+}
+
+void driverUnknownTag(HTMLTag* token) {
+    const char* name = static_cast<const char*>(token->data);
+    if (name == nullptr)
+        std::printf("NULL tag text is NULL !!\n");
+    else if (IsSkippedTag(name))
+        SkipElement(token);
+}
+
+// Shrinks every run of empty lines to its first line, which keeps the
+// items of the lines removed.
+void driverCollapseEmptyLines() {
+    int line = 1;
+    while (line < lineCount) {
+        if (LineIsEmpty(line) && LineIsEmpty(line - 1))
+            RemoveLineBreak(line);
+        else
+            ++line;
+    }
+}
+
+}  // namespace
 
 const unsigned char* RenderDocument(const char* text) {
-    (void)text;
     displayEnd = 0;
-    displayEnd = EmitByte(displayEnd, ITEM_NEWLINE);
-    displayEnd = EmitPosition(displayEnd, 0);
+    driverFillTable();
+    LayoutReset();
+    namedAnchorCount = 0;
+    InitSkipList();
+
+    while (*text != '\0' && *text != '\r') ++text;  // the first line is never rendered
+    if (*text == '\r') ++text;
+    HTMLParserInit(text);
+
+    displayEnd = InsertNewLine(displayEnd);
+    while (!lineLimitReached) {
+        HTMLTag* token = HTMLParserNextTag();
+        if (token == nullptr) break;
+        bool goOn = true;
+        if (token->id != TAG_NULL)
+            goOn = driverRenderTag(token);
+        else
+            driverUnknownTag(token);
+        HTMLParserFreeTag(token);
+        if (!goOn) break;
+    }
+
+    displayEnd = FlushText(displayEnd);
     displayEnd = EmitEndOfText(displayEnd);
+    driverCollapseEmptyLines();
     return displayBuffer.data();
 }

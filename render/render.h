@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 // Item codes of the rendered-item stream.
@@ -39,6 +40,79 @@ const char* ItemName(unsigned char code);
 const char* FontName(unsigned char font);
 void DumpItem(const unsigned char* item, long offset);
 void DumpStream(const unsigned char* start, const unsigned char* end);
+
+// ---- Fonts, metrics and the layout state ----
+const int kScreenWidth = 160;
+const int kMaxLines = 500;
+const int kMaxFrames = 20;
+const size_t kWordBufferSize = 200;    // a text piece: 199 characters and NUL
+const size_t kPendingTextLimit = 999;  // pendingText never holds more
+
+struct HTMLTag;
+
+// One level of indentation: the document's own (frame 0) or an open list.
+struct LayoutFrame {
+    bool center;       // lines ended while on top are centred
+    int font;          // restored after a rule
+    int indent;        // left edge of new lines, in pixels
+    bool itemOpen;     // a list item is open at this level
+    int itemNumber;    // number of the last item of a numbered list
+    bool numbered;     // a numbered list
+};
+
+// Line height in pixels of a font id (0 for an unknown id).
+int FontLineHeight(int font);
+
+// The layout state of the document being rendered. Fixed storage, reset per
+// document by RenderDocument (lastFlushedWidth carries over).
+extern int currentFont;
+extern std::string pendingText;
+extern int pendingWidth;
+extern int penX;
+extern int lastFlushedWidth;
+extern size_t lineStarts[kMaxLines];   // stream offset of each line's ITEM_NEWLINE
+extern int lineCount;
+extern LayoutFrame layoutFrames[kMaxFrames];
+extern int frameDepth;
+extern int excessListDepth;            // lists opened beyond the frame stack
+
+// Clears the per-document layout state (everything but lastFlushedWidth).
+void LayoutReset();
+
+int TextWidth(const char* text, size_t count);
+size_t FlushText(size_t position);
+// Appends text to pendingText, flushing first when it would pass its limit.
+size_t AppendPending(size_t position, const char* text, size_t length, int width);
+const char* NextTextPiece(const char* text, char* word);
+size_t RenderText(size_t position, HTMLTag* token);
+size_t InsertNewLine(size_t position);
+bool LineIsEmpty(int line);
+void RemoveLineBreak(int line);
+
+// ---- Tag renderers: each takes the write position and returns the new one ----
+typedef size_t (*Renderer)(size_t position, HTMLTag* token);
+
+size_t RenderBold(size_t position, HTMLTag* token);
+size_t RenderBreak(size_t position, HTMLTag* token);
+size_t RenderCenter(size_t position, HTMLTag* token);
+size_t RenderEmphasis(size_t position, HTMLTag* token);
+size_t RenderFont(size_t position, HTMLTag* token);
+size_t RenderHeading1(size_t position, HTMLTag* token);
+size_t RenderHeading2(size_t position, HTMLTag* token);
+size_t RenderHeading3(size_t position, HTMLTag* token);
+size_t RenderRule(size_t position, HTMLTag* token);
+size_t RenderImage(size_t position, HTMLTag* token);
+size_t RenderListItem(size_t position, HTMLTag* token);
+size_t RenderNumberedList(size_t position, HTMLTag* token);
+size_t RenderUnnumberedList(size_t position, HTMLTag* token);
+size_t RenderParagraph(size_t position, HTMLTag* token);
+size_t RenderQuote(size_t position, HTMLTag* token);
+size_t RenderStrike(size_t position, HTMLTag* token);
+
+// ---- Anchors and links ----
+extern int namedAnchorCount;  // named anchors counted in this document (at most 200)
+size_t RenderAnchor(size_t position, HTMLTag* token);
+size_t InsertAnchor(size_t position, const std::string& name, const std::string& reference);
 
 // ---- The render driver ----
 // Renders one document (zero-terminated, every line end a carriage return)

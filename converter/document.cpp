@@ -1,0 +1,170 @@
+// document.cpp -- the document pipeline: one HTML file in, one record out.
+//
+// ProcessDocument reads a document as text, has it rendered into the item
+// stream, compresses the stream when asked and it is small enough, and stores
+// it under a key that ties it to its title and to the document that led to
+// it. CreateHTMLRecord lays out the record bytes:
+//   key, NUL, ["X" when compressed], decimal body length, NUL, body.
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "common/common.h"
+#include "converter/converter.h"
+#include "database/database.h"
+#include "links/links.h"
+#include "render/render.h"
+
+namespace {
+
+// Streams longer than this are stored plain even when compression is on.
+const long kCompressLimit = 15000;
+// A record's size travels as an unsigned 16-bit number.
+const size_t kMaxRecordSize = 65535;
+
+// The whole file as one text: every line end becomes a single carriage
+// return. Lines are read in pieces of at most 999 characters, which are
+// simply joined. False when the text buffer cannot be had.
+bool documentReadText(FILE* file, std::string& text) {
+    struct stat status;
+    long size = ::fstat(::fileno(file), &status) == 0 ? static_cast<long>(status.st_size) : 0;
+    try {
+        text.reserve(static_cast<size_t>(size) + 10);
+        std::string piece;
+        while (CommonReadTextPiece(file, piece, 999)) {
+            if (!piece.empty() && piece.back() == '\n') piece.back() = '\r';
+            text += piece;
+        }
+    } catch (const std::bad_alloc&) {
+        std::printf("Failed to allocate %ld bytes\n", size);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+void ProcessDocument(const std::string& documentName, const char* title, const char* referringTitle,
+                     bool crossLinked) {
+    std::string name = documentName;
+    if (database == nullptr) {
+        database = PilotDBCreate(outputPath, "LFCV", "DATA", title != nullptr ? title : name, 0, 0, 0);
+        if (database == nullptr) {
+            std::fflush(stdout);
+            std::exit(255);
+        }
+    }
+    currentDocumentName = name;
+    std::printf("Processing '%s' ... \n", name.c_str());
+    std::fflush(stdout);
+
+    const char* directory = GetDocumentDirectory();
+    std::string path = directory != nullptr ? std::string(directory) + "/" + name : name;
+    FILE* file = CommonOpenRead(path);
+    if (file == nullptr) {
+        int error = errno;
+        std::printf("Sorry, I can't read '%s'; error is %s\n", path.c_str(), CommonErrorText(error).c_str());
+        std::printf("Current directory is '%s'\n", CommonWorkingDirectory().c_str());
+        return;
+    }
+
+    // A cross-linked name carries its own directory; links found in the
+    // document are resolved against it.
+    std::string shortName = name;
+    size_t slash = name.rfind('/');
+    if (slash != std::string::npos) {
+        SetDocumentDirectory(name.substr(0, slash).c_str());
+        shortName = name.substr(slash + 1);
+    }
+    if (referringTitle == nullptr) SetReferringTitle(title != nullptr ? title : name.c_str());
+    CrossLinkRegisterLink(shortName);
+
+    std::string text;
+    bool haveText = documentReadText(file, text);
+    std::fclose(file);
+    if (!haveText) {
+        // Without its text the document is skipped; it still counts as
+        // attempted so that the cross-link pass does not offer it again.
+        CrossLinkMarkConverted(name);
+        SetDocumentDirectory(nullptr);
+        return;
+    }
+
+    CompressionBuffer compressed(static_cast<uint32_t>(kCompressLimit));
+    compressed.length = static_cast<uint32_t>(kCompressLimit);
+
+    lineLimitReached = false;
+    const unsigned char* stream = RenderDocument(text.c_str());
+    std::string().swap(text);
+
+    std::string titlePart = crossLinked ? "[" + name + "]" : name;
+    if (title != nullptr) titlePart = title;
+    std::string key;
+    if (referringTitle == nullptr) {
+        LowerCase(name);
+        key = titlePart + "@@[" + name + "]";
+    } else {
+        key = std::string(referringTitle) + "::" + titlePart;
+    }
+
+    long length = static_cast<long>(displayEnd);
+    const unsigned char* body = stream;
+    bool isCompressed = false;
+    if (compressRecords && length > kCompressLimit) {
+        std::printf("Document '%s' (%ld) exceeds %ld bytes! It will not be compressed.\n", name.c_str(),
+                    length, kCompressLimit);
+    }
+    if (!compressRecords || length > kCompressLimit) {
+        totalUncompressed += static_cast<int32_t>(length);
+        totalStored += static_cast<int32_t>(length);
+    } else {
+        totalUncompressed += static_cast<int32_t>(length);
+        if (length > 0) std::memcpy(compressed.buffer, stream, static_cast<size_t>(length));
+        compressed.length = static_cast<uint32_t>(length);
+        compressed.Compress();
+        length = static_cast<long>(compressed.length);
+        body = compressed.buffer;
+        totalStored += static_cast<int32_t>(length);
+        anyCompressed = true;
+        isCompressed = true;
+    }
+
+    CreateHTMLRecord(database, body, key, length, isCompressed);
+    CrossLinkMarkConverted(name);
+    SetDocumentDirectory(nullptr);
+}
+
+bool CreateHTMLRecord(PilotDB* db, const unsigned char* body, const std::string& key, long bodyLength,
+                      bool compressed) {
+    if (db == nullptr) return false;
+    std::string digits;
+    FormatDecimal(digits, bodyLength);
+    size_t size = key.size() + digits.size() + static_cast<size_t>(bodyLength) + (compressed ? 3 : 2);
+    if (size > kMaxRecordSize) {
+        // The database counts record sizes in 16 bits; a bigger record
+        // would be stored cut short.
+        ReportMessage("CreateHTMLRecord() -- record too large");
+        return false;
+    }
+    std::vector<unsigned char> record;
+    try {
+        record.reserve(size);
+    } catch (const std::bad_alloc&) {
+        ReportMessage("CreateHTMLRecord() -- failed to allocate memory for record");
+        return false;
+    }
+    record.insert(record.end(), key.begin(), key.end());
+    record.push_back(0);
+    if (compressed) record.push_back('X');
+    record.insert(record.end(), digits.begin(), digits.end());
+    record.push_back(0);
+    if (bodyLength > 0) record.insert(record.end(), body, body + bodyLength);
+    PilotDBAddRecord(db, record.data(), static_cast<uint16_t>(record.size()));
+    return true;
+}

@@ -1,0 +1,118 @@
+// indirect.cpp -- the indirect command file ("@file" on the command line).
+//
+// A text file of commands, acted on line by line as it is read:
+//   images on|off      compress on|off      output <path>
+//   document <path> [<title>]
+// Keywords are case-sensitive prefixes of the line (after leading blanks);
+// lines starting with '#' or ';' are comments. Each listed document is
+// converted before the next line is read.
+#include <cerrno>
+#include <cstdio>
+#include <string>
+
+#include "common/common.h"
+#include "converter/converter.h"
+#include "links/links.h"
+
+namespace {
+
+bool indirectBlank(char c) { return c == ' ' || c == '\t'; }
+
+size_t indirectSkipBlanks(const std::string& line, size_t at) {
+    while (at < line.size() && indirectBlank(line[at])) ++at;
+    return at;
+}
+
+bool indirectKeyword(const std::string& line, size_t at, const std::string& keyword) {
+    return line.compare(at, keyword.size(), keyword) == 0;
+}
+
+void indirectSlashes(std::string& path) {
+    for (char& c : path)
+        if (c == '\\') c = '/';
+}
+
+// "document <path> [<title>]": the path ends at the first blank outside
+// double quotes (the quotes themselves are dropped); the title is the rest of
+// the line, up to a closing quote when it starts with one.
+void indirectDocument(const std::string& value, std::string& home) {
+    std::string path;
+    size_t at = 0;
+    bool quoted = false;
+    for (; at < value.size(); ++at) {
+        char c = value[at];
+        if (c == '"') {
+            quoted = !quoted;
+            continue;
+        }
+        if (!quoted && indirectBlank(c)) break;
+        path.push_back(c);
+    }
+    indirectSlashes(path);
+
+    at = indirectSkipBlanks(value, at);
+    if (at < value.size() && value[at] == '"') ++at;
+    size_t close = value.find('"', at);
+    std::string title = value.substr(at, close == std::string::npos ? std::string::npos : close - at);
+
+    std::fputs("\n", stdout);
+    std::string name = path;
+    size_t slash = path.rfind('/');
+    if (slash != std::string::npos) {
+        SetDocumentDirectory(path.substr(0, slash).c_str());
+        name = path.substr(slash + 1);
+    } else {
+        SetDocumentDirectory(nullptr);
+    }
+    ProcessDocument(name, title.empty() ? nullptr : title.c_str(), nullptr, false);
+    ChangeDirectory(home);
+}
+
+}  // namespace
+
+void ReadIndirectFile(const std::string& path, std::string& home) {
+    FILE* file = CommonOpenRead(path);
+    if (file == nullptr) {
+        int error = errno;
+        std::printf("ReadIndirectFile() -- sorry, I can't read '%s'; error is %s\n", path.c_str(),
+                    CommonErrorText(error).c_str());
+        return;
+    }
+
+    // Documents listed in the file are found relative to the file itself.
+    size_t separator = path.rfind('/');
+    if (separator == std::string::npos) separator = path.rfind('\\');
+    if (separator != std::string::npos) {
+        // A file in the root directory ("/list.txt") has the root as its
+        // directory, not an empty name.
+        std::string directory = separator == 0 ? path.substr(0, 1) : path.substr(0, separator);
+        if (ChangeDirectory(directory)) home = CommonWorkingDirectory();
+        else std::printf("Failed to change directory to '%s'\n", directory.c_str());
+    }
+
+    std::string line;
+    int lineNumber = 0;
+    while (CommonReadTextPiece(file, line, 999)) {
+        ++lineNumber;
+        if (!line.empty() && line.back() == '\n') line.pop_back();
+        size_t at = indirectSkipBlanks(line, 0);
+        if (at == line.size() || line[at] == '#' || line[at] == ';') continue;
+
+        if (indirectKeyword(line, at, "images")) {
+            renderImages = indirectKeyword(line, indirectSkipBlanks(line, at + 6), "on");
+        } else if (indirectKeyword(line, at, "compress")) {
+            compressRecords = indirectKeyword(line, indirectSkipBlanks(line, at + 8), "on");
+        } else if (indirectKeyword(line, at, "output")) {
+            std::string value = line.substr(indirectSkipBlanks(line, at + 6));
+            outputPath = value.find('.') == std::string::npos ? value + ".pdb" : value;
+            indirectSlashes(outputPath);
+            std::printf("Output file is \"%s\"\n", outputPath.c_str());
+        } else if (indirectKeyword(line, at, "document")) {
+            indirectDocument(line.substr(indirectSkipBlanks(line, at + 8)), home);
+        } else {
+            std::printf("Unknown command '%s' at line %d of '%s' ignored\n", line.c_str() + at, lineNumber,
+                        path.c_str());
+        }
+    }
+    std::fclose(file);
+}

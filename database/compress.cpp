@@ -1,0 +1,277 @@
+// compress.cpp -- compression of record bodies: a byte-oriented LZ77 with a
+// 2,047-byte window and copies of 3 to 10 bytes, in which a space followed by
+// a character from 0x40 to 0x7F takes one byte. The handheld viewer expands it.
+//
+// Codes, told by their first byte:
+//   00, 09..7F    the byte itself
+//   01..08        a count n, then n bytes that stand for themselves
+//   80..BF        a copy: 16 bits, distance (v >> 3) & 0x7FF, length (v & 7) + 3
+//   C0..FF        a space followed by the byte XOR 0x80
+//
+// Compress finds, at each position, the longest match of up to 10 bytes in the
+// window and, among the longest, the one furthest back. The plain scan of the
+// window is kept as the reference (CompressPlainScan); Compress itself finds
+// the same match through hash chains over 3-byte prefixes, since only matches
+// of 3 bytes or more change the output.
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <new>
+
+#include "database/database.h"
+
+namespace {
+
+const size_t kWindow = 2047;
+const size_t kLongestCopy = 10;
+const size_t kShortestCopy = 3;
+const size_t kLeastOutput = 15000;
+
+// ---- The indexed search ----
+//
+// chainHead[h] is the newest position whose 3-byte prefix hashes to h,
+// chainPrevious[q] the next older position with the same hash (-1 ends a
+// chain). Positions are entered in order as the coder passes them, so a
+// chain walked from its head runs from newest to oldest.
+const unsigned kHashBits = 16;
+std::vector<int32_t> chainHead;
+std::vector<int32_t> chainPrevious;
+size_t chainEntered;  // positions below this one are in the chains
+
+unsigned compressHash(const unsigned char* at) {
+    uint32_t key = (uint32_t(at[0]) << 16) | (uint32_t(at[1]) << 8) | at[2];
+    return (key * 2654435761u) >> (32 - kHashBits);
+}
+
+// Makes the index ready for an input of length bytes; false when its memory
+// cannot be had.
+bool compressIndexReset(size_t length) {
+    try {
+        chainHead.assign(size_t(1) << kHashBits, -1);
+        if (chainPrevious.size() < length) chainPrevious.resize(length);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    chainEntered = 0;
+    return true;
+}
+
+// Length of the common prefix of a and b, at most limit bytes.
+size_t compressMatchLength(const unsigned char* a, const unsigned char* b, size_t limit) {
+    size_t length = 0;
+    while (length < limit && a[length] == b[length]) length++;
+    return length;
+}
+
+// The longest match for the bytes at p (at most limit bytes, limit >= 3),
+// the smallest start among those of that length; 0 when none reaches 3.
+size_t compressFindIndexed(const unsigned char* in, size_t p, size_t limit, size_t* match) {
+    for (; chainEntered < p; chainEntered++) {
+        unsigned h = compressHash(in + chainEntered);
+        chainPrevious[chainEntered] = chainHead[h];
+        chainHead[h] = static_cast<int32_t>(chainEntered);
+    }
+    size_t windowStart = p > kWindow ? p - kWindow : 0;
+    size_t best = 0;
+    for (int32_t q = chainHead[compressHash(in + p)]; q >= 0 && size_t(q) >= windowStart;
+         q = chainPrevious[q]) {
+        const unsigned char* candidate = in + q;
+        // A candidate can only matter when it reaches at least the best
+        // length so far; test the byte at that length first.
+        if (best > 0 && candidate[best - 1] != in[p + best - 1]) continue;
+        size_t length = compressMatchLength(candidate, in + p, limit);
+        if (length >= kShortestCopy && length >= best) {
+            best = length;
+            *match = size_t(q);
+        }
+    }
+    return best;
+}
+
+// The plain scan: for each length from 1 upward, the first occurrence in the
+// window, starting from the occurrence found for the length before.
+size_t compressFindPlain(const unsigned char* in, size_t p, size_t limit, size_t* match) {
+    size_t from = p > kWindow ? p - kWindow : 0;
+    size_t best = 0;
+    for (size_t length = 1; length <= limit; length++) {
+        size_t m = from;
+        while (m < p && !(in[m] == in[p] && std::memcmp(in + m, in + p, length) == 0)) m++;
+        if (m == p) break;  // only the bytes at p themselves: no occurrence of this length
+        best = length;
+        from = m;
+    }
+    *match = from;
+    return best;
+}
+
+typedef size_t (*MatchFinder)(const unsigned char* in, size_t p, size_t limit, size_t* match);
+
+// ---- The two passes ----
+
+// Codes one byte c, with the pending space if there is one.
+size_t compressCodeByte(unsigned char* out, size_t at, unsigned char c, bool& spacePending) {
+    if (spacePending) {
+        spacePending = false;
+        if (c >= 0x40 && c <= 0x7F) {
+            out[at++] = c ^ 0x80;
+            return at;
+        }
+        out[at++] = 0x20;
+        if (c == 0x20) {
+            out[at++] = 0x20;
+            return at;
+        }
+    } else if (c == 0x20) {
+        spacePending = true;
+        return at;
+    }
+    if ((c >= 0x01 && c <= 0x08) || c >= 0x80) out[at++] = 0x01;
+    out[at++] = c;
+    return at;
+}
+
+size_t compressCodeCopy(unsigned char* out, size_t at, size_t distance, size_t length) {
+    if (distance > kWindow) std::printf("\n!! error dist overflow");
+    if (length > kLongestCopy) std::printf("\n!! error dist overflow");
+    unsigned v = 0x8000 + ((unsigned(distance) & 0x7FF) << 3) + ((unsigned(length) - 3) & 7);
+    out[at++] = static_cast<unsigned char>(v >> 8);
+    out[at++] = static_cast<unsigned char>(v);
+    return at;
+}
+
+// First pass: every byte that needs a count gets its own count 0x01.
+// out must hold 2 * length bytes. Returns the number of bytes written.
+size_t compressFirstPass(const unsigned char* in, size_t length, unsigned char* out, MatchFinder find) {
+    size_t at = 0;
+    bool spacePending = false;
+    size_t p = 0;
+    while (p < length) {
+        size_t limit = std::min(kLongestCopy, length - 1 - p);
+        size_t match = 0;
+        size_t found = limit >= kShortestCopy ? find(in, p, limit, &match) : 0;
+        if (found >= kShortestCopy) {
+            if (spacePending) {
+                out[at++] = 0x20;
+                spacePending = false;
+            }
+            at = compressCodeCopy(out, at, p - match, found);
+            p += found;
+        } else {
+            at = compressCodeByte(out, at, in[p], spacePending);
+            p++;
+        }
+    }
+    if (spacePending) out[at++] = 0x20;
+    return at;
+}
+
+// Second pass, in place: neighbouring 0x01 codes are joined into runs of up
+// to 8 bytes behind one count. The result never grows.
+size_t compressJoinCounts(unsigned char* bytes, size_t length) {
+    size_t read = 0, write = 0;
+    while (read < length) {
+        unsigned char code = bytes[read];
+        if (code >= 0x80 && code <= 0xBF && read + 1 < length) {
+            bytes[write++] = bytes[read++];
+            bytes[write++] = bytes[read++];
+        } else if (code == 0x01 && read + 1 < length) {
+            unsigned char run[8];
+            size_t count = 0;
+            while (read + 1 < length && bytes[read] == 0x01 && count < 8) {
+                run[count++] = bytes[read + 1];
+                read += 2;
+            }
+            bytes[write++] = static_cast<unsigned char>(count);
+            for (size_t i = 0; i < count; i++) bytes[write++] = run[i];
+        } else {
+            bytes[write++] = bytes[read++];
+        }
+    }
+    return write;
+}
+
+}  // namespace
+
+std::vector<unsigned char> CompressPlainScan(const unsigned char* bytes, size_t length) {
+    std::vector<unsigned char> out(2 * length);
+    size_t written = compressFirstPass(bytes, length, out.data(), compressFindPlain);
+    out.resize(compressJoinCounts(out.data(), written));
+    return out;
+}
+
+CompressionBuffer::CompressionBuffer(uint32_t capacity)
+    : buffer(new (std::nothrow) unsigned char[capacity]), length(capacity) {
+    if (buffer == nullptr) length = 0;
+}
+
+CompressionBuffer::~CompressionBuffer() { delete[] buffer; }
+
+uint32_t CompressionBuffer::Compress() {
+    size_t size = std::max<size_t>(kLeastOutput, 2 * size_t(length));
+    unsigned char* out = nullptr;
+    if (compressIndexReset(length)) out = new (std::nothrow) unsigned char[size];
+    if (out == nullptr) {
+        std::printf("Failed to allocate output buffer!\n");
+        return length;
+    }
+    size_t written = compressFirstPass(buffer, length, out, compressFindIndexed);
+    written = compressJoinCounts(out, written);
+    delete[] buffer;
+    buffer = out;
+    length = static_cast<uint32_t>(written);
+    return length;
+}
+
+uint32_t CompressionBuffer::Decompress() {
+    // The expansion stops at the first malformed code (a count or copy cut off
+    // by the end, a copy reaching before the start of the output) and keeps
+    // what it expanded so far.
+    std::vector<unsigned char> out;
+    try {
+        out.reserve(kLeastOutput);
+        size_t read = 0;
+        while (read < length) {
+            unsigned char code = buffer[read++];
+            if (code >= 0x01 && code <= 0x08) {
+                if (length - read < code) break;
+                out.insert(out.end(), buffer + read, buffer + read + code);
+                read += code;
+            } else if (code >= 0x80 && code <= 0xBF) {
+                if (read >= length) break;
+                unsigned v = (unsigned(code) << 8) | buffer[read++];
+                size_t distance = (v >> 3) & 0x7FF;
+                size_t count = (v & 7) + 3;
+                if (distance == 0 || distance > out.size()) break;
+                for (size_t i = 0; i < count; i++) out.push_back(out[out.size() - distance]);
+            } else if (code >= 0xC0) {
+                out.push_back(0x20);
+                out.push_back(code ^ 0x80);
+            } else {
+                out.push_back(code);
+            }
+        }
+    } catch (const std::bad_alloc&) {
+        return length;
+    }
+    unsigned char* result = new (std::nothrow) unsigned char[std::max<size_t>(out.size(), 1)];
+    if (result == nullptr) return length;
+    if (!out.empty()) std::memcpy(result, out.data(), out.size());
+    delete[] buffer;
+    buffer = result;
+    length = static_cast<uint32_t>(out.size());
+    return length;
+}
+
+uint32_t CompressionBuffer::ExpandNewlines() {
+    unsigned char* result = new (std::nothrow) unsigned char[std::max<size_t>(2 * size_t(length), 1)];
+    if (result == nullptr) return length;
+    size_t written = 0;
+    for (uint32_t i = 0; i < length; i++) {
+        if (buffer[i] == 0x0A) result[written++] = 0x0D;
+        result[written++] = buffer[i];
+    }
+    delete[] buffer;
+    buffer = result;
+    length = static_cast<uint32_t>(written);
+    return length;
+}

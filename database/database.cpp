@@ -1,0 +1,493 @@
+// database.cpp -- the Pilot database: built in memory record by record,
+// written as one file (78-byte header, 8-byte record entries, the records back
+// to back), and read back from such a file.
+//
+// The file is written to a temporary file next to the target and renamed over
+// it only when every byte has been written, so a failed write never costs the
+// database that was there before.
+#include "database/database.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <new>
+
+#include "common/common.h"
+
+namespace {
+
+const size_t kHeaderSize = 78;
+const size_t kEntrySize = 8;
+const size_t kNameLimit = 31;
+
+// Both dates hold these bytes, in this order; no clock is read.
+const unsigned char kFixedDate[4] = {0x06, 0xD1, 0x44, 0xAE};
+// Every entry: the dirty attribute, then the same unique ID for every record.
+const unsigned char kEntryTail[4] = {0x40, 0x6F, 0x80, 0x00};
+
+// A record of no bytes still gets a pointer, so that "none" stays distinct.
+const unsigned char kNoBytes[1] = {0};
+
+// The read buffer of PilotDBOpen: kept for the program's life, only grows.
+std::vector<unsigned char> pilotReadBuffer;
+
+void pilotPut16(unsigned char* field, uint16_t value) {
+    field[0] = static_cast<unsigned char>(value >> 8);
+    field[1] = static_cast<unsigned char>(value);
+}
+
+void pilotPut32(unsigned char* field, uint32_t value) {
+    field[0] = static_cast<unsigned char>(value >> 24);
+    field[1] = static_cast<unsigned char>(value >> 16);
+    field[2] = static_cast<unsigned char>(value >> 8);
+    field[3] = static_cast<unsigned char>(value);
+}
+
+uint16_t pilotGet16(const unsigned char* field) {
+    return static_cast<uint16_t>((field[0] << 8) | field[1]);
+}
+
+uint32_t pilotGet32(const unsigned char* field) {
+    return (uint32_t(field[0]) << 24) | (uint32_t(field[1]) << 16) | (uint32_t(field[2]) << 8) |
+           uint32_t(field[3]);
+}
+
+// Copies at most four characters into a 4-byte field; a shorter text leaves
+// zero bytes behind it.
+void pilotPutCode(unsigned char* field, const char* code) {
+    std::memset(field, 0, 4);
+    for (size_t i = 0; code != nullptr && i < 4 && code[i] != '\0'; i++)
+        field[i] = static_cast<unsigned char>(code[i]);
+}
+
+void pilotPutName(PilotDB* db, const std::string& name) {
+    std::memset(db->name, 0, sizeof db->name);
+    size_t length = std::min(name.size(), kNameLimit);
+    // A zero byte inside the name ends it, as it would end a C text.
+    length = std::min(length, std::strlen(name.c_str()));
+    std::memcpy(db->name, name.data(), length);
+}
+
+// The header image in file order, as the 78 bytes the file holds.
+void pilotHeaderImage(const PilotDB* db, unsigned char* image) {
+    unsigned char* at = image;
+    auto put = [&at](const unsigned char* field, size_t size) {
+        std::memcpy(at, field, size);
+        at += size;
+    };
+    put(db->name, 32);
+    put(db->attributes, 2);
+    put(db->version, 2);
+    put(db->creationDate, 4);
+    put(db->modificationDate, 4);
+    put(db->lastBackupDate, 4);
+    put(db->modificationNumber, 4);
+    put(db->appInfoOffset, 4);
+    put(db->sortInfoOffset, 4);
+    put(db->type, 4);
+    put(db->creator, 4);
+    put(db->uniqueIDSeed, 4);
+    put(db->nextRecordListID, 4);
+    put(db->numberOfRecords, 2);
+}
+
+void pilotReadHeaderImage(PilotDB* db, const unsigned char* image) {
+    const unsigned char* at = image;
+    auto take = [&at](unsigned char* field, size_t size) {
+        std::memcpy(field, at, size);
+        at += size;
+    };
+    take(db->name, 32);
+    take(db->attributes, 2);
+    take(db->version, 2);
+    take(db->creationDate, 4);
+    take(db->modificationDate, 4);
+    take(db->lastBackupDate, 4);
+    take(db->modificationNumber, 4);
+    take(db->appInfoOffset, 4);
+    take(db->sortInfoOffset, 4);
+    take(db->type, 4);
+    take(db->creator, 4);
+    take(db->uniqueIDSeed, 4);
+    take(db->nextRecordListID, 4);
+    take(db->numberOfRecords, 2);
+}
+
+// True when the record's leading zero-terminated text (all of its bytes when
+// it holds no zero) contains "@@": the documents the user named.
+bool pilotIsNamedRecord(const PilotDBRecord* record) {
+    const unsigned char* bytes = record->data.data();
+    size_t length = std::min<size_t>(record->size, record->data.size());
+    for (size_t i = 0; i + 1 < length && bytes[i] != 0; i++)
+        if (bytes[i] == '@' && bytes[i + 1] == '@') return true;
+    return false;
+}
+
+// The write order: the "@@" records in the order added, then the others by
+// decreasing size, equal sizes in the order added. This is the order that
+// repeated selection of the first "@@" record, else the first largest one,
+// gives; a stable sort finds it without walking the list once per record.
+std::vector<PilotDBRecord*> pilotWriteOrder(PilotDB* db) {
+    std::vector<PilotDBRecord*> order;
+    for (PilotDBRecord* record = db->firstRecord; record != nullptr; record = record->next)
+        order.push_back(record);
+    auto named = std::stable_partition(order.begin(), order.end(), pilotIsNamedRecord);
+    std::stable_sort(named, order.end(), [](const PilotDBRecord* a, const PilotDBRecord* b) {
+        return a->size > b->size;
+    });
+    return order;
+}
+
+void pilotReportFailure(const char* message) {
+    std::printf(message, CommonErrorText(errno).c_str());
+}
+
+// Creates a temporary file in the directory of the target, with the
+// permissions a newly created file gets. Returns the open file or nullptr.
+FILE* pilotCreateTemporary(const std::string& target, std::string& temporary) {
+    for (unsigned attempt = 0; attempt < 100; attempt++) {
+        temporary = target + ".tmp" + std::to_string(::getpid()) + "-" + std::to_string(attempt);
+        int descriptor = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);
+        if (descriptor >= 0) {
+            FILE* file = ::fdopen(descriptor, "wb");
+            if (file != nullptr) return file;
+            int saved = errno;
+            ::close(descriptor);
+            ::unlink(temporary.c_str());
+            errno = saved;
+            return nullptr;
+        }
+        if (errno != EEXIST) return nullptr;
+    }
+    return nullptr;
+}
+
+// Ends a failed write: the temporary file goes, the old database stays, and
+// the records are as they were before the write.
+bool pilotAbandon(FILE* file, const std::string& temporary, const std::vector<PilotDBRecord*>& order) {
+    int saved = errno;
+    for (PilotDBRecord* record : order) record->written = 0;
+    std::fclose(file);
+    ::unlink(temporary.c_str());
+    errno = saved;
+    return false;
+}
+
+}  // namespace
+
+PilotDB* PilotDBCreate(const std::string& path, const char* creator, const char* type,
+                       const std::string& name, uint16_t version, uint32_t appInfoOffset,
+                       uint32_t sortInfoOffset) {
+    PilotDB* db = new (std::nothrow) PilotDB;
+    if (db == nullptr) {
+        errno = ENOMEM;
+        pilotReportFailure("PilotDBCreate() -- malloc() failed; error is %s\n");
+        return nullptr;
+    }
+    try {
+        db->path = path;
+    } catch (const std::bad_alloc&) {
+        errno = ENOMEM;
+        pilotReportFailure("PilotDBCreate() -- failed to allocate memory for file path; error is %s\n");
+        delete db;
+        return nullptr;
+    }
+    pilotPutName(db, name);
+    pilotPut16(db->version, version);
+    std::memcpy(db->creationDate, kFixedDate, 4);
+    std::memcpy(db->modificationDate, kFixedDate, 4);
+    pilotPut32(db->appInfoOffset, appInfoOffset);
+    pilotPut32(db->sortInfoOffset, sortInfoOffset);
+    pilotPutCode(db->type, type);
+    pilotPutCode(db->creator, creator);
+    return db;
+}
+
+void PilotDBAddRecord(PilotDB* db, const unsigned char* bytes, uint16_t size) {
+    if (db == nullptr) return;
+    PilotDBRecord* record = new (std::nothrow) PilotDBRecord;
+    if (record == nullptr) {
+        errno = ENOMEM;
+        pilotReportFailure("PilotDBAddRecord() -- failed to allocate memory for record; error is %s\n");
+        return;
+    }
+    try {
+        if (size > 0) record->data.assign(bytes, bytes + size);
+    } catch (const std::bad_alloc&) {
+        delete record;
+        errno = ENOMEM;
+        pilotReportFailure(
+            "PilotDBAddRecord() -- failed to allocate memory for record data; error is %s\n");
+        return;
+    }
+    record->size = size;
+    record->previous = db->lastRecord;
+    if (db->lastRecord != nullptr)
+        db->lastRecord->next = record;
+    else
+        db->firstRecord = record;
+    db->lastRecord = record;
+}
+
+bool PilotDBWriteDatabase(PilotDB* db) {
+    if (db == nullptr) {
+        std::printf("PilotDBWriteDatabase() -- database pointer is NULL!\n");
+        return false;
+    }
+    std::vector<PilotDBRecord*> order = pilotWriteOrder(db);
+    uint16_t count = static_cast<uint16_t>(order.size());
+    const std::string& path = db->path;
+
+    // A directory in the way cannot be replaced: fail as opening it would,
+    // before anything is written.
+    struct stat status;
+    FILE* file = nullptr;
+    std::string temporary;
+    if (::stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode))
+        errno = EISDIR;
+    else
+        file = pilotCreateTemporary(path, temporary);
+    if (file == nullptr) {
+        std::printf("PilotDBWriteDatabase() -- failed to write file '%s'; error is %s", path.c_str(),
+                    CommonErrorText(errno).c_str());
+        return false;
+    }
+
+    std::memset(db->nextRecordListID, 0, 4);
+    pilotPut16(db->numberOfRecords, count);
+    unsigned char header[kHeaderSize];
+    pilotHeaderImage(db, header);
+    if (std::fwrite(header, 1, kHeaderSize, file) != kHeaderSize) {
+        pilotReportFailure("PilotDBWriteDatabase() -- write of database header header failed; error is %s\n");
+        return pilotAbandon(file, temporary, order);
+    }
+    std::printf("\nStoring records ...\n");
+
+    uint32_t offset = static_cast<uint32_t>(kHeaderSize + kEntrySize * count);
+    for (PilotDBRecord* record : order) {
+        unsigned char entry[kEntrySize];
+        pilotPut32(entry, offset);
+        std::memcpy(entry + 4, kEntryTail, 4);
+        record->written = 1;
+        if (std::fwrite(entry, 1, kEntrySize, file) != kEntrySize) {
+            pilotReportFailure("PilotDBWriteDatabase() -- failed to write record header; error is %s\n");
+            return pilotAbandon(file, temporary, order);
+        }
+        offset += record->size;
+    }
+    for (PilotDBRecord* record : order) record->written = 0;
+
+    long largest = 0;
+    for (PilotDBRecord* record : order) {
+        record->written = 1;
+        if (record->size > 0 && std::fwrite(record->data.data(), 1, record->size, file) != record->size) {
+            pilotReportFailure("PilotDBWriteDatabase() -- failed to write record; error is %s\n");
+            return pilotAbandon(file, temporary, order);
+        }
+        largest = std::max<long>(largest, record->size);
+    }
+    for (PilotDBRecord* record : order) record->written = 0;
+
+    // Buffered bytes that fail to reach the disk are a failed record write.
+    if (std::fflush(file) != 0) {
+        pilotReportFailure("PilotDBWriteDatabase() -- failed to write record; error is %s\n");
+        return pilotAbandon(file, temporary, order);
+    }
+    if (std::fclose(file) != 0) {
+        pilotReportFailure("PilotDBWriteDatabase() -- failed to write record; error is %s\n");
+        ::unlink(temporary.c_str());
+        return false;
+    }
+    if (std::rename(temporary.c_str(), path.c_str()) != 0) {
+        int saved = errno;
+        ::unlink(temporary.c_str());
+        std::printf("PilotDBWriteDatabase() -- failed to write file '%s'; error is %s", path.c_str(),
+                    CommonErrorText(saved).c_str());
+        return false;
+    }
+    std::printf("\nThe largest record was %ld bytes\n\n", largest);
+    return true;
+}
+
+bool PilotDBWriteAndFree(PilotDB* db) {
+    if (!PilotDBWriteDatabase(db)) return false;
+    PilotDBFreeRecords(db->firstRecord);
+    db->firstRecord = db->lastRecord = db->currentRecord = db->followingRecord = nullptr;
+    delete db;
+    return true;
+}
+
+void PilotDBFreeRecords(PilotDBRecord* first) {
+    if (first == nullptr) {
+        std::printf("PilotDBFreeRecords() -- record list is NULL\n");
+        return;
+    }
+    while (first != nullptr) {
+        PilotDBRecord* next = first->next;
+        delete first;
+        first = next;
+    }
+}
+
+void PilotDBFree(PilotDB* db) {
+    if (db == nullptr) return;
+    if (db->firstRecord != nullptr) PilotDBFreeRecords(db->firstRecord);
+    delete db;
+}
+
+PilotDB* PilotDBOpen(const std::string& path) {
+    FILE* file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr) {
+        std::printf("PilotDBOpen() -- failed to open '%s'; error is %s\n", path.c_str(),
+                    CommonErrorText(errno).c_str());
+        return nullptr;
+    }
+    PilotDB* db = new (std::nothrow) PilotDB;
+    if (db != nullptr) {
+        try {
+            db->path = path;
+        } catch (const std::bad_alloc&) {
+            delete db;
+            db = nullptr;
+        }
+    }
+    if (db == nullptr) {
+        errno = ENOMEM;
+        pilotReportFailure("PilotDBOpen() -- failed to allocate memory for database; error is %s\n");
+        std::fclose(file);
+        return nullptr;
+    }
+
+    // A read that comes up short at the end of the file sets no error number;
+    // it is reported as data that is not there.
+    auto shortRead = [file]() {
+        if (!std::ferror(file)) errno = ENODATA;
+    };
+    struct stat status;
+    long fileLength = (::fstat(::fileno(file), &status) == 0) ? static_cast<long>(status.st_size) : 0;
+    // A sound file's records do not overlap, so together they hold no more
+    // bytes than the file; a damaged one may claim far more.
+    long bytesRead = 0;
+
+    unsigned char header[kHeaderSize];
+    unsigned char entry[kEntrySize];
+    errno = 0;
+    if (std::fread(header, 1, kHeaderSize, file) != kHeaderSize) {
+        shortRead();
+        pilotReportFailure("PilotDBOpen() -- failed to read database header; error is %s\n");
+    } else {
+        pilotReadHeaderImage(db, header);
+        int count = pilotGet16(db->numberOfRecords);
+        std::printf("Number of records is %d\n", count);
+        if (std::fread(entry, 1, kEntrySize, file) == kEntrySize) {
+            long start = static_cast<long>(pilotGet32(entry));
+            for (int i = 1; i <= count; i++) {
+                long end = fileLength;
+                long after = 0;
+                if (i < count) {
+                    if (std::fread(entry, 1, kEntrySize, file) != kEntrySize) {
+                        shortRead();
+                        pilotReportFailure(
+                            "PilotDBOpenDatabase() -- failed to read record header; error is %s\n");
+                        break;
+                    }
+                    end = static_cast<long>(pilotGet32(entry));
+                    std::printf("Offset to next record is %ld\n", end);
+                }
+                after = std::ftell(file);
+                uint16_t size = static_cast<uint16_t>(end - start);
+                if (std::fseek(file, start, SEEK_SET) != 0) {
+                    std::printf("PilotDBOpen() -- failed to seek to %ld; error is %s\n", start,
+                                CommonErrorText(errno).c_str());
+                    break;
+                }
+                std::printf("next record size is %d\n", size);
+                if (bytesRead + size > fileLength) {
+                    errno = EINVAL;
+                    pilotReportFailure("PilotOpenDatabase() -- failed to read record; error is %s\n");
+                    break;
+                }
+                if (size > pilotReadBuffer.size()) pilotReadBuffer.resize(size);
+                if (size > 0 && std::fread(pilotReadBuffer.data(), 1, size, file) != size) {
+                    shortRead();
+                    pilotReportFailure("PilotOpenDatabase() -- failed to read record; error is %s\n");
+                    break;
+                }
+                bytesRead += size;
+                PilotDBAddRecord(db, pilotReadBuffer.data(), size);
+                if (after < 0 || std::fseek(file, after, SEEK_SET) != 0) {
+                    pilotReportFailure(
+                        "PilotOpenDatabase() -- failed to seek back to original position; error is %s\n");
+                    break;
+                }
+                start = end;
+            }
+        }
+    }
+    std::fclose(file);
+    return db;
+}
+
+const unsigned char* PilotDBGetType(PilotDB* db) { return db->type; }
+
+const unsigned char* PilotDBGetCreator(PilotDB* db) { return db->creator; }
+
+uint16_t PilotDBNumRecords(PilotDB* db) { return pilotGet16(db->numberOfRecords); }
+
+namespace {
+
+const unsigned char* pilotRecordBytes(PilotDBRecord* record, uint16_t* size) {
+    if (record == nullptr) {
+        if (size != nullptr) *size = 0;
+        return nullptr;
+    }
+    if (size != nullptr) *size = record->size;
+    return record->data.empty() ? kNoBytes : record->data.data();
+}
+
+}  // namespace
+
+const unsigned char* PilotDBFirstRecord(PilotDB* db, uint16_t* size) {
+    db->currentRecord = db->firstRecord;
+    db->followingRecord = db->currentRecord != nullptr ? db->currentRecord->next : nullptr;
+    return pilotRecordBytes(db->currentRecord, size);
+}
+
+const unsigned char* PilotDBNextRecord(PilotDB* db, uint16_t* size) {
+    db->currentRecord = db->followingRecord;
+    db->followingRecord = db->currentRecord != nullptr ? db->currentRecord->next : nullptr;
+    return pilotRecordBytes(db->currentRecord, size);
+}
+
+const unsigned char* PilotDBPreviousRecord(PilotDB* db, uint16_t* size) {
+    PilotDBRecord* previous = db->currentRecord != nullptr ? db->currentRecord->previous : nullptr;
+    return pilotRecordBytes(previous, size);
+}
+
+bool PilotDBDeleteRecord(PilotDB* db) {
+    PilotDBRecord* record = db->currentRecord;
+    if (record == nullptr) return false;
+    if (record->previous != nullptr)
+        record->previous->next = record->next;
+    else
+        db->firstRecord = record->next;
+    if (record->next != nullptr)
+        record->next->previous = record->previous;
+    else
+        db->lastRecord = record->previous;
+    db->currentRecord = record->previous;
+    db->followingRecord = record->next;
+    delete record;
+    // The count is zero until the database was written or read; it does not
+    // wrap round below that.
+    uint16_t count = pilotGet16(db->numberOfRecords);
+    if (count > 0) pilotPut16(db->numberOfRecords, count - 1);
+    return true;
+}
+
+void PilotDBSetName(PilotDB* db, const std::string& name) { pilotPutName(db, name); }

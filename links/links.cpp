@@ -1,0 +1,232 @@
+// links.cpp -- the link registry.
+//
+// Every local document the converter meets, whether named on the command
+// line or reached through a link, gets one entry here under its canonical
+// reference. The cross-link pass walks the entries in registration order and
+// converts each one that exists on disk and has not been converted yet.
+//
+// Canonical references are lower case, free of quotes, "file:" and fragments,
+// and have "word/.." pairs removed with a one-word look-back. The rules are
+// deliberately simple (and not idempotent); stored paths and lookups depend
+// on them exactly as they are.
+#include "links/links.h"
+
+#include <cstdio>
+#include <deque>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "common/common.h"
+
+namespace {
+
+const size_t kMaxReferenceLength = 10000;
+const size_t kMaxWords = 1000;
+const size_t kMaxCrossLinks = 2000;
+const size_t kCwdShown = 499;
+
+// ---- The word list ----
+std::vector<std::string> pathWords;
+size_t pathWordPosition = 0;
+
+// ---- The registry ----
+// A deque keeps every entry at the address it was given, so callers may hold
+// CrossLink pointers while the pass adds further entries.
+std::deque<CrossLink> crossLinks;
+// Path -> index of the first entry (in registration order) with that path.
+std::unordered_map<std::string, size_t> crossLinkIndex;
+// Every entry before this index is converted or unavailable; both are final,
+// so the search for the next pending entry never needs to look back.
+size_t crossLinkPendingFrom = 0;
+bool crossLinkFullReported = false;
+
+// ---- Settings ----
+std::string documentDirectory;
+std::string referringTitle;
+
+bool linksStartsWith(const std::string& text, const char* prefix) {
+    return text.compare(0, std::char_traits<char>::length(prefix), prefix) == 0;
+}
+
+void linksRemoveAll(std::string& text, char c) {
+    std::string kept;
+    kept.reserve(text.size());
+    for (char t : text)
+        if (t != c) kept.push_back(t);
+    text.swap(kept);
+}
+
+}  // namespace
+
+// ---- Canonical references ----
+
+void SplitIntoWords(const std::string& text) {
+    FreePathWords();
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t slash = text.find('/', start);
+        size_t end = slash == std::string::npos ? text.size() : slash;
+        if (pathWords.size() >= kMaxWords) {
+            std::printf("\nSplitIntoWords() -- number of words exceeds %d!\n", static_cast<int>(kMaxWords));
+            return;
+        }
+        pathWords.emplace_back(text, start, end - start);
+        start = slash == std::string::npos ? end : slash + 1;
+    }
+}
+
+const char* FirstPathWord() {
+    pathWordPosition = 0;
+    return NextPathWord();
+}
+
+const char* NextPathWord() {
+    if (pathWordPosition >= pathWords.size()) return nullptr;
+    return pathWords[pathWordPosition++].c_str();
+}
+
+void FreePathWords() {
+    pathWords.clear();
+    pathWordPosition = 0;
+}
+
+void MakeCanonical(std::string& reference) {
+    if (reference.size() >= kMaxReferenceLength) {
+        std::printf("MakeCanonical() -- reference is longer than %d bytes!\n",
+                    static_cast<int>(kMaxReferenceLength));
+        return;
+    }
+    std::string text = reference;
+    LowerCase(text);
+    linksRemoveAll(text, '"');
+    linksRemoveAll(text, '\'');
+    if (linksStartsWith(text, "file:")) text.erase(0, 5);
+    size_t hash = text.find('#');
+    if (hash != std::string::npos) text.resize(hash);
+
+    // Rebuild with a one-word look-back: a ".." cancels only the word held
+    // back just before it, never one already written out.
+    SplitIntoWords(text);
+    std::string result;
+    const char* pending = FirstPathWord();
+    for (const char* word = NextPathWord(); word != nullptr; word = NextPathWord()) {
+        bool dotdot = std::char_traits<char>::compare(word, "..", 3) == 0;
+        if (dotdot && pending != nullptr && std::string_view(pending) != "..") {
+            pending = nullptr;
+            continue;
+        }
+        if (pending != nullptr) {
+            result += pending;
+            result += '/';
+        }
+        pending = word;
+    }
+    if (pending != nullptr) result += pending;
+    reference.swap(result);
+    FreePathWords();
+}
+
+bool IsExternalReference(const std::string& text) {
+    std::string lowered = text.substr(0, 7);
+    LowerCase(lowered);
+    return linksStartsWith(lowered, "ftp:") || linksStartsWith(lowered, "http:") ||
+           linksStartsWith(lowered, "mailto:") || linksStartsWith(lowered, "news:");
+}
+
+// ---- The registry ----
+
+CrossLink* CrossLinkFind(const std::string& reference) {
+    std::string canonical = reference;
+    MakeCanonical(canonical);
+    auto found = crossLinkIndex.find(canonical);
+    return found == crossLinkIndex.end() ? nullptr : &crossLinks[found->second];
+}
+
+CrossLink* CrossLinkStore(const std::string& canonicalReference) {
+    if (IsExternalReference(canonicalReference)) return nullptr;
+    if (crossLinks.size() >= kMaxCrossLinks) {
+        if (!crossLinkFullReported) {
+            std::printf("\nCrossLinkStore() -- too many links! Maximum is %d.\n",
+                        static_cast<int>(kMaxCrossLinks));
+            crossLinkFullReported = true;
+        }
+        return nullptr;
+    }
+    CrossLink& entry = crossLinks.emplace_back();
+    entry.hasTitle = !referringTitle.empty();
+    entry.title = referringTitle;
+    entry.path = canonicalReference;
+    entry.available = CommonPathExists(canonicalReference);
+    entry.converted = false;
+    crossLinkIndex.emplace(canonicalReference, crossLinks.size() - 1);
+    if (!entry.available) {
+        std::printf("Cross-link '%s' is unavailable\n", entry.path.c_str());
+        std::printf("Current directory is '%s'\n", CommonWorkingDirectory().substr(0, kCwdShown).c_str());
+    }
+    return &entry;
+}
+
+bool CrossLinkRegisterLink(const std::string& reference) {
+    std::string path = reference;
+    MakeCanonical(path);
+    if (IsExternalReference(path)) return false;
+    if (!documentDirectory.empty()) path = documentDirectory + "/" + path;
+    MakeCanonical(path);
+    CrossLink* entry = CrossLinkFind(path);
+    if (entry == nullptr) entry = CrossLinkStore(path);
+    return entry != nullptr && entry->available;
+}
+
+void CrossLinkMarkConverted(const std::string& documentPath) {
+    CrossLink* entry = CrossLinkFind(documentPath);
+    std::string canonical = documentPath;
+    MakeCanonical(canonical);
+    if (IsExternalReference(canonical)) return;
+    if (entry == nullptr) entry = CrossLinkStore(canonical);
+    if (entry != nullptr) entry->converted = true;
+}
+
+CrossLink* CrossLinkNextPending() {
+    while (crossLinkPendingFrom < crossLinks.size()) {
+        CrossLink& entry = crossLinks[crossLinkPendingFrom];
+        if (entry.available && !entry.converted) return &entry;
+        ++crossLinkPendingFrom;
+    }
+    return nullptr;
+}
+
+std::string CrossLinkPath(const CrossLink* entry) { return entry->path; }
+
+const char* CrossLinkTitle(const CrossLink* entry) {
+    return entry->hasTitle ? entry->title.c_str() : nullptr;
+}
+
+void CrossLinkReset() {
+    crossLinks.clear();
+    crossLinkIndex.clear();
+    crossLinkPendingFrom = 0;
+    crossLinkFullReported = false;
+    documentDirectory.clear();
+    referringTitle.clear();
+    FreePathWords();
+}
+
+size_t CrossLinkCount() { return crossLinks.size(); }
+
+// ---- Settings ----
+
+void SetDocumentDirectory(const char* directory) {
+    if (directory == nullptr) documentDirectory.clear();
+    else documentDirectory = directory;
+}
+
+const char* GetDocumentDirectory() {
+    return documentDirectory.empty() ? nullptr : documentDirectory.c_str();
+}
+
+void SetReferringTitle(const char* title) {
+    if (title == nullptr) referringTitle.clear();
+    else referringTitle = title;
+}

@@ -1,0 +1,112 @@
+// leafdump: the listing of a hand-built database, plain and with -v.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "database/database.h"
+#include "tests/test_util.h"
+
+namespace {
+
+std::string Compressed(const std::string& input) {
+    CompressionBuffer buffer(static_cast<uint32_t>(input.size()));
+    std::memcpy(buffer.buffer, input.data(), input.size());
+    buffer.length = static_cast<uint32_t>(input.size());
+    buffer.Compress();
+    return std::string(reinterpret_cast<const char*>(buffer.buffer), buffer.length);
+}
+
+std::string DocumentRecord(const std::string& key, const std::string& body, bool compressed) {
+    std::string record = key + '\0';
+    if (compressed) record += 'X';
+    return record + std::to_string(body.size()) + '\0' + body;
+}
+
+// Three records: a plain one, a compressed one, and one of other bytes.
+void WriteSample(const std::string& path) {
+    std::string plain = Bytes({5, 6, 0, 7}) + "Hello" + Bytes({0, 3, 1, 2});
+    std::string stream = Bytes({5, 6, 0, 1}) + "top" + Bytes({0, 0, 7}) + "a b a b a b a b!" + Bytes({0, 4, 1, 6, 200, 8, 160, 9, 0, 99, 2});
+    std::vector<std::string> records = {DocumentRecord("Home@@[index.htm]", plain, false),
+                                        DocumentRecord("Home::[sub/b.htm]", Compressed(stream), true),
+                                        "junk"};
+    PilotDB* db = PilotDBCreate(path, "LFCV", "DATA", "Home", 0, 0, 0);
+    for (const std::string& record : records)
+        PilotDBAddRecord(db, reinterpret_cast<const unsigned char*>(record.data()),
+                         static_cast<uint16_t>(record.size()));
+    CaptureStdout quiet;
+    ASSERT_TRUE(PilotDBWriteAndFree(db));
+}
+
+}  // namespace
+
+TEST(Leafdump, ListsRecords) {
+    TempDir dir;
+    WriteSample(dir / "html.pdb");
+    RunResult run = RunProgram(LEAFDUMP_EXE, {"html.pdb"}, dir.path());
+    EXPECT_EQ(0, run.status);
+    EXPECT_EQ("Number of records is 3\n"
+              "Offset to next record is 136\nnext record size is 34\n"
+              "Offset to next record is 191\nnext record size is 55\n"
+              "next record size is 4\n"
+              "Database 'Home' type DATA creator LFCV, 3 records\n"
+              "Record 1: key 'Home@@[index.htm]', plain, body 13 bytes\n"
+              "Record 2: key 'Home::[sub/b.htm]', compressed, body 33 bytes\n"
+              "Record 3: not a document record (4 bytes)\n",
+              run.output);
+}
+
+TEST(Leafdump, VerboseListsItemsOfPlainAndCompressedBodies) {
+    TempDir dir;
+    WriteSample(dir / "html.pdb");
+    for (const std::vector<std::string>& arguments : {std::vector<std::string>{"html.pdb", "-v"},
+                                                      std::vector<std::string>{"-v", "html.pdb"}}) {
+        RunResult run = RunProgram(LEAFDUMP_EXE, arguments, dir.path());
+        EXPECT_EQ(0, run.status);
+        std::string listing = run.output.substr(run.output.find("Record 1"));
+        EXPECT_EQ("Record 1: key 'Home@@[index.htm]', plain, body 13 bytes\n"
+                  "\r\n[0] ITEM_NEWLINE\n\r\n[1] ITEM_POSITION 0\n\r\n[3] \"Hello\"\n"
+                  "\r\n[10] ITEM_FONT boldFont\n\r\n[12] ITEM_EOT\n"
+                  "Record 2: key 'Home::[sub/b.htm]', compressed, body 33 bytes\n"
+                  "\r\n[0] ITEM_NEWLINE\n\r\n[1] ITEM_POSITION 0\n"
+                  "\r\n[3] ITEM_ANCHOR { name=>top< href=>< }\n\r\n[9] \"a b a b a b a b!\"\n"
+                  "\r\n[27] ITEM_UNDERLINE On\n\r\n[29] ITEM_POSITION 200\n\r\n[31] ITEM_HR 160\n"
+                  "\r\n[33] ITEM_STRIKETHROUGH off\n\r\n[35] ITEM_UNKNOWN of type 99\n\r\n[36] ITEM_EOT\n"
+                  "Record 3: not a document record (4 bytes)\n",
+                  listing);
+    }
+}
+
+TEST(Leafdump, UsageAndMissingFile) {
+    TempDir dir;
+    RunResult usage = RunProgram(LEAFDUMP_EXE, {}, dir.path());
+    EXPECT_EQ(1, usage.status);
+    EXPECT_EQ("usage: leafdump FILE.pdb [-v]\n", usage.output);
+    EXPECT_EQ(usage.output, RunProgram(LEAFDUMP_EXE, {"-v"}, dir.path()).output);
+
+    RunResult missing = RunProgram(LEAFDUMP_EXE, {"none.pdb"}, dir.path());
+    EXPECT_EQ(1, missing.status);
+    EXPECT_EQ("PilotDBOpen() -- failed to open 'none.pdb'; error is No such file or directory\n", missing.output);
+}
+
+TEST(Leafdump, DamagedRecordsAreListedSafely) {
+    // A body length field that disagrees with the record, and a compressed
+    // body that is cut off, are listed as far as their bytes go.
+    TempDir dir;
+    std::string longer = std::string("a@@[a]") + '\0' + "50" + '\0' + Bytes({5, 6, 0, 7}) + "cut";
+    std::string cut = std::string("b@@[b]") + '\0' + "X12" + '\0' + Bytes({4, 5, 6, 0, 7, 0x61, 0x62, 0x63, 0x80});
+    PilotDB* db = PilotDBCreate(dir / "bad.pdb", "LFCV", "DATA", "bad", 0, 0, 0);
+    for (const std::string& record : {longer, cut})
+        PilotDBAddRecord(db, reinterpret_cast<const unsigned char*>(record.data()),
+                         static_cast<uint16_t>(record.size()));
+    {
+        CaptureStdout quiet;
+        ASSERT_TRUE(PilotDBWriteAndFree(db));
+    }
+    RunResult run = RunProgram(LEAFDUMP_EXE, {"-v", "bad.pdb"}, dir.path());
+    EXPECT_EQ(0, run.status);
+    EXPECT_EQ("Record 1: key 'a@@[a]', plain, body 50 bytes (record holds 7)\n"
+              "\r\n[0] ITEM_NEWLINE\n\r\n[1] ITEM_POSITION 0\n\r\n[3] \"cut\"\n"
+              "Record 2: key 'b@@[b]', compressed, body 12 bytes (record holds 9)\n"
+              "\r\n[0] ITEM_NEWLINE\n\r\n[1] ITEM_POSITION 0\n\r\n[3] \"abc\"\n",
+              run.output.substr(run.output.find("Record 1")));
+}

@@ -1,0 +1,274 @@
+// Link registry: canonical references, the word list, registration,
+// availability messages, the registry limit and the pending order.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <string>
+
+#include "common/common.h"
+#include "links/links.h"
+#include "tests/test_util.h"
+
+namespace {
+
+// Runs each test inside a fresh temporary directory with an empty registry.
+class LinksTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        saved_ = CommonWorkingDirectory();
+        ASSERT_EQ(0, ::chdir(dir_.path().c_str()));
+        CommonForgetListings();
+        CrossLinkReset();
+    }
+    void TearDown() override {
+        CrossLinkReset();
+        ASSERT_EQ(0, ::chdir(saved_.c_str()));
+    }
+    std::string Cwd() { return CommonWorkingDirectory(); }
+
+    TempDir dir_;
+    std::string saved_;
+};
+
+std::string Canonical(const std::string& reference) {
+    std::string text = reference;
+    MakeCanonical(text);
+    return text;
+}
+
+}  // namespace
+
+TEST(MakeCanonicalTest, Table) {
+    const struct {
+        const char* reference;
+        const char* canonical;
+    } cases[] = {
+        {"Docs/Index.HTML#top", "docs/index.html"},
+        {"file:a/b/../c.htm", "a/c.htm"},
+        {"'Page.htm'", "page.htm"},
+        {"a/b/../../c", "a/../c"},
+        {"../../a", "../../a"},
+        {"x/..", ""},
+        {"a/b/..", "a/"},
+        {"a//b", "a//b"},
+        {"/a", "/a"},
+        {"a/", "a"},
+        {"./a", "./a"},
+        {"dir\\Page.htm", "dir\\page.htm"},
+        {"", ""},
+        {"\"My Docs\"/A.htm", "my docs/a.htm"},
+        {"FILE:x.htm", "x.htm"},
+        {"a/file:b", "a/file:b"},
+        {"#top", ""},
+        {"\xC4Z.htm", "\xC4z.htm"},
+        {"a/b/c/../../../d", "a/b/../../d"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(c.canonical, Canonical(c.reference)) << c.reference;
+}
+
+TEST(MakeCanonicalTest, IsNotIdempotent) {
+    EXPECT_EQ("a/../c", Canonical("a/b/../../c"));
+    EXPECT_EQ("c", Canonical(Canonical("a/b/../../c")));
+}
+
+TEST(MakeCanonicalTest, TooLongReferenceStaysAsItWas) {
+    std::string longest(9999, 'A');
+    CaptureStdout capture;
+    std::string tooLong(10000, 'A');
+    std::string text = tooLong;
+    MakeCanonical(text);
+    MakeCanonical(longest);
+    EXPECT_EQ("MakeCanonical() -- reference is longer than 10000 bytes!\n", capture.Finish());
+    EXPECT_EQ(tooLong, text);
+    EXPECT_EQ(std::string(9999, 'a'), longest);
+}
+
+TEST(SplitIntoWordsTest, WordsAndLimit) {
+    SplitIntoWords("/a//b/");
+    std::vector<std::string> words;
+    for (const char* w = FirstPathWord(); w != nullptr; w = NextPathWord()) words.push_back(w);
+    EXPECT_EQ((std::vector<std::string>{"", "a", "", "b"}), words);
+    FreePathWords();
+    EXPECT_EQ(nullptr, FirstPathWord());
+
+    std::string many;
+    for (int i = 0; i < 1001; ++i) many += "w/";
+    CaptureStdout capture;
+    SplitIntoWords(many);
+    EXPECT_EQ("\nSplitIntoWords() -- number of words exceeds 1000!\n", capture.Finish());
+    int count = 0;
+    for (const char* w = FirstPathWord(); w != nullptr; w = NextPathWord()) ++count;
+    EXPECT_EQ(1000, count);
+    FreePathWords();
+
+    std::string exactly;
+    for (int i = 0; i < 1000; ++i) exactly += "w/";
+    CaptureStdout quiet;
+    SplitIntoWords(exactly);
+    EXPECT_EQ("", quiet.Finish());
+    FreePathWords();
+}
+
+TEST(IsExternalReferenceTest, Schemes) {
+    for (const char* external : {"ftp:x", "HTTP://a", "Mailto:me", "news:alt", "http:"})
+        EXPECT_TRUE(IsExternalReference(external)) << external;
+    for (const char* local : {"https://a", "a.htm", "htt", "file:a.htm", " http:x", ""})
+        EXPECT_FALSE(IsExternalReference(local)) << local;
+}
+
+TEST_F(LinksTest, RegisteredPathsJoinTheDocumentDirectory) {
+    WriteFile(dir_ / "docs/sub/page.htm", "x");
+    WriteFile(dir_ / "docs/other.htm", "x");
+    WriteFile(dir_ / "page.htm", "x");
+    const struct {
+        const char* link;
+        const char* directory;
+        const char* path;
+    } cases[] = {
+        {"Sub/Page.htm", "Docs", "docs/sub/page.htm"},
+        {"../other.htm", "docs/sub", "docs/other.htm"},
+        {"Page.htm#part2", nullptr, "page.htm"},
+    };
+    CaptureStdout capture;
+    for (const auto& c : cases) {
+        SetDocumentDirectory(c.directory);
+        EXPECT_TRUE(CrossLinkRegisterLink(c.link)) << c.link;
+        CrossLink* entry = CrossLinkFind(c.path);
+        ASSERT_NE(nullptr, entry) << c.link;
+        EXPECT_EQ(c.path, CrossLinkPath(entry));
+    }
+    EXPECT_EQ(3u, CrossLinkCount());
+    EXPECT_EQ("", capture.Finish());
+}
+
+TEST_F(LinksTest, ExternalLinksAreNotRegistered) {
+    CaptureStdout capture;
+    EXPECT_FALSE(CrossLinkRegisterLink("HTTP://example.org/a.htm"));
+    EXPECT_FALSE(CrossLinkRegisterLink("mailto:someone"));
+    CrossLinkMarkConverted("news:alt.test");
+    EXPECT_EQ(nullptr, CrossLinkStore("ftp:x"));
+    EXPECT_EQ(0u, CrossLinkCount());
+    EXPECT_EQ("", capture.Finish());
+}
+
+TEST_F(LinksTest, MissingTargetIsReportedOnce) {
+    CaptureStdout capture;
+    EXPECT_FALSE(CrossLinkRegisterLink("Missing.htm"));
+    EXPECT_FALSE(CrossLinkRegisterLink("missing.htm#x"));
+    EXPECT_EQ("Cross-link 'missing.htm' is unavailable\nCurrent directory is '" + Cwd() + "'\n",
+              capture.Finish());
+    EXPECT_EQ(1u, CrossLinkCount());
+    EXPECT_EQ(nullptr, CrossLinkNextPending());
+}
+
+TEST_F(LinksTest, AvailabilityIgnoresCase) {
+    WriteFile(dir_ / "Sub/Index.HTM", "x");
+    CaptureStdout capture;
+    EXPECT_TRUE(CrossLinkRegisterLink("sub/index.htm"));
+    EXPECT_EQ("", capture.Finish());
+}
+
+TEST_F(LinksTest, ReferringTitleIsRecorded) {
+    WriteFile(dir_ / "a.htm", "x");
+    WriteFile(dir_ / "b.htm", "x");
+    SetReferringTitle("News");
+    CrossLinkRegisterLink("a.htm");
+    SetReferringTitle("");
+    CrossLinkRegisterLink("b.htm");
+    ASSERT_NE(nullptr, CrossLinkTitle(CrossLinkFind("a.htm")));
+    EXPECT_STREQ("News", CrossLinkTitle(CrossLinkFind("a.htm")));
+    EXPECT_EQ(nullptr, CrossLinkTitle(CrossLinkFind("b.htm")));
+}
+
+TEST_F(LinksTest, PendingOrderSkipsConvertedAndUnavailable) {
+    WriteFile(dir_ / "b.htm", "x");
+    WriteFile(dir_ / "c.htm", "x");
+    WriteFile(dir_ / "d.htm", "x");
+    CaptureStdout capture;
+    CrossLinkRegisterLink("a.htm");  // unavailable
+    CrossLinkRegisterLink("b.htm");
+    CrossLinkRegisterLink("c.htm");
+    CrossLinkMarkConverted("B.HTM");
+    capture.Finish();
+    CrossLink* next = CrossLinkNextPending();
+    ASSERT_NE(nullptr, next);
+    EXPECT_EQ("c.htm", CrossLinkPath(next));
+    CrossLinkMarkConverted("c.htm");
+    EXPECT_EQ(nullptr, CrossLinkNextPending());
+    // A later entry is found after the earlier ones were used up, and a
+    // converted document linked to again is not offered again.
+    CrossLinkRegisterLink("c.htm");
+    CrossLinkRegisterLink("d.htm");
+    ASSERT_NE(nullptr, CrossLinkNextPending());
+    EXPECT_EQ("d.htm", CrossLinkPath(CrossLinkNextPending()));
+}
+
+TEST_F(LinksTest, MarkConvertedStoresUnknownDocumentWithoutDirectory) {
+    WriteFile(dir_ / "a.htm", "x");
+    SetDocumentDirectory("docs");
+    CrossLinkMarkConverted("A.htm");
+    CrossLink* entry = CrossLinkFind("a.htm");
+    ASSERT_NE(nullptr, entry);
+    EXPECT_TRUE(entry->converted);
+    EXPECT_TRUE(entry->available);
+    EXPECT_EQ(nullptr, CrossLinkFind("docs/a.htm"));
+}
+
+TEST_F(LinksTest, TwoLevelClimbRegistersUncancelledPath) {
+    // The stored path is not canonical a second time, so marking by path
+    // reaches another entry; the taken entry must be marked on its own.
+    WriteFile(dir_ / "a/b/x.htm", "x");
+    WriteFile(dir_ / "c.htm", "x");
+    SetDocumentDirectory("a/b");
+    EXPECT_TRUE(CrossLinkRegisterLink("../../c.htm"));
+    SetDocumentDirectory(nullptr);
+    CrossLink* entry = CrossLinkNextPending();
+    ASSERT_NE(nullptr, entry);
+    EXPECT_EQ("a/../c.htm", CrossLinkPath(entry));
+    CrossLinkMarkConverted(CrossLinkPath(entry));
+    EXPECT_FALSE(entry->converted);
+    EXPECT_EQ(entry, CrossLinkNextPending());
+}
+
+TEST_F(LinksTest, RegistryHoldsTwoThousandEntries) {
+    CaptureStdout capture;
+    for (int i = 0; i < 2000; ++i) CrossLinkStore("p" + std::to_string(i) + ".htm");
+    std::string filled = capture.Finish();
+    CrossLink* first = CrossLinkFind("p0.htm");
+    ASSERT_NE(nullptr, first);
+    CaptureStdout more;
+    WriteFile(dir_ / "late.htm", "x");
+    EXPECT_FALSE(CrossLinkRegisterLink("late.htm"));
+    EXPECT_FALSE(CrossLinkRegisterLink("later.htm"));
+    CrossLinkMarkConverted("late.htm");
+    EXPECT_EQ("\nCrossLinkStore() -- too many links! Maximum is 2000.\n", more.Finish());
+    EXPECT_EQ(2000u, CrossLinkCount());
+    EXPECT_EQ(first, CrossLinkFind("p0.htm"));  // entries never move
+    EXPECT_EQ("p1999.htm", CrossLinkPath(CrossLinkFind("P1999.htm")));
+}
+
+TEST_F(LinksTest, LookupsStayFastAtCapacity) {
+    for (int i = 0; i < 2000; ++i) WriteFile(dir_ / ("d/p" + std::to_string(i) + ".htm"), "x");
+    CommonForgetListings();
+    auto start = std::chrono::steady_clock::now();
+    SetDocumentDirectory("d");
+    for (int round = 0; round < 20; ++round)
+        for (int i = 0; i < 2000; ++i) ASSERT_TRUE(CrossLinkRegisterLink("P" + std::to_string(i) + ".htm"));
+    SetDocumentDirectory(nullptr);
+    int converted = 0;
+    while (CrossLink* entry = CrossLinkNextPending()) {
+        CrossLinkMarkConverted(CrossLinkPath(entry));
+        ++converted;
+    }
+    EXPECT_EQ(2000, converted);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+}
+
+TEST_F(LinksTest, SettingsRoundTrip) {
+    EXPECT_EQ(nullptr, GetDocumentDirectory());
+    SetDocumentDirectory("Docs");
+    EXPECT_STREQ("Docs", GetDocumentDirectory());
+    SetDocumentDirectory("");
+    EXPECT_EQ(nullptr, GetDocumentDirectory());
+}
