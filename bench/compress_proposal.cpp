@@ -1,11 +1,14 @@
-// compress_proposal.cpp -- Compress with hash chains walked from the oldest
-// position in the window to the newest. The wanted match is the longest and,
-// of those, the one furthest back, so walking oldest first
-//   - keeps a candidate only when it is strictly longer than the best so far
-//     (an older one of equal length was already seen), which lets a single
-//     byte, the one just past the best length, reject most candidates, and
-//   - stops at the first candidate that reaches the longest possible length,
-//     which on runs and short periods is the first one looked at.
+// compress_proposal.cpp -- Compress with a match search that does not walk
+// whole chains. The wanted match is the longest and, of those, the one
+// furthest back; chains kept oldest first give it as the first candidate of
+// the longest length still possible, and chains over longer prefixes keep
+// the walks short:
+//   - a match of 5 or more bytes is looked for in the chain of the 5-byte
+//     prefix at p, walked oldest first, keeping a candidate only when it is
+//     strictly longer (so one byte, the one past the best length, rejects
+//     most), and stopping at the first one of the longest possible length;
+//   - failing that, the first true match in the 4-byte chain, then in the
+//     3-byte chain, is the answer.
 // Positions that fell out of the window are dropped from the front of their
 // chain once, as the window moves on. The coding of the two passes is the
 // database module's, repeated here so the search can be measured on its own.
@@ -22,18 +25,38 @@ const size_t kLongestCopy = 10;
 const size_t kShortestCopy = 3;
 const unsigned kHashBits = 15;
 
+// Chains over 3-byte prefixes, linked both ways: newest to oldest for the
+// walk, oldest to newest so that the oldest in-window position of a chain is
+// at hand.
 struct ProposalChains {
-    std::vector<int32_t> oldest;  // per hash: oldest position not yet known to be out of the window
-    std::vector<int32_t> newest;  // per hash: newest position
-    std::vector<int32_t> next;    // per position: the next newer one with the same hash
+    std::vector<int32_t> newest;    // per hash
+    std::vector<int32_t> oldest;    // per hash: not yet known to be out of the window
+    std::vector<int32_t> previous;  // per position: the next older one with the same hash
+    std::vector<int32_t> next;      // per position: the next newer one with the same hash
     size_t entered = 0;
 };
 
 unsigned proposalHash(const unsigned char* at) {
-    // Multiplicative hashing spreads the few byte values of text over the
-    // whole table; shifting and XOR-ing the bytes folds letters together.
-    uint32_t key = (uint32_t(at[0]) << 16) | (uint32_t(at[1]) << 8) | at[2];
-    return (key * 2654435761u) >> (32 - kHashBits);
+    return ((unsigned(at[0]) << 10) ^ (unsigned(at[1]) << 5) ^ unsigned(at[2])) &
+           ((1u << kHashBits) - 1);
+}
+
+// Length of the common prefix of candidate and target, at most limit; eight
+// bytes at a time when wide (both have eight readable bytes). On a
+// little-endian machine the lowest set byte of the XOR is the first that differs.
+size_t proposalMatchLength(const unsigned char* candidate, const unsigned char* target,
+                           size_t limit, bool wide) {
+    size_t length = 0;
+    if (wide) {
+        uint64_t a, b;
+        std::memcpy(&a, candidate, 8);
+        std::memcpy(&b, target, 8);
+        uint64_t difference = a ^ b;
+        if (difference != 0) return std::min(limit, size_t(__builtin_ctzll(difference)) / 8);
+        length = 8;
+    }
+    while (length < limit && candidate[length] == target[length]) length++;
+    return length;
 }
 
 size_t proposalFind(ProposalChains& chains, const unsigned char* in, size_t end, size_t p,
@@ -41,6 +64,7 @@ size_t proposalFind(ProposalChains& chains, const unsigned char* in, size_t end,
     for (; chains.entered < p; chains.entered++) {
         unsigned h = proposalHash(in + chains.entered);
         int32_t q = static_cast<int32_t>(chains.entered);
+        chains.previous[q] = chains.newest[h];
         chains.next[q] = -1;
         if (chains.newest[h] >= 0) {
             chains.next[chains.newest[h]] = q;
@@ -51,38 +75,39 @@ size_t proposalFind(ProposalChains& chains, const unsigned char* in, size_t end,
     }
     size_t windowStart = p > kWindow ? p - kWindow : 0;
     unsigned h = proposalHash(in + p);
-    int32_t q = chains.oldest[h];
-    while (q >= 0 && size_t(q) < windowStart) q = chains.next[q];
-    chains.oldest[h] = q;
-    if (q < 0) chains.newest[h] = -1;
+    int32_t oldest = chains.oldest[h];
+    while (oldest >= 0 && size_t(oldest) < windowStart) oldest = chains.next[oldest];
+    chains.oldest[h] = oldest;
+    if (oldest < 0) {
+        chains.newest[h] = -1;
+        return 0;
+    }
 
     const unsigned char* target = in + p;
-    // Eight bytes at a time where the input has them: the first differing
-    // byte gives the match length at once.
     bool wide = p + 8 <= end;
-    uint64_t targetWord = 0;
-    if (wide) std::memcpy(&targetWord, target, 8);
-    size_t best = 0;
-    for (; q >= 0; q = chains.next[q]) {
+    // The oldest candidate first: when it reaches the longest possible
+    // length it is the answer, and in runs and short periods it does.
+    size_t best = proposalMatchLength(in + oldest, target, limit, wide);
+    if (best == limit) {
+        *match = size_t(oldest);
+        return best;
+    }
+    if (best >= kShortestCopy) {
+        *match = size_t(oldest);
+    } else {
+        best = 0;
+    }
+    // Then newest to oldest, keeping the furthest back of the longest.
+    for (int32_t q = chains.newest[h]; q > oldest; q = chains.previous[q]) {
         const unsigned char* candidate = in + q;
-        if (best > 0 && candidate[best] != target[best]) continue;
-        size_t length = 0;
-        if (wide) {
-            uint64_t candidateWord;
-            std::memcpy(&candidateWord, candidate, 8);
-            uint64_t difference = candidateWord ^ targetWord;
-            length = difference != 0 ? size_t(__builtin_ctzll(difference)) / 8 : 8;
-            if (length > limit) length = limit;
-            if (length == 8) {
-                while (length < limit && candidate[length] == target[length]) length++;
-            }
-        } else {
-            while (length < limit && candidate[length] == target[length]) length++;
-        }
-        if (length > best && length >= kShortestCopy) {
+        if (best > 0 && candidate[best - 1] != target[best - 1]) continue;
+        size_t length = proposalMatchLength(candidate, target, limit, wide);
+        if (length >= kShortestCopy && length >= best) {
+            // An equal length found here is newer than the oldest one,
+            // which was looked at first and already holds it.
+            if (length == best && size_t(oldest) == *match) continue;
             best = length;
             *match = size_t(q);
-            if (best == limit) break;
         }
     }
     return best;
@@ -135,10 +160,14 @@ size_t proposalJoinCounts(unsigned char* bytes, size_t length) {
 }  // namespace
 
 std::vector<unsigned char> BenchCompressOldestFirst(const unsigned char* in, size_t length) {
-    ProposalChains chains;
-    chains.oldest.assign(size_t(1) << kHashBits, -1);
+    // Kept from call to call, as a module would keep it: fresh tables of this
+    // size come from the system with a page fault per page.
+    static ProposalChains chains;
     chains.newest.assign(size_t(1) << kHashBits, -1);
-    chains.next.resize(length);
+    chains.oldest.assign(size_t(1) << kHashBits, -1);
+    if (chains.previous.size() < length) chains.previous.resize(length);
+    if (chains.next.size() < length) chains.next.resize(length);
+    chains.entered = 0;
     std::vector<unsigned char> out(2 * length);
     size_t at = 0;
     bool spacePending = false;

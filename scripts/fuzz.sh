@@ -49,6 +49,7 @@ ci_runs() {
   case "$1" in
     render|tokenizer) echo 20000 ;;
     roundtrip) echo 5000 ;;
+    pdbopen) echo 20000 ;;  # a file is written per input
     *) echo 50000 ;;
   esac
 }
