@@ -63,10 +63,11 @@ void benchPrintCompression() {
         printf("  %-9s indexed %8.2f MB/s  plain %7.2f MB/s  ratio %7.1fx", kind,
                indexed->second.bytesPerSecond / 1e6, plain->second.bytesPerSecond / 1e6, ratio);
         if (textLike) printf(" (target >= 30x: %s)", benchVerdict(ratio >= 30));
-        auto oldestFirst = benchResults.find(std::string("Compress/oldestfirst/") + kind);
-        if (oldestFirst != benchResults.end() && plain->second.bytesPerSecond > 0) {
-            printf("  | oldest-first %8.2f MB/s, %7.1fx", oldestFirst->second.bytesPerSecond / 1e6,
-                   oldestFirst->second.bytesPerSecond / plain->second.bytesPerSecond);
+        for (const char* proposal : {"probeoldest"}) {
+            auto found = benchResults.find(std::string("Compress/") + proposal + "/" + kind);
+            if (found == benchResults.end() || plain->second.bytesPerSecond <= 0) continue;
+            printf("  | %s %7.2f MB/s %6.1fx", proposal, found->second.bytesPerSecond / 1e6,
+                   found->second.bytesPerSecond / plain->second.bytesPerSecond);
         }
         printf("\n");
     }
@@ -113,7 +114,7 @@ int main(int argc, char** argv) {
     benchPrintCompression();
     BenchCompressCheck check = BenchCheckCompress(2000);
     printf("  identical to the plain scan on %d generated inputs: indexed differs on %d, "
-           "oldest-first on %d\n", check.inputs, check.indexedDiffers, check.oldestFirstDiffers);
+           "probeoldest on %d\n", check.inputs, check.indexedDiffers, check.probeOldestDiffers);
     benchPrintConversion();
     return 0;
 }

@@ -5,11 +5,11 @@
 void BenchRegisterCompress();
 void BenchRegisterConvert();
 
-// Compares the indexed Compress and the oldest-first search with the plain
+// Compares the indexed Compress and the proposed search with the plain
 // scan on generated inputs; counts the inputs on which each differs.
 struct BenchCompressCheck {
     int inputs = 0;
     int indexedDiffers = 0;
-    int oldestFirstDiffers = 0;
+    int probeOldestDiffers = 0;
 };
 BenchCompressCheck BenchCheckCompress(int trials);

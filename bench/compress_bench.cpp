@@ -50,9 +50,9 @@ void benchCompressPlain(benchmark::State& state, const std::vector<unsigned char
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * body.size()));
 }
 
-void benchCompressOldestFirst(benchmark::State& state, const std::vector<unsigned char>& body) {
+void benchCompressProbeOldest(benchmark::State& state, const std::vector<unsigned char>& body) {
     for (auto _ : state) {
-        std::vector<unsigned char> out = BenchCompressOldestFirst(body.data(), body.size());
+        std::vector<unsigned char> out = BenchCompressProbeOldest(body.data(), body.size());
         benchmark::DoNotOptimize(out.data());
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * body.size()));
@@ -95,7 +95,7 @@ BenchCompressCheck BenchCheckCompress(int trials) {
         if (std::vector<unsigned char>(buffer.buffer, buffer.buffer + buffer.length) != reference) {
             check.indexedDiffers++;
         }
-        if (BenchCompressOldestFirst(input.data(), input.size()) != reference) check.oldestFirstDiffers++;
+        if (BenchCompressProbeOldest(input.data(), input.size()) != reference) check.probeOldestDiffers++;
         check.inputs++;
     }
     return check;
@@ -113,7 +113,7 @@ void BenchRegisterCompress() {
         std::string plain = std::string("Compress/plain/") + kind.name;
         benchmark::RegisterBenchmark(indexed.c_str(), benchCompressIndexed, body);
         benchmark::RegisterBenchmark(plain.c_str(), benchCompressPlain, body);
-        std::string oldestFirst = std::string("Compress/oldestfirst/") + kind.name;
-        benchmark::RegisterBenchmark(oldestFirst.c_str(), benchCompressOldestFirst, body);
+        std::string probeOldest = std::string("Compress/probeoldest/") + kind.name;
+        benchmark::RegisterBenchmark(probeOldest.c_str(), benchCompressProbeOldest, body);
     }
 }

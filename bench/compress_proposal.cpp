@@ -1,17 +1,15 @@
-// compress_proposal.cpp -- Compress with a match search that does not walk
-// whole chains. The wanted match is the longest and, of those, the one
-// furthest back; chains kept oldest first give it as the first candidate of
-// the longest length still possible, and chains over longer prefixes keep
-// the walks short:
-//   - a match of 5 or more bytes is looked for in the chain of the 5-byte
-//     prefix at p, walked oldest first, keeping a candidate only when it is
-//     strictly longer (so one byte, the one past the best length, rejects
-//     most), and stopping at the first one of the longest possible length;
-//   - failing that, the first true match in the 4-byte chain, then in the
-//     3-byte chain, is the answer.
-// Positions that fell out of the window are dropped from the front of their
-// chain once, as the window moves on. The coding of the two passes is the
-// database module's, repeated here so the search can be measured on its own.
+// compress_proposal.cpp -- Compress with the database module's 3-byte hash
+// chains, but a search that does not walk a whole chain when the answer is
+// plain. The wanted match is the longest and, of those, the one furthest
+// back. In runs and short periods every position of the window matches the
+// longest possible length, and a newest-to-oldest walk visits all 2,047 of
+// them to reach the furthest back. Here the chains are linked both ways:
+// the oldest in-window candidate is tried first, and when it reaches the
+// longest possible length it is the answer at once; otherwise the chain is
+// walked newest to oldest as before. Positions that fell out of the window
+// are dropped from the front of their chain once, as the window moves on.
+// The coding of the two passes is the database module's, repeated here so
+// that the search can be measured on its own.
 #include "bench/compress_proposal.h"
 
 #include <algorithm>
@@ -53,7 +51,7 @@ size_t proposalMatchLength(const unsigned char* candidate, const unsigned char* 
         std::memcpy(&b, target, 8);
         uint64_t difference = a ^ b;
         if (difference != 0) return std::min(limit, size_t(__builtin_ctzll(difference)) / 8);
-        length = 8;
+        length = std::min<size_t>(8, limit);
     }
     while (length < limit && candidate[length] == target[length]) length++;
     return length;
@@ -157,17 +155,8 @@ size_t proposalJoinCounts(unsigned char* bytes, size_t length) {
     return write;
 }
 
-}  // namespace
-
-std::vector<unsigned char> BenchCompressOldestFirst(const unsigned char* in, size_t length) {
-    // Kept from call to call, as a module would keep it: fresh tables of this
-    // size come from the system with a page fault per page.
-    static ProposalChains chains;
-    chains.newest.assign(size_t(1) << kHashBits, -1);
-    chains.oldest.assign(size_t(1) << kHashBits, -1);
-    if (chains.previous.size() < length) chains.previous.resize(length);
-    if (chains.next.size() < length) chains.next.resize(length);
-    chains.entered = 0;
+template <typename Find>
+std::vector<unsigned char> proposalCompress(const unsigned char* in, size_t length, Find find) {
     std::vector<unsigned char> out(2 * length);
     size_t at = 0;
     bool spacePending = false;
@@ -175,7 +164,7 @@ std::vector<unsigned char> BenchCompressOldestFirst(const unsigned char* in, siz
     while (p < length) {
         size_t limit = std::min(kLongestCopy, length - 1 - p);
         size_t match = 0;
-        size_t found = limit >= kShortestCopy ? proposalFind(chains, in, length, p, limit, &match) : 0;
+        size_t found = limit >= kShortestCopy ? find(in, length, p, limit, &match) : 0;
         if (found >= kShortestCopy) {
             if (spacePending) {
                 out[at++] = 0x20;
@@ -193,4 +182,21 @@ std::vector<unsigned char> BenchCompressOldestFirst(const unsigned char* in, siz
     if (spacePending) out[at++] = 0x20;
     out.resize(proposalJoinCounts(out.data(), at));
     return out;
+}
+
+}  // namespace
+
+std::vector<unsigned char> BenchCompressProbeOldest(const unsigned char* in, size_t length) {
+    // Kept from call to call, as a module would keep it: fresh tables of this
+    // size come from the system with a page fault per page.
+    static ProposalChains chains;
+    chains.newest.assign(size_t(1) << kHashBits, -1);
+    chains.oldest.assign(size_t(1) << kHashBits, -1);
+    if (chains.previous.size() < length) chains.previous.resize(length);
+    if (chains.next.size() < length) chains.next.resize(length);
+    chains.entered = 0;
+    return proposalCompress(in, length, [](const unsigned char* bytes, size_t end, size_t p,
+                                           size_t limit, size_t* match) {
+        return proposalFind(chains, bytes, end, p, limit, match);
+    });
 }
