@@ -44,6 +44,13 @@ max_len() {
     *) echo 4096 ;;
   esac
 }
+# Bodies matter most past the 2,047-byte window: the round trip starts at
+# full length instead of growing its inputs slowly.
+extra_flags() {
+  case "$1" in
+    roundtrip) echo -len_control=0 ;;
+  esac
+}
 # Inputs per target in the bounded mode; each finishes well inside a minute.
 ci_runs() {
   case "$1" in
@@ -78,7 +85,8 @@ run_target() {
     limit=(-max_total_time="$seconds")
   fi
   local start=$SECONDS
-  if "$binary" "${limit[@]}" -max_len="$(max_len "$target")" -timeout=10 -rss_limit_mb=2048 \
+  if "$binary" "${limit[@]}" -max_len="$(max_len "$target")" $(extra_flags "$target") \
+       -timeout=10 -rss_limit_mb=2048 \
        -print_final_stats=1 -artifact_prefix="$artifacts" "$work" "$seeds" >>"$log" 2>&1; then
     echo "$target: ok, $(grep -o 'stat::number_of_executed_units: *[0-9]*' "$log" | grep -o '[0-9]*$' | tail -1) inputs in $((SECONDS - start)) s"
   else
