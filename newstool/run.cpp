@@ -136,13 +136,14 @@ void runConverter(const std::string& indirectPath) {
         char* argv[] = {const_cast<char*>("leafconv"), argument.data(), nullptr};
         if (program.find('/') != std::string::npos) ::execv(program.c_str(), argv);
         else ::execvp(program.c_str(), argv);
-        std::fprintf(stderr, "Failed to start '%s'; error is %s\n", program.c_str(),
-                     CommonErrorText(errno).c_str());
+        std::printf("Failed to start '%s'; error is %s\n", program.c_str(),
+                    CommonErrorText(errno).c_str());
+        std::fflush(stdout);
         ::_exit(127);
     }
     if (child < 0) {
-        std::fprintf(stderr, "Failed to start '%s'; error is %s\n", program.c_str(),
-                     CommonErrorText(errno).c_str());
+        std::printf("Failed to start '%s'; error is %s\n", program.c_str(),
+                    CommonErrorText(errno).c_str());
         return;
     }
     int status = 0;
