@@ -649,3 +649,21 @@ TEST(WirefeedHelpers, NamesPatternsAndNumbers) {
 }
 
 }  // namespace
+
+// A remembered page that is already gone must not take a file whose name
+// differs only in case with it; its directory is still found whatever its case.
+TEST(WirefeedCleanup, RemovesRememberedPagesByTheirExactName) {
+    TempDir dir;
+    WriteFile(dir / "News/WFD.HTM", "not ours");
+    WriteFile(dir / "News/s_id.htm", "ours");
+    std::string lowered = dir.path() + "/news";
+    RememberFile(lowered.c_str(), "wfd.htm");
+    RememberFile(lowered.c_str(), "s_id.htm");
+    CaptureStdout capture;
+    RemoveRememberedFiles();
+    std::string output = capture.Finish();
+    EXPECT_EQ("Failed to remove '" + lowered + "/wfd.htm'; error is No such file or directory\n\n",
+              output);
+    EXPECT_TRUE(FileExists(dir / "News/WFD.HTM"));
+    EXPECT_FALSE(FileExists(dir / "News/s_id.htm"));
+}
