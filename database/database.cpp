@@ -155,7 +155,7 @@ FILE* pilotCreateTemporary(const std::string& target, std::string& temporary) {
     size_t slash = target.rfind('/');
     std::string directory = slash == std::string::npos ? "" : target.substr(0, slash + 1);
     for (unsigned attempt = 0; attempt < 100; attempt++) {
-        temporary = directory + ".leafconv" + std::to_string(::getpid()) + "-" + std::to_string(attempt) + ".tmp";
+        temporary = directory + "leafconv" + std::to_string(::getpid()) + "-" + std::to_string(attempt) + ".tmp";
         int descriptor = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);
         if (descriptor >= 0) {
             FILE* file = ::fdopen(descriptor, "wb");
