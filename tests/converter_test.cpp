@@ -132,6 +132,21 @@ TEST(ConverterRun, OutputPathForms) {
     }
 }
 
+// The database is written under any name the file system accepts, including
+// one at the longest length a name may have.
+TEST(ConverterRun, OutputNameOfTheLongestLengthIsWritten) {
+    TempDir dir;
+    std::string a = "<p>a\n";
+    WriteFile(dir / "a.htm", a);
+    std::string name(255, 'n');
+    RunResult run = Leafconv(dir, {"-o" + name, "a.htm"});
+    std::string record = Record("a.htm@@[a.htm]", RenderedBody(a));
+    EXPECT_EQ(kBanner + Processing("a.htm") +
+                  StoredEnd(static_cast<long>(record.size()), static_cast<long>(RenderedBody(a).size())),
+              run.output);
+    EXPECT_EQ(Hex(Database("a.htm", {record})), Hex(ReadFile(dir / name)));
+}
+
 TEST(ConverterRun, OutputPathChangedAfterFirstDocumentIsIgnored) {
     TempDir dir;
     WriteFile(dir / "a.htm", "a\n");
@@ -376,19 +391,19 @@ TEST(ConverterRun, CompressionLimitIs15000Bytes) {
 TEST(ConverterRun, SiteTwoFoldersDeepClimbingTwoLevels) {
     // The link '../../c.htm' from 'a/b' registers 'a/../c.htm'; marking that
     // path converted reaches the entry 'c.htm' instead. The pass must end.
+    // 'x.htm' is converted twice (by name, then by its joined path) and links
+    // to 'c.htm' twice, yet 'c.htm' is stored once: a lookup canonicalises
+    // 'a/../c.htm' once more to 'c.htm', but the entry stored under exactly
+    // 'a/../c.htm' must still be found rather than made again.
     if (RendererIsFrameOnly()) GTEST_SKIP() << "needs the real renderer";
     TempDir dir;
-    WriteFile(dir / "a/b/x.htm", "\n<a href=\"../../c.htm\">up</a>\n");
+    WriteFile(dir / "a/b/x.htm", "\n<a href=\"../../c.htm\">up</a> <a href=\"../../C.htm\">top</a>\n");
     WriteFile(dir / "c.htm", "\n<p>top\n");
     RunResult run = RunProgram("/usr/bin/timeout", {"20", LEAFCONV_EXE, "-t", "Site", "a/b/x.htm"}, dir.path());
     EXPECT_EQ(0, run.status);
     EXPECT_EQ(kBanner + Processing("x.htm") + "Cross-link 'x.htm' is unavailable\nCurrent directory is '" +
-                  dir.path() + "'\n" + Processing("a/b/x.htm") + Processing("a/../c.htm") + Processing("a/../c.htm"),
+                  dir.path() + "'\n" + Processing("a/b/x.htm") + Processing("a/../c.htm"),
               run.output.substr(0, run.output.find('\r')));
-    // 'x.htm' is converted twice (by name, then by its joined path), and each
-    // conversion registers the link afresh, since a lookup canonicalises
-    // 'a/../c.htm' once more and misses it; so 'c.htm' is stored twice.
-    EXPECT_EQ((std::vector<std::string>{"Site@@[x.htm]", "Site::[a/b/x.htm]", "Site::[a/../c.htm]",
-                                        "Site::[a/../c.htm]"}),
+    EXPECT_EQ((std::vector<std::string>{"Site@@[x.htm]", "Site::[a/b/x.htm]", "Site::[a/../c.htm]"}),
               Keys(SplitRecords(ReadFile(dir / "html.pdb"))));
 }
