@@ -175,13 +175,6 @@ bool CrossLinkRegisterLink(const std::string& reference) {
     if (!documentDirectory.empty()) path = documentDirectory + "/" + path;
     MakeCanonical(path);
     CrossLink* entry = CrossLinkFind(path);
-    if (entry == nullptr) {
-        // The lookup canonicalises once more, which changes a path such as
-        // 'a/../c.htm' (into 'c.htm') and so misses an entry stored under
-        // exactly this path; find that one too, so no path is stored twice.
-        auto exact = crossLinkIndex.find(path);
-        if (exact != crossLinkIndex.end()) entry = &crossLinks[exact->second];
-    }
     if (entry == nullptr) entry = CrossLinkStore(path);
     return entry != nullptr && entry->available;
 }

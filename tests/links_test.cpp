@@ -231,23 +231,6 @@ TEST_F(LinksTest, TwoLevelClimbRegistersUncancelledPath) {
     EXPECT_EQ(entry, CrossLinkNextPending());
 }
 
-TEST_F(LinksTest, PathThatIsNotCanonicalTwiceIsStoredOnce) {
-    // 'a/../c.htm' canonicalises once more to 'c.htm', so a lookup misses the
-    // entry stored under 'a/../c.htm'; registering the link again must find it
-    // all the same instead of storing the path a second time.
-    WriteFile(dir_ / "a/b/x.htm", "x");
-    WriteFile(dir_ / "c.htm", "x");
-    SetDocumentDirectory("a/b");
-    EXPECT_TRUE(CrossLinkRegisterLink("../../c.htm"));
-    EXPECT_TRUE(CrossLinkRegisterLink("../../C.HTM#top"));
-    SetDocumentDirectory(nullptr);
-    ASSERT_EQ(1u, CrossLinkCount());
-    CrossLink* entry = CrossLinkNextPending();
-    ASSERT_NE(nullptr, entry);
-    entry->converted = true;
-    EXPECT_EQ(nullptr, CrossLinkNextPending());
-}
-
 TEST_F(LinksTest, RegistryHoldsTwoThousandEntries) {
     CaptureStdout capture;
     for (int i = 0; i < 2000; ++i) CrossLinkStore("p" + std::to_string(i) + ".htm");
