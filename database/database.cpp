@@ -149,9 +149,13 @@ void pilotReportFailure(const char* message) {
 
 // Creates a temporary file in the directory of the target, with the
 // permissions a newly created file gets. Returns the open file or nullptr.
+// Its name is short and its own, so that any name the target may have (even
+// one of the longest length allowed) leaves room for it.
 FILE* pilotCreateTemporary(const std::string& target, std::string& temporary) {
+    size_t slash = target.rfind('/');
+    std::string directory = slash == std::string::npos ? "" : target.substr(0, slash + 1);
     for (unsigned attempt = 0; attempt < 100; attempt++) {
-        temporary = target + ".tmp" + std::to_string(::getpid()) + "-" + std::to_string(attempt);
+        temporary = directory + "leafconv" + std::to_string(::getpid()) + "-" + std::to_string(attempt) + ".tmp";
         int descriptor = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);
         if (descriptor >= 0) {
             FILE* file = ::fdopen(descriptor, "wb");

@@ -145,7 +145,9 @@ void ProcessSubCategory(FILE* categoryPage, const std::string& pattern,
                         CommonErrorText(errno).c_str());
             continue;
         }
-        if (status.st_mtime >= cutoffTime) items.push_back({name, status.st_mtime});
+        // A cutoff of 0 means none: items of any time, even before 1970, pass.
+        if (cutoffTime == 0 || status.st_mtime >= cutoffTime)
+            items.push_back({name, status.st_mtime});
     }
     // Newest first; items of equal time keep their listing order.
     std::stable_sort(items.begin(), items.end(),

@@ -136,13 +136,14 @@ void runConverter(const std::string& indirectPath) {
         char* argv[] = {const_cast<char*>("leafconv"), argument.data(), nullptr};
         if (program.find('/') != std::string::npos) ::execv(program.c_str(), argv);
         else ::execvp(program.c_str(), argv);
-        std::fprintf(stderr, "Failed to start '%s'; error is %s\n", program.c_str(),
-                     CommonErrorText(errno).c_str());
+        std::printf("Failed to start '%s'; error is %s\n", program.c_str(),
+                    CommonErrorText(errno).c_str());
+        std::fflush(stdout);
         ::_exit(127);
     }
     if (child < 0) {
-        std::fprintf(stderr, "Failed to start '%s'; error is %s\n", program.c_str(),
-                     CommonErrorText(errno).c_str());
+        std::printf("Failed to start '%s'; error is %s\n", program.c_str(),
+                    CommonErrorText(errno).c_str());
         return;
     }
     int status = 0;
@@ -214,8 +215,15 @@ void RememberFile(const char* directory, const std::string& name) {
 }
 
 void RemoveRememberedFiles() {
+    // Each path names a file this run created under exactly that name: its
+    // directory is found as any other, but the name itself must match as
+    // written, so that a file differing only in case is never removed.
     for (const std::string& path : rememberedFiles) {
-        if (!CommonRemoveFile(path))
+        size_t slash = path.rfind('/');
+        std::string exact = slash == std::string::npos
+                                ? path
+                                : CommonResolvePath(path.substr(0, slash)) + path.substr(slash);
+        if (std::remove(exact.c_str()) != 0)
             std::printf("Failed to remove '%s'; error is %s\n\n", path.c_str(),
                         CommonErrorText(errno).c_str());
     }

@@ -132,6 +132,21 @@ TEST(ConverterRun, OutputPathForms) {
     }
 }
 
+// The database is written under any name the file system accepts, including
+// one at the longest length a name may have.
+TEST(ConverterRun, OutputNameOfTheLongestLengthIsWritten) {
+    TempDir dir;
+    std::string a = "<p>a\n";
+    WriteFile(dir / "a.htm", a);
+    std::string name(255, 'n');
+    RunResult run = Leafconv(dir, {"-o" + name, "a.htm"});
+    std::string record = Record("a.htm@@[a.htm]", RenderedBody(a));
+    EXPECT_EQ(kBanner + Processing("a.htm") +
+                  StoredEnd(static_cast<long>(record.size()), static_cast<long>(RenderedBody(a).size())),
+              run.output);
+    EXPECT_EQ(Hex(Database("a.htm", {record})), Hex(ReadFile(dir / name)));
+}
+
 TEST(ConverterRun, OutputPathChangedAfterFirstDocumentIsIgnored) {
     TempDir dir;
     WriteFile(dir / "a.htm", "a\n");

@@ -185,3 +185,17 @@ TEST(IndirectFile, ImagesAndSettingsLastIntoLaterArguments) {
     EXPECT_TRUE(records[0].compressed);
     EXPECT_TRUE(records[1].compressed);
 }
+
+TEST(IndirectFile, DirectoryThatCannotBeEnteredLeavesHomeAsItWas) {
+    // Without a forward slash a backslash marks the directory part; here no
+    // such directory exists, so both messages come and the listed document is
+    // found where the run stands.
+    TempDir dir;
+    WriteFile(dir / "a.htm", "<p>a\n");
+    WriteFile(dir / "lists\\news.txt", "document a.htm\n");
+    RunResult run = RunProgram(LEAFCONV_EXE, {"@lists\\news.txt"}, dir.path());
+    EXPECT_EQ(kBanner + "Failed to change directory to 'lists' (cwd = '" + dir.path() + "')\n" +
+                  "Failed to change directory to 'lists'\n" + "\nProcessing 'a.htm' ... \n",
+              Body(run));
+    EXPECT_EQ((std::vector<std::string>{"a.htm@@[a.htm]"}), Keys(Records(dir / "html.pdb")));
+}

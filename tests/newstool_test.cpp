@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <string>
@@ -286,6 +287,24 @@ TEST(WirefeedRun, DaysCutoffs) {
     EXPECT_EQ(SubCategoryPage("N", ""), rig.Snap("two/N.htm"));
 }
 
+// Without a "days" line nothing is left out for its age, not even an item
+// whose time lies before 1970; a "days" line still compares every time.
+TEST(WirefeedRun, NoCutoffAdmitsItemsOfAnyTime) {
+    for (std::string days : {"", "days 2\n"}) {
+        SCOPED_TRACE(days);
+        NewsRig rig;
+        WriteLid(rig.work + "/c/N.LID", "N");
+        WriteItem(rig.work + "/c/A.HTM", "<title>now</title>\n", std::time(nullptr));
+        WriteItem(rig.work + "/c/B.HTM", "<title>epoch</title>\n", 0);
+        WriteItem(rig.work + "/c/C.HTM", "<title>sixties</title>\n", -315619200);
+        RunResult result = rig.Run(days + "c C\n");
+        EXPECT_EQ(0, result.status);
+        std::string listed = Item("A.HTM", "now");
+        if (days.empty()) listed += Item("B.HTM", "epoch") + Item("C.HTM", "sixties");
+        EXPECT_EQ(SubCategoryPage("N", listed), rig.Snap("c/N.htm"));
+    }
+}
+
 TEST(WirefeedRun, FiltersCarryOverToCategoriesWithoutAFilterFile) {
     NewsRig rig;
     time_t now = std::time(nullptr);
@@ -541,6 +560,29 @@ TEST(WirefeedRun, CacheDirectoryThatCannotBeEnteredLeavesTheRunWhereItWas) {
     EXPECT_EQ(before, Tree(rig.work));
 }
 
+// A converter that cannot be started is reported on standard output like
+// every other message; the run still cleans up and ends normally.
+TEST(WirefeedRun, ConverterThatCannotBeStarted) {
+    TempDir dir;
+    fs::create_directories(dir / "bin");
+    fs::copy_file(WIREFEED_EXE, dir / "bin/wirefeed");  // no converter beside it
+    WriteLid(dir / "work/c/N.LID", "N");
+    WriteFile(dir / "work/wfd.ini", "c C\n");
+    std::vector<std::string> before = Tree(dir / "work");
+    std::string savedPath = std::getenv("PATH") != nullptr ? std::getenv("PATH") : "";
+    ::setenv("PATH", (dir / "nowhere").c_str(), 1);
+    RunResult result = RunProgram(dir / "bin/wirefeed", {}, dir / "work");
+    ::setenv("PATH", savedPath.c_str(), 1);
+    std::string absWork = fs::canonical(dir / "work").string();
+    EXPECT_EQ(0, result.status);
+    EXPECT_EQ("", result.errors);
+    EXPECT_EQ(kBanner + "Category 'C\" ...\nSub-category \"N\" ...\n"
+                        "Executing 'leafconv @\"" + absWork + "/parser.wfd\"' ...\n"
+                        "Failed to start 'leafconv'; error is No such file or directory\n",
+              result.output);
+    EXPECT_EQ(before, Tree(dir / "work"));
+}
+
 // ---- Helpers ----
 
 TEST(WirefeedHelpers, CategoryLine) {
@@ -607,3 +649,21 @@ TEST(WirefeedHelpers, NamesPatternsAndNumbers) {
 }
 
 }  // namespace
+
+// A remembered page that is already gone must not take a file whose name
+// differs only in case with it; its directory is still found whatever its case.
+TEST(WirefeedCleanup, RemovesRememberedPagesByTheirExactName) {
+    TempDir dir;
+    WriteFile(dir / "News/WFD.HTM", "not ours");
+    WriteFile(dir / "News/s_id.htm", "ours");
+    std::string lowered = dir.path() + "/news";
+    RememberFile(lowered.c_str(), "wfd.htm");
+    RememberFile(lowered.c_str(), "s_id.htm");
+    CaptureStdout capture;
+    RemoveRememberedFiles();
+    std::string output = capture.Finish();
+    EXPECT_EQ("Failed to remove '" + lowered + "/wfd.htm'; error is No such file or directory\n\n",
+              output);
+    EXPECT_TRUE(FileExists(dir / "News/WFD.HTM"));
+    EXPECT_FALSE(FileExists(dir / "News/s_id.htm"));
+}

@@ -140,3 +140,19 @@ TEST(RenderEndToEnd, LinkedSiteConvertsEveryReachablePageOnce) {
         }
     }
 }
+
+TEST(RenderEndToEnd, CentringWidthStartsAtZeroAndCarriesToTheNextDocument) {
+    // Nothing has been flushed when the run starts, so an empty centred line
+    // moves by 80; the 52 pixels flushed at the end of a.htm (ten letters and
+    // the blank of the line end) centre b.htm's by 54.
+    TempDir dir;
+    WriteFile(dir / "a.htm", "<html>\n<center></center>aaaaaaaaaa\n");
+    WriteFile(dir / "b.htm", "<html>\n<center></center>\n");
+    RunResult run = RunProgram(LEAFCONV_EXE, {"a.htm", "b.htm"}, dir.path());
+    ASSERT_EQ(0, run.status) << run.output;
+    std::map<std::string, std::string> bodies;
+    for (const Record& record : ReadRecords(ReadFile(dir / "html.pdb"))) bodies[KeyName(record.key)] = record.body;
+    EXPECT_EQ(Bytes({5, 6, 0, 6, 80, 5, 6, 0, 7}) + std::string(10, 'a') + Bytes({' ', 0, 2}), bodies["a.htm"])
+        << Hex(bodies["a.htm"]);
+    EXPECT_EQ(Bytes({5, 6, 0, 6, 54, 6, 0, 2}), bodies["b.htm"]) << Hex(bodies["b.htm"]);
+}

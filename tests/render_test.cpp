@@ -413,6 +413,25 @@ TEST(RenderAnchors, NamedAnchorsBeyond200AreWarned) {
     EXPECT_EQ("", again.Finish());
 }
 
+// ---- State between documents ----
+
+TEST(RenderState, EachDocumentStartsFromAFreshLayout) {
+    // A document left with lists open past the frame stack, centring on and
+    // a large font: the next one pairs no close with them and starts at the
+    // left edge in the standard font.
+    CaptureStdout capture;
+    Render(Repeat("<ul>", 25) + "<center><h1>x");
+    std::string stream = Render("</ol>y<hr>");
+    EXPECT_EQ("\r\nRenderNumberedList() -- close for unopened list!\n", capture.Finish());
+    EXPECT_STREAM(NL(0) + T("y") + NL(0) + HR(128) + POS(0) + F(0) + EOT, stream);
+}
+
+TEST(RenderState, CentringUsesTheWidthFlushedLastEvenInAnEarlierDocument) {
+    Render("aaaaaaaaaa");  // 50 pixels flushed when the stream is closed
+    // (160 - 50) / 2 = 55 for a centred line without text of its own
+    EXPECT_STREAM(Bytes({ITEM_NEWLINE}) + POS(0) + POS(55) + POS(0) + EOT, Render("<center></center>"));
+}
+
 // ---- Any input gives a well-formed stream ----
 
 TEST(RenderRobustness, RandomDocumentsGiveWellFormedStreams) {

@@ -1,0 +1,141 @@
+// The shared helpers: names found ignoring case component by component, the
+// working directory, and text read in pieces the way a text-mode read works.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "common/common.h"
+#include "tests/test_util.h"
+
+namespace {
+
+// Runs the body with the working directory set to dir, then goes back.
+class InDirectory {
+public:
+    explicit InDirectory(const std::string& dir) : saved_(CommonWorkingDirectory()) {
+        EXPECT_EQ(0, ::chdir(dir.c_str()));
+    }
+    ~InDirectory() { EXPECT_EQ(0, ::chdir(saved_.c_str())); }
+
+private:
+    std::string saved_;
+};
+
+std::vector<std::string> Pieces(const std::string& bytes, size_t maxChars = 999) {
+    TempDir dir;
+    WriteFile(dir / "t.txt", bytes);
+    FILE* file = std::fopen((dir / "t.txt").c_str(), "rb");
+    std::vector<std::string> pieces;
+    std::string piece;
+    while (CommonReadTextPiece(file, piece, maxChars)) pieces.push_back(piece);
+    std::fclose(file);
+    return pieces;
+}
+
+}  // namespace
+
+TEST(CommonResolvePath, ComponentsIgnoreCase) {
+    TempDir dir;
+    WriteFile(dir / "Index.HTM", "1");
+    WriteFile(dir / "index.HTM", "2");
+    WriteFile(dir / "Sub/Page.htm", "3");
+    WriteFile(dir / "file.txt", "4");
+    const struct {
+        const char* asked;
+        const char* found;
+    } cases[] = {
+        {"index.htm", "Index.HTM"},               // first in byte order
+        {"index.HTM", "index.HTM"},               // the exact name wins
+        {"SUB/PAGE.HTM", "Sub/Page.htm"},
+        {"SUB/./PAGE.HTM", "Sub/./Page.htm"},     // '.' stays as it is
+        {"sub/../INDEX.htm", "Sub/../Index.HTM"}, // so does '..'
+        {"sub/", "Sub/"},                         // a trailing slash is kept
+        {"sub//page.htm", "Sub//Page.htm"},
+        {"FILE.TXT/x", "FILE.TXT/x"},             // a file is no directory: unresolved
+        {"missing/page.htm", "missing/page.htm"},
+        {"Sub/missing", "Sub/missing"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(dir / c.found, CommonResolvePath(dir / c.asked)) << c.asked;
+        InDirectory in(dir.path());
+        EXPECT_EQ(c.found, CommonResolvePath(c.asked)) << c.asked;
+        EXPECT_EQ(std::string("./") + c.found, CommonResolvePath(std::string("./") + c.asked)) << c.asked;
+    }
+    InDirectory in(dir / "Sub");
+    EXPECT_EQ("../Index.HTM", CommonResolvePath("../INDEX.HTM"));
+    EXPECT_EQ("", CommonResolvePath(""));
+    EXPECT_EQ("/", CommonResolvePath("/"));
+}
+
+TEST(CommonResolvePath, ExistenceAndOpening) {
+    TempDir dir;
+    WriteFile(dir / "Sub/Page.htm", "page\n");
+    WriteFile(dir / "file.txt", "x");
+    EXPECT_TRUE(CommonPathExists(dir / "SUB"));
+    EXPECT_TRUE(CommonPathExists(dir / "sub/"));
+    EXPECT_TRUE(CommonPathExists(dir / "sub/page.HTM"));
+    EXPECT_FALSE(CommonPathExists(dir / "file.txt/"));
+    EXPECT_FALSE(CommonPathExists(dir / "FILE.TXT/x"));
+    EXPECT_FALSE(CommonPathExists(""));
+
+    FILE* file = CommonOpenRead(dir / "SUB/PAGE.HTM");
+    ASSERT_NE(nullptr, file);
+    std::fclose(file);
+    errno = 0;
+    EXPECT_EQ(nullptr, CommonOpenRead(dir / "SUB"));
+    EXPECT_EQ(EISDIR, errno);
+    EXPECT_EQ(nullptr, CommonOpenRead(dir / "nothing"));
+    EXPECT_EQ(ENOENT, errno);
+}
+
+TEST(ChangeDirectoryTest, ResolvesCaseAndReportsFailure) {
+    TempDir dir;
+    WriteFile(dir / "Lists/x.txt", "x");
+    WriteFile(dir / "file.txt", "x");
+    InDirectory in(dir.path());
+    EXPECT_TRUE(ChangeDirectory("LISTS/"));
+    EXPECT_EQ(dir / "Lists", CommonWorkingDirectory());
+    EXPECT_TRUE(ChangeDirectory(".."));
+    EXPECT_EQ(dir.path(), CommonWorkingDirectory());
+
+    for (const char* path : {"file.txt", "", "nowhere"}) {
+        CaptureStdout capture;
+        EXPECT_FALSE(ChangeDirectory(path));
+        EXPECT_EQ(std::string("Failed to change directory to '") + path + "' (cwd = '" + dir.path() + "')\n",
+                  capture.Finish());
+        EXPECT_EQ(dir.path(), CommonWorkingDirectory());
+    }
+}
+
+TEST(CommonReadTextPiece, TextModeLinesOf999Characters) {
+    std::string q999(999, 'q');
+    const struct {
+        std::string bytes;
+        std::vector<std::string> pieces;
+    } cases[] = {
+        {"", {}},
+        {"a\r\nb\rc\n", {"a\n", "b\rc\n"}},       // CR LF is LF, a lone CR stays
+        {"x\r", {"x\r"}},
+        {"\r\r\n", {"\r\n"}},
+        {q999 + "\n", {q999, "\n"}},               // a full piece, then the line end alone
+        {q999 + "\r\n", {q999, "\n"}},
+        {std::string(998, 'q') + "\r\nz", {std::string(998, 'q') + "\n", "z"}},
+        {std::string(1000, 'q'), {q999, "q"}},
+        {std::string("ab\0cd\nef", 8), {"ab", "ef"}},  // a zero byte ends its piece
+        {std::string("\0\n", 2), {""}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(c.pieces, Pieces(c.bytes)) << Hex(c.bytes);
+}
+
+TEST(LowerCaseTest, OnlyAsciiLetters) {
+    std::string text = "AZaz09@[`{\xC4\xE4";
+    LowerCase(text);
+    EXPECT_EQ("azaz09@[`{\xC4\xE4", text);
+    char buffer[] = "MiXeD \xC0";
+    LowerCase(buffer);
+    EXPECT_STREQ("mixed \xC0", buffer);
+}
