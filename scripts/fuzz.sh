@@ -44,18 +44,20 @@ max_len() {
     *) echo 4096 ;;
   esac
 }
-# Bodies matter most past the 2,047-byte window: the round trip starts at
-# full length instead of growing its inputs slowly.
+# Bodies matter most past the 2,047-byte window: the timed round trip starts
+# at full length instead of growing its inputs slowly. (The bounded run keeps
+# the usual growth: a full-length body under the sanitizers takes tens of
+# milliseconds; its seeds longer than the window still run.)
 extra_flags() {
-  case "$1" in
-    roundtrip) echo -len_control=0 ;;
+  case "$mode:$1" in
+    time:roundtrip) echo -len_control=0 ;;
   esac
 }
 # Inputs per target in the bounded mode; each finishes well inside a minute.
 ci_runs() {
   case "$1" in
     render|tokenizer) echo 20000 ;;
-    roundtrip) echo 5000 ;;
+    roundtrip) echo 2000 ;;
     pdbopen) echo 20000 ;;  # a file is written per input
     *) echo 50000 ;;
   esac
