@@ -63,12 +63,6 @@ void benchPrintCompression() {
         printf("  %-9s indexed %8.2f MB/s  plain %7.2f MB/s  ratio %7.1fx", kind,
                indexed->second.bytesPerSecond / 1e6, plain->second.bytesPerSecond / 1e6, ratio);
         if (textLike) printf(" (target >= 30x: %s)", benchVerdict(ratio >= 30));
-        for (const char* proposal : {"probeoldest"}) {
-            auto found = benchResults.find(std::string("Compress/") + proposal + "/" + kind);
-            if (found == benchResults.end() || plain->second.bytesPerSecond <= 0) continue;
-            printf("  | %s %7.2f MB/s %6.1fx", proposal, found->second.bytesPerSecond / 1e6,
-                   found->second.bytesPerSecond / plain->second.bytesPerSecond);
-        }
         printf("\n");
     }
 }
@@ -113,8 +107,8 @@ int main(int argc, char** argv) {
     benchmark::Shutdown();
     benchPrintCompression();
     BenchCompressCheck check = BenchCheckCompress(2000);
-    printf("  identical to the plain scan on %d generated inputs: indexed differs on %d, "
-           "probeoldest on %d\n", check.inputs, check.indexedDiffers, check.probeOldestDiffers);
+    printf("  identical to the plain scan on %d generated inputs: indexed differs on %d\n",
+           check.inputs, check.indexedDiffers);
     benchPrintConversion();
     return 0;
 }

@@ -10,6 +10,5 @@ void BenchRegisterConvert();
 struct BenchCompressCheck {
     int inputs = 0;
     int indexedDiffers = 0;
-    int probeOldestDiffers = 0;
 };
 BenchCompressCheck BenchCheckCompress(int trials);

@@ -10,7 +10,6 @@
 
 #include "bench/bench_main.h"
 #include "bench/bench_site.h"
-#include "bench/compress_proposal.h"
 #include "database/database.h"
 
 namespace {
@@ -45,14 +44,6 @@ void benchCompressIndexed(benchmark::State& state, const std::vector<unsigned ch
 void benchCompressPlain(benchmark::State& state, const std::vector<unsigned char>& body) {
     for (auto _ : state) {
         std::vector<unsigned char> out = CompressPlainScan(body.data(), body.size());
-        benchmark::DoNotOptimize(out.data());
-    }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * body.size()));
-}
-
-void benchCompressProbeOldest(benchmark::State& state, const std::vector<unsigned char>& body) {
-    for (auto _ : state) {
-        std::vector<unsigned char> out = BenchCompressProbeOldest(body.data(), body.size());
         benchmark::DoNotOptimize(out.data());
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * body.size()));
@@ -95,7 +86,6 @@ BenchCompressCheck BenchCheckCompress(int trials) {
         if (std::vector<unsigned char>(buffer.buffer, buffer.buffer + buffer.length) != reference) {
             check.indexedDiffers++;
         }
-        if (BenchCompressProbeOldest(input.data(), input.size()) != reference) check.probeOldestDiffers++;
         check.inputs++;
     }
     return check;
@@ -113,7 +103,5 @@ void BenchRegisterCompress() {
         std::string plain = std::string("Compress/plain/") + kind.name;
         benchmark::RegisterBenchmark(indexed.c_str(), benchCompressIndexed, body);
         benchmark::RegisterBenchmark(plain.c_str(), benchCompressPlain, body);
-        std::string probeOldest = std::string("Compress/probeoldest/") + kind.name;
-        benchmark::RegisterBenchmark(probeOldest.c_str(), benchCompressProbeOldest, body);
     }
 }

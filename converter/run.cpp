@@ -31,8 +31,8 @@ const int kExitFailure = 255;
 void runPrintUsage() {
     static const char* const lines[] = {
         "\n",
-        "Usage: parser [-o <output file>] [-c] [-t <title>] <HTML file>\n"
-        "              [<HTML file> ...]\n\n",
+        ("Usage: parser [-o <output file>] [-c] [-t <title>] <HTML file>\n"
+         "              [<HTML file> ...]\n\n"),
         "where \"-c\" turns compression on, \"-t\" specifies a title for\n",
         "the document, and \"-o\" defines where the output will go.\n\n",
         "You can also use the syntax \"@file\" to have the document list\n",

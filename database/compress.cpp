@@ -14,6 +14,8 @@
 // the same match through hash chains over 3-byte prefixes, since only matches
 // of 3 bytes or more change the output.
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -29,60 +31,118 @@ const size_t kLeastOutput = 15000;
 
 // ---- The indexed search ----
 //
-// chainHead[h] is the newest position whose 3-byte prefix hashes to h,
-// chainPrevious[q] the next older position with the same hash (-1 ends a
-// chain). Positions are entered in order as the coder passes them, so a
-// chain walked from its head runs from newest to oldest.
-const unsigned kHashBits = 16;
-std::vector<int32_t> chainHead;
-std::vector<int32_t> chainPrevious;
-size_t chainEntered;  // positions below this one are in the chains
+// The positions of the window are kept in chains of positions whose first
+// three bytes hash alike, linked from oldest to newest. Walking a chain from
+// its oldest end, the first candidate that reaches a length is the furthest
+// back of that length; so a candidate counts only when it is strictly
+// longer, and the walk ends as soon as one reaches the longest length
+// possible (at once in runs and short periods).
+//
+// Positions are stored as chainBase + offset, and chainBase moves past every
+// input compressed, so whatever an earlier input left in the tables is below
+// chainBase and reads as stale: nothing needs clearing between inputs, and
+// positions that have left the window are skipped lazily, only in the chains
+// that are looked up. 0 means no position.
+const unsigned kHashBits = 12;
+std::vector<uint32_t> chainOldest;  // per hash: oldest position not yet skipped, or 0
+std::vector<uint32_t> chainNewest;  // per hash: newest position, or 0
+std::vector<uint32_t> chainNext;    // per offset: next newer position of its chain, or 0
+uint32_t chainBase = 0;             // position of offset 0 of the current input
+size_t chainEntered;                // offsets below this one are in the chains
 
+// The hash of the three bytes at at; the byte after them is read as well, so
+// at + 3 must lie inside the input.
 unsigned compressHash(const unsigned char* at) {
-    uint32_t key = (uint32_t(at[0]) << 16) | (uint32_t(at[1]) << 8) | at[2];
-    return (key * 2654435761u) >> (32 - kHashBits);
+    uint32_t word;
+    std::memcpy(&word, at, sizeof word);
+    if constexpr (std::endian::native == std::endian::little) word &= 0x00FFFFFFu;
+    else word >>= 8;
+    return (word * 2654435761u) >> (32 - kHashBits);
 }
 
 // Makes the index ready for an input of length bytes; false when its memory
 // cannot be had.
 bool compressIndexReset(size_t length) {
     try {
-        chainHead.assign(size_t(1) << kHashBits, -1);
-        if (chainPrevious.size() < length) chainPrevious.resize(length);
+        if (chainNext.size() < length) chainNext.resize(length);
+        // Positions must stay representable: start afresh long before they wrap.
+        if (chainOldest.empty() || chainBase > 0xC0000000u - length) {
+            chainOldest.assign(size_t(1) << kHashBits, 0);
+            chainNewest.assign(size_t(1) << kHashBits, 0);
+            chainBase = 0;
+        }
     } catch (const std::bad_alloc&) {
         return false;
     }
+    chainBase += kWindow + 1;  // clear of every position of the input before
     chainEntered = 0;
     return true;
 }
 
-// Length of the common prefix of a and b, at most limit bytes.
+// Moves chainBase past the input just compressed.
+void compressIndexDone(size_t length) { chainBase += static_cast<uint32_t>(length); }
+
+uint64_t compressLoad64(const unsigned char* at) {
+    uint64_t word;
+    std::memcpy(&word, at, sizeof word);
+    return word;
+}
+
+// Length of the common prefix of a and b, at most limit bytes. Both may be
+// read for 8 bytes when limit is at least 8.
 size_t compressMatchLength(const unsigned char* a, const unsigned char* b, size_t limit) {
     size_t length = 0;
+    if (limit >= 8) {
+        uint64_t difference = compressLoad64(a) ^ compressLoad64(b);
+        if (difference != 0) {
+            if constexpr (std::endian::native == std::endian::little)
+                return size_t(std::countr_zero(difference)) / 8;
+            else
+                return size_t(std::countl_zero(difference)) / 8;
+        }
+        length = 8;
+    }
     while (length < limit && a[length] == b[length]) length++;
     return length;
 }
 
-// The longest match for the bytes at p (at most limit bytes, limit >= 3),
-// the smallest start among those of that length; 0 when none reaches 3.
+// The longest match for the bytes at p (at most limit bytes, 3 <= limit,
+// p + limit < input length), the smallest start among those of that length;
+// 0 when none reaches 3.
 size_t compressFindIndexed(const unsigned char* in, size_t p, size_t limit, size_t* match) {
+    const uint32_t base = chainBase;
     for (; chainEntered < p; chainEntered++) {
         unsigned h = compressHash(in + chainEntered);
-        chainPrevious[chainEntered] = chainHead[h];
-        chainHead[h] = static_cast<int32_t>(chainEntered);
+        uint32_t position = base + static_cast<uint32_t>(chainEntered);
+        chainNext[chainEntered] = 0;
+        if (chainNewest[h] >= base) chainNext[chainNewest[h] - base] = position;
+        else chainOldest[h] = position;
+        chainNewest[h] = position;
     }
-    size_t windowStart = p > kWindow ? p - kWindow : 0;
+
+    // Skip the positions of this chain that have left the window.
+    unsigned h = compressHash(in + p);
+    uint32_t windowStart = base + static_cast<uint32_t>(p > kWindow ? p - kWindow : 0);
+    uint32_t q = chainOldest[h];
+    if (q < base) return 0;  // nothing of this input in the chain
+    while (q != 0 && q < windowStart) q = chainNext[q - base];
+    chainOldest[h] = q;
+    if (q == 0) {
+        chainNewest[h] = 0;
+        return 0;
+    }
+
+    const unsigned char* here = in + p;
     size_t best = 0;
-    for (int32_t q = chainHead[compressHash(in + p)]; q >= 0 && size_t(q) >= windowStart;
-         q = chainPrevious[q]) {
-        const unsigned char* candidate = in + q;
-        // A candidate can only matter when it reaches at least the best
-        // length so far; test the byte at that length first.
-        if (best > 0 && candidate[best - 1] != in[p + best - 1]) continue;
-        size_t length = compressMatchLength(candidate, in + p, limit);
-        if (length >= kShortestCopy && length >= best) {
+    for (; q != 0; q = chainNext[q - base]) {
+        const unsigned char* candidate = in + (q - base);
+        // Only a strictly longer match counts: it must agree at the best length.
+        if (best > 0 && candidate[best] != here[best]) continue;
+        size_t length = compressMatchLength(candidate, here, limit);
+        if (length > best && length >= kShortestCopy) {
             best = length;
-            *match = size_t(q);
+            *match = size_t(q - base);
+            if (best == limit) break;
         }
     }
     return best;
@@ -104,7 +164,6 @@ size_t compressFindPlain(const unsigned char* in, size_t p, size_t limit, size_t
     return best;
 }
 
-typedef size_t (*MatchFinder)(const unsigned char* in, size_t p, size_t limit, size_t* match);
 
 // ---- The two passes ----
 
@@ -141,7 +200,10 @@ size_t compressCodeCopy(unsigned char* out, size_t at, size_t distance, size_t l
 
 // First pass: every byte that needs a count gets its own count 0x01.
 // out must hold 2 * length bytes. Returns the number of bytes written.
-size_t compressFirstPass(const unsigned char* in, size_t length, unsigned char* out, MatchFinder find) {
+// find(in, p, limit, &match) is the match search, the indexed or the plain one.
+typedef size_t MatchFinder(const unsigned char* in, size_t p, size_t limit, size_t* match);
+template <MatchFinder find>
+size_t compressFirstPass(const unsigned char* in, size_t length, unsigned char* out) {
     size_t at = 0;
     bool spacePending = false;
     size_t p = 0;
@@ -194,7 +256,7 @@ size_t compressJoinCounts(unsigned char* bytes, size_t length) {
 
 std::vector<unsigned char> CompressPlainScan(const unsigned char* bytes, size_t length) {
     std::vector<unsigned char> out(2 * length);
-    size_t written = compressFirstPass(bytes, length, out.data(), compressFindPlain);
+    size_t written = compressFirstPass<compressFindPlain>(bytes, length, out.data());
     out.resize(compressJoinCounts(out.data(), written));
     return out;
 }
@@ -214,7 +276,8 @@ uint32_t CompressionBuffer::Compress() {
         std::printf("Failed to allocate output buffer!\n");
         return length;
     }
-    size_t written = compressFirstPass(buffer, length, out, compressFindIndexed);
+    size_t written = compressFirstPass<compressFindIndexed>(buffer, length, out);
+    compressIndexDone(length);
     written = compressJoinCounts(out, written);
     delete[] buffer;
     buffer = out;

@@ -104,7 +104,11 @@ const char* FontName(unsigned char font) {
 // whole items (see DumpStream).
 void DumpItem(const unsigned char* item, long offset) {
     std::string line;
-    if (offset != -1) line = "[" + std::to_string(offset) + "] ";
+    if (offset != -1) {
+        line += '[';
+        line += std::to_string(offset);
+        line += "] ";
+    }
     const char* operand = reinterpret_cast<const char*>(item + 1);
     switch (*item) {
         case ITEM_ANCHOR: {
