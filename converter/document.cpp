@@ -125,14 +125,22 @@ void ProcessDocument(const std::string& documentName, const char* title, const c
         totalStored += static_cast<int32_t>(length);
     } else {
         totalUncompressed += static_cast<int32_t>(length);
-        if (length > 0) std::memcpy(compressed.buffer, stream, static_cast<size_t>(length));
-        compressed.length = static_cast<uint32_t>(length);
-        compressed.Compress();
-        length = static_cast<long>(compressed.length);
-        body = compressed.buffer;
+        // Compress replaces the buffer when it succeeds; when it cannot get
+        // memory (it says so) the body is stored plain rather than marked
+        // compressed.
+        const unsigned char* before = compressed.buffer;
+        if (before != nullptr) {
+            if (length > 0) std::memcpy(compressed.buffer, stream, static_cast<size_t>(length));
+            compressed.length = static_cast<uint32_t>(length);
+            compressed.Compress();
+        }
+        if (before != nullptr && compressed.buffer != before) {
+            length = static_cast<long>(compressed.length);
+            body = compressed.buffer;
+            anyCompressed = true;
+            isCompressed = true;
+        }
         totalStored += static_cast<int32_t>(length);
-        anyCompressed = true;
-        isCompressed = true;
     }
 
     CreateHTMLRecord(database, body, key, length, isCompressed);
