@@ -165,3 +165,23 @@ bool CommonRemoveFile(const std::string& path) {
 }
 
 void CommonForgetListings() { listings.clear(); }
+
+size_t CommonSkipBlanks(const std::string& text, size_t at) {
+    while (at < text.size() && (text[at] == ' ' || text[at] == '\t')) ++at;
+    return at;
+}
+
+size_t CommonReadQuotedPath(const std::string& text, size_t at, std::string& path) {
+    path.clear();
+    bool quoted = false;
+    for (; at < text.size(); ++at) {
+        char c = text[at];
+        if (c == '"') {
+            quoted = !quoted;
+            continue;
+        }
+        if (!quoted && (c == ' ' || c == '\t')) break;
+        path.push_back(c == '\\' ? '/' : c);
+    }
+    return at;
+}

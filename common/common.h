@@ -46,5 +46,15 @@ bool CommonReadTextPiece(FILE* file, std::string& piece, size_t maxChars = 999);
 // Deletes a file (case resolved). Returns true when it was removed.
 bool CommonRemoveFile(const std::string& path);
 
+// Both programs read lines of the same shape (indirect command files and
+// "wfd.ini"): a keyword, blanks, then a path that may hold quoted stretches.
+// CommonSkipBlanks gives the first position at or after at that holds
+// neither a blank nor a tab. CommonReadQuotedPath reads a path starting at
+// at: it ends at the end of the text or at the first blank or tab outside
+// double quotes; the quotes are dropped and every backslash becomes a forward
+// slash. It returns the position after the path.
+size_t CommonSkipBlanks(const std::string& text, size_t at);
+size_t CommonReadQuotedPath(const std::string& text, size_t at, std::string& path);
+
 // Forgets cached directory listings (after files were created or removed).
 void CommonForgetListings();

@@ -16,12 +16,6 @@
 
 namespace {
 
-bool indirectBlank(char c) { return c == ' ' || c == '\t'; }
-
-size_t indirectSkipBlanks(const std::string& line, size_t at) {
-    while (at < line.size() && indirectBlank(line[at])) ++at;
-    return at;
-}
 
 bool indirectKeyword(const std::string& line, size_t at, const std::string& keyword) {
     return line.compare(at, keyword.size(), keyword) == 0;
@@ -37,20 +31,7 @@ void indirectSlashes(std::string& path) {
 // the line, up to a closing quote when it starts with one.
 void indirectDocument(const std::string& value, std::string& home) {
     std::string path;
-    size_t at = 0;
-    bool quoted = false;
-    for (; at < value.size(); ++at) {
-        char c = value[at];
-        if (c == '"') {
-            quoted = !quoted;
-            continue;
-        }
-        if (!quoted && indirectBlank(c)) break;
-        path.push_back(c);
-    }
-    indirectSlashes(path);
-
-    at = indirectSkipBlanks(value, at);
+    size_t at = CommonSkipBlanks(value, CommonReadQuotedPath(value, 0, path));
     if (at < value.size() && value[at] == '"') ++at;
     size_t close = value.find('"', at);
     std::string title = value.substr(at, close == std::string::npos ? std::string::npos : close - at);
@@ -95,20 +76,20 @@ void ReadIndirectFile(const std::string& path, std::string& home) {
     while (CommonReadTextPiece(file, line, 999)) {
         ++lineNumber;
         if (!line.empty() && line.back() == '\n') line.pop_back();
-        size_t at = indirectSkipBlanks(line, 0);
+        size_t at = CommonSkipBlanks(line, 0);
         if (at == line.size() || line[at] == '#' || line[at] == ';') continue;
 
         if (indirectKeyword(line, at, "images")) {
-            renderImages = indirectKeyword(line, indirectSkipBlanks(line, at + 6), "on");
+            renderImages = indirectKeyword(line, CommonSkipBlanks(line, at + 6), "on");
         } else if (indirectKeyword(line, at, "compress")) {
-            compressRecords = indirectKeyword(line, indirectSkipBlanks(line, at + 8), "on");
+            compressRecords = indirectKeyword(line, CommonSkipBlanks(line, at + 8), "on");
         } else if (indirectKeyword(line, at, "output")) {
-            std::string value = line.substr(indirectSkipBlanks(line, at + 6));
+            std::string value = line.substr(CommonSkipBlanks(line, at + 6));
             outputPath = value.find('.') == std::string::npos ? value + ".pdb" : value;
             indirectSlashes(outputPath);
             std::printf("Output file is \"%s\"\n", outputPath.c_str());
         } else if (indirectKeyword(line, at, "document")) {
-            indirectDocument(line.substr(indirectSkipBlanks(line, at + 8)), home);
+            indirectDocument(line.substr(CommonSkipBlanks(line, at + 8)), home);
         } else {
             std::printf("Unknown command '%s' at line %d of '%s' ignored\n", line.c_str() + at, lineNumber,
                         path.c_str());

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "common/common.h"
 #include "newstool/newstool.h"
 
 namespace {
@@ -15,14 +16,7 @@ char configLowerByte(char c) {
     return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
-bool configIsBlank(char c) { return c == ' ' || c == '\t'; }
-
 }  // namespace
-
-size_t WirefeedSkipBlanks(const std::string& text, size_t start) {
-    while (start < text.size() && configIsBlank(text[start])) ++start;
-    return start;
-}
 
 long WirefeedDecimal(const std::string& text) {
     size_t at = 0;
@@ -41,22 +35,9 @@ long WirefeedDecimal(const std::string& text) {
 
 void WirefeedParseCategoryLine(const std::string& line, std::string& directory,
                                std::string& title) {
-    directory.clear();
-    title.clear();
-    size_t at = 0;
-    bool quoted = false;
-    for (; at < line.size(); ++at) {
-        char c = line[at];
-        if (c == '"') {
-            quoted = !quoted;
-            continue;
-        }
-        if (!quoted && configIsBlank(c)) break;
-        directory.push_back(c == '\\' ? '/' : c);
-    }
-    at = WirefeedSkipBlanks(line, at);
+    size_t at = CommonSkipBlanks(line, CommonReadQuotedPath(line, 0, directory));
     if (at < line.size() && line[at] == '"') ++at;
-    at = WirefeedSkipBlanks(line, at);
+    at = CommonSkipBlanks(line, at);
     size_t end = line.find('"', at);
     title = line.substr(at, end == std::string::npos ? std::string::npos : end - at);
 }

@@ -42,8 +42,6 @@ void ProcessSubCategory(FILE* categoryPage, const std::string& pattern,
 void ProcessItem(FILE* subCategoryPage, const std::string& itemName);
 
 // ---- Helpers ----
-// Index of the first byte after the blanks and tabs from position start.
-size_t WirefeedSkipBlanks(const std::string& text, size_t start);
 // Decimal conversion of a leading optionally signed number; no digits give 0.
 // Values beyond the int range are clamped to it.
 long WirefeedDecimal(const std::string& text);

@@ -174,7 +174,7 @@ int runObeyLine(const std::string& line) {
 
     if (runStartsWith(line, "compress")) {
         if (!OpenOutputFiles()) return runAbandon();
-        std::string value = line.substr(WirefeedSkipBlanks(line, 8));
+        std::string value = line.substr(CommonSkipBlanks(line, 8));
         std::fprintf(indirectFile, "compress %s\n", runStartsWith(value, "on") ? "on" : "off");
     } else if (runStartsWith(line, "directory")) {
         if (indexFile != nullptr) {
@@ -186,14 +186,14 @@ int runObeyLine(const std::string& line) {
         // that returning to it works from inside a category. When the change
         // fails the run goes on in the old directory, which then holds the
         // pages and the indirect file the converter is pointed at.
-        ChangeDirectory(line.substr(WirefeedSkipBlanks(line, 9)));
+        ChangeDirectory(line.substr(CommonSkipBlanks(line, 9)));
         cacheDirectory = CommonWorkingDirectory();
     } else if (runStartsWith(line, "days")) {
-        dayCount = WirefeedDecimal(line.substr(WirefeedSkipBlanks(line, 4)));
+        dayCount = WirefeedDecimal(line.substr(CommonSkipBlanks(line, 4)));
         if (dayCount == 0) dayCount = 1;
         cutoffTime = startOfToday - static_cast<time_t>(dayCount - 1) * 86400;
     } else if (runStartsWith(line, "output")) {
-        std::string value = line.substr(WirefeedSkipBlanks(line, 6));
+        std::string value = line.substr(CommonSkipBlanks(line, 6));
         if (value.empty()) {
             std::printf("Missing output file name\n");
             return -1;
@@ -256,7 +256,7 @@ int WirefeedMain(int argc, char** argv) {
     std::string line;
     while (CommonReadTextPiece(ini, line)) {
         if (!line.empty() && line.back() == '\n') line.pop_back();
-        int status = runObeyLine(line.substr(WirefeedSkipBlanks(line, 0)));
+        int status = runObeyLine(line.substr(CommonSkipBlanks(line, 0)));
         if (status >= 0) {
             std::fclose(ini);
             return status;
