@@ -180,8 +180,18 @@ void ProcessCategory(FILE* indexFile, const std::string& directory, const std::s
     std::fprintf(indexFile, "<a href=\"%s/wfd.htm\">%s</a><p>\n", directory.c_str(), title.c_str());
     std::fprintf(page, "\n<h1><center>%s</center></h1>\n\n<p>\n\n<nl>\n\n", title.c_str());
 
-    for (const std::string& lidName : WirefeedListFiles("*.LID"))
+    for (const std::string& lidName : WirefeedListFiles("*.LID")) {
+        // "wfd.LID" (in any case) would name its page after the category page
+        // still being written here: skip it rather than lose either page.
+        std::string pageName = WirefeedPageName(lidName);
+        LowerCase(pageName);
+        if (pageName == "wfd.htm") {
+            std::printf("Skipping '%s': its page would replace the category page\n",
+                        lidName.c_str());
+            continue;
+        }
         ProcessSubCategory(page, WirefeedItemPattern(lidName), lidName);
+    }
 
     std::fputs("\n</nl>\n\n", page);
     std::fclose(page);

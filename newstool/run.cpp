@@ -82,12 +82,12 @@ int runAbandon() {
     return 255;
 }
 
-// Creates one output file afresh in the working directory.
+// Creates one output file afresh in the working directory. Only a file of
+// exactly this name is replaced: one whose name differs in case is another
+// file, the user's, and stays. Removing first (rather than truncating) gives
+// a new file even where the old name was a link to somewhere else.
 FILE* runCreateOutput(const char* name) {
-    if (CommonPathExists(name)) {
-        CommonRemoveFile(name);
-        CommonForgetListings();
-    }
+    if (::unlink(name) == 0) CommonForgetListings();
     FILE* file = std::fopen(name, "w");
     if (file == nullptr) {
         std::printf("Failed to create \"%s\"; error is %s\n", name, CommonErrorText(errno).c_str());

@@ -135,10 +135,14 @@ TEST(WirefeedRun, WritesEveryPageAndTheIndirectFileByteForByte) {
     WriteLid(cache + "/top stories/world.lid", "");
     WriteItem(cache + "/top stories/W1.htm", "<TITLE>Equal A</TITLE>\n", now - 10);
     WriteItem(cache + "/top stories/W2.htm", "<TITLE>Equal B</TITLE>\n", now - 10);
-    // A stale index page in another case is replaced and removed.
-    WriteFile(cache + "/WFDINDEX.HTM", "stale");
+    // The user's own files, named like the tool's in another case, are not
+    // the tool's: they survive byte for byte. A stale file of exactly the
+    // tool's name is replaced, then removed like the rest.
+    WriteFile(cache + "/WFDINDEX.HTM", "user's index");
+    WriteFile(cache + "/Parser.WFD", "user's list");
+    WriteFile(cache + "/news/WFD.HTM", "user's page");
     std::vector<std::string> before = Tree(cache);
-    before.erase(std::find(before.begin(), before.end(), "WFDINDEX.HTM"));
+    WriteFile(cache + "/parser.wfd", "stale");
 
     RunResult result = rig.Run(
         "  # comment\n"
@@ -194,6 +198,37 @@ TEST(WirefeedRun, WritesEveryPageAndTheIndirectFileByteForByte) {
     EXPECT_EQ(absWork + "\n", rig.Snap("cwd"));
     // Everything created is gone; the cache itself is untouched.
     EXPECT_EQ(before, Tree(cache));
+    EXPECT_EQ("user's index", ReadFile(cache + "/WFDINDEX.HTM"));
+    EXPECT_EQ("user's list", ReadFile(cache + "/Parser.WFD"));
+    EXPECT_EQ("user's page", ReadFile(cache + "/news/WFD.HTM"));
+}
+
+// A sub-category whose page would be named like the category page is skipped
+// with a line of its own; the category page and the other pages stay whole.
+TEST(WirefeedRun, SubCategoryNamedLikeTheCategoryPageIsSkipped) {
+    for (std::string lid : {"wfd.LID", "WFD.lid", "Wfd.old.LID"}) {
+        NewsRig rig;
+        std::string cache = rig.work + "/cache";
+        WriteLid(cache + "/sport/" + lid, "Clash");
+        WriteLid(cache + "/sport/S_ID.LID", "Sport");
+        WriteItem(cache + "/sport/S1.HTM", "<TITLE>Cup final</TITLE>\n", std::time(nullptr));
+        std::vector<std::string> before = Tree(cache);
+
+        RunResult result = rig.Run("directory cache\nsport \"Sport\"\n");
+        std::string absCache = fs::canonical(cache).string();
+        EXPECT_EQ(kBanner + "Category 'Sport\" ...\n"
+                            "Sub-category \"Sport\" ...\n"
+                            "Skipping '" + lid + "': its page would replace the category page\n"
+                            "Executing 'leafconv @\"" + absCache + "/parser.wfd\"' ...\n",
+                  result.output) << lid;
+        EXPECT_EQ(CategoryPage("Sport", "<a href=\"S_ID.htm\">Sport</a><br>\n"),
+                  rig.Snap("sport/wfd.htm")) << lid;
+        EXPECT_EQ(SubCategoryPage("Sport", Item("S1.HTM", "Cup final")), rig.Snap("sport/S_ID.htm"))
+            << lid;
+        EXPECT_EQ((std::vector<std::string>{"S1.HTM", "S_ID.LID", "S_ID.htm", lid, "wfd.htm"}),
+                  Tree(rig.snap + "/sport")) << lid;
+        EXPECT_EQ(before, Tree(cache)) << lid;
+    }
 }
 
 TEST(WirefeedRun, RealConverterRunsAndEveryCreatedFileIsRemoved) {
