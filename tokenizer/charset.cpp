@@ -10,6 +10,7 @@
 // does not depend on the locale the converter runs in.
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <string_view>
 
 #include <utf8proc.h>

@@ -1,6 +1,7 @@
 // tokenizer.h -- splits a document's text into tags with parameters and runs
-// of text, handed out one token at a time; owns the tag table, the skip list
-// and the translation of character entities.
+// of text, handed out one token at a time; owns the tag table, the skip list,
+// the translation of character entities, and the reading of documents that
+// declare UTF-8 (charset.cpp).
 #pragma once
 
 #include <cstddef>
