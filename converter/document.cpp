@@ -20,6 +20,7 @@
 #include "database/database.h"
 #include "links/links.h"
 #include "render/render.h"
+#include "tokenizer/tokenizer.h"
 
 namespace {
 
@@ -99,8 +100,13 @@ void ProcessDocument(const std::string& documentName, const char* title, const c
     CompressionBuffer compressed(static_cast<uint32_t>(kCompressLimit));
     compressed.length = static_cast<uint32_t>(kCompressLimit);
 
+    // A document that declares UTF-8 is decoded and mapped onto the
+    // handheld's character set; its byte-order mark is not part of the text.
+    HTMLParserSetUTF8(CharsetDeclaresUTF8(text.data(), text.size()));
+    size_t mark = CharsetByteOrderMark(text.data(), text.size());
+
     lineLimitReached = false;
-    const unsigned char* stream = RenderDocument(text.c_str());
+    const unsigned char* stream = RenderDocument(text.c_str() + mark);
     std::string().swap(text);
 
     std::string titlePart = crossLinked ? "[" + name + "]" : name;

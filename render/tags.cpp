@@ -5,6 +5,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "converter/converter.h"
 #include "render/render.h"
@@ -18,6 +19,7 @@ const int kBulletColumn = 7;
 const int kNumberColumn = 18;
 const char kBullet[] = "\x95";
 const size_t kImageLabelSize = 100;  // brackets, text and NUL
+std::string tagsLabelArea;           // a label mapped from UTF-8
 
 LayoutFrame& tagsFrame() { return layoutFrames[frameDepth]; }
 
@@ -70,6 +72,20 @@ int tagsFontForSize(const char* value) {
         default:
             ReportNumber("Unknown font size", number);
             return -1;
+    }
+}
+
+// The label of an image in a document that declared UTF-8, character by
+// character in the handheld's bytes. A character cut off by the label's
+// limit is malformed and gives "?".
+void tagsMapLabel(const char* label, std::string& out) {
+    out.clear();
+    size_t pos = 0;
+    while (label[pos] != '\0') {
+        if (static_cast<unsigned char>(label[pos]) < 0x80)
+            out.push_back(label[pos++]);
+        else
+            CharsetAppend(CharsetDecode(label, pos), out);
     }
 }
 
@@ -188,9 +204,13 @@ size_t RenderImage(size_t position, HTMLTag* token) {
     for (const char* in = label; *in != '\0'; ++in)
         if (*in != '"') *out++ = *in;
     *out = '\0';
+    char* word = label;
+    if (HTMLParserIsUTF8()) {
+        tagsMapLabel(label, tagsLabelArea);
+        word = tagsLabelArea.data();
+    }
 
     bool first = true;
-    char* word = label;
     while (*word != '\0') {
         while (*word == ' ' || *word == '\t') ++word;
         if (*word == '\0') break;

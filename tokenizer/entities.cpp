@@ -37,6 +37,24 @@ bool entityIsNameChar(unsigned char c) {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '#';
 }
 
+void entityUnknown(const char* name) {
+    std::printf("\nSpecialCharacter() -- unknown special character \"%s\"\n", name);
+}
+
+// A complete reference in a document that declared UTF-8: the HTML 4 names
+// and numbers of any character, mapped onto the handheld's bytes.
+int entityAppendCharacter(const char* name, std::string& run) {
+    int32_t code = CharsetReference(name);
+    if (code < 0) {
+        entityUnknown(name);
+        run.push_back(' ');
+        return ' ';
+    }
+    size_t before = run.size();
+    CharsetAppend(static_cast<uint32_t>(code), run);
+    return run.size() == before + 1 ? static_cast<unsigned char>(run.back()) : -1;
+}
+
 }  // namespace
 
 unsigned char SpecialCharacter(const char* name) {
@@ -52,11 +70,11 @@ unsigned char SpecialCharacter(const char* name) {
     for (const EntityRow& row : kEntities) {
         if (std::strcmp(row.name, name) == 0) return row.byte;
     }
-    std::printf("\nSpecialCharacter() -- unknown special character \"%s\"\n", name);
+    entityUnknown(name);
     return 0x20;
 }
 
-int EntityRead(const char* text, size_t& pos, std::string& name, std::string& run) {
+int EntityRead(const char* text, size_t& pos, std::string& name, std::string& run, bool utf8) {
     ++pos;  // the "&"
     name.clear();
     while (entityIsNameChar(static_cast<unsigned char>(text[pos]))) {
@@ -65,6 +83,7 @@ int EntityRead(const char* text, size_t& pos, std::string& name, std::string& ru
     }
     if (text[pos] == ';') {
         ++pos;
+        if (utf8) return entityAppendCharacter(name.c_str(), run);
         unsigned char byte = SpecialCharacter(name.c_str());
         run.push_back(static_cast<char>(byte));
         return byte;

@@ -49,6 +49,7 @@ const size_t kRunLimit = 9999;        // a text run is cut once it holds this ma
 const char* tokText = "";
 size_t tokPos = 0;
 bool tokAfterBreak = false;             // the last tag read began a new line
+bool tokUTF8 = false;                   // the document declared UTF-8
 HTMLParameter* tokCursor = nullptr;     // the parameter returned last
 
 // Work areas, reserved once and reused for every name, value and run.
@@ -251,6 +252,8 @@ HTMLTag* ReadTag() {
 // reaches kRunLimit characters is cut back to its last space (not counting a
 // leading one), and reading resumes where that space came from, so the word
 // cut off starts the next run; a run without such a space ends as it stands.
+// In a document that declared UTF-8 the bytes above 127 are decoded and each
+// character is mapped onto the handheld's bytes; ASCII is read as always.
 HTMLTag* ReadText(bool blanksSkipped) {
     std::string& run = tokRunArea;
     run.clear();
@@ -268,7 +271,7 @@ HTMLTag* ReadText(bool blanksSkipped) {
         }
         if (c == '&') {
             size_t source = tokPos;
-            if (EntityRead(text, tokPos, tokEntityArea, run) == ' ' && run.size() > 1) {
+            if (EntityRead(text, tokPos, tokEntityArea, run, tokUTF8) == ' ' && run.size() > 1) {
                 lastSpace = run.size() - 1;
                 lastSpaceSource = source;
             }
@@ -282,6 +285,17 @@ HTMLTag* ReadText(bool blanksSkipped) {
                 }
                 run.push_back(' ');
             }
+        } else if (tokUTF8 && static_cast<unsigned char>(c) >= 0x80) {
+            // One character, or one malformed piece, goes in whole; a space
+            // it gives is a place to cut like a read blank.
+            size_t source = tokPos;
+            size_t before = run.size();
+            CharsetAppend(CharsetDecode(text, tokPos), run);
+            if (before > 0 && run.size() == before + 1 && run.back() == ' ') {
+                lastSpace = before;
+                lastSpaceSource = source;
+            }
+            continue;
         } else {
             run.push_back(c);
         }
@@ -389,6 +403,10 @@ const char* HTMLParserTagName(const HTMLTag* tag) {
     }
     return area.c_str();
 }
+
+void HTMLParserSetUTF8(bool on) { tokUTF8 = on; }
+
+bool HTMLParserIsUTF8() { return tokUTF8; }
 
 void InitSkipList() {
     // The list is a constant table; nothing needs filling before a document.

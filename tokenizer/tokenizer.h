@@ -1,6 +1,7 @@
 // tokenizer.h -- splits a document's text into tags with parameters and runs
-// of text, handed out one token at a time; owns the tag table, the skip list
-// and the translation of character entities.
+// of text, handed out one token at a time; owns the tag table, the skip list,
+// the translation of character entities, and the reading of documents that
+// declare UTF-8 (charset.cpp).
 #pragma once
 
 #include <cstddef>
@@ -36,6 +37,12 @@ HTMLParameter* HTMLParserFirstParameter(HTMLTag* tag);
 HTMLParameter* HTMLParserNextParameter();
 const char* HTMLParserTagName(const HTMLTag* tag);
 
+// Whether the document being tokenized declared UTF-8: the document pipeline
+// sets it before each document is rendered (see CharsetDeclaresUTF8), and
+// text runs, character references and image labels follow it.
+void HTMLParserSetUTF8(bool on);
+bool HTMLParserIsUTF8();
+
 void InitSkipList();
 bool IsSkippedTag(const char* name);
 void SkipElement(HTMLTag* tag);
@@ -43,13 +50,37 @@ void SkipElement(HTMLTag* tag);
 // The byte an entity name (without "&" and ";") stands for.
 unsigned char SpecialCharacter(const char* name);
 
+// ---- Character sets (documents that declare UTF-8) ----
+
+// 3 when the text begins with the UTF-8 byte-order mark, else 0.
+size_t CharsetByteOrderMark(const char* text, size_t length);
+// True when the text declares UTF-8: it begins with the byte-order mark, or
+// the first <meta> tag that begins in its first 1,024 bytes and holds
+// "charset" names utf-8 or utf8 there (charset=utf-8, charset="UTF8", ...).
+bool CharsetDeclaresUTF8(const char* text, size_t length);
+// Decodes the character at text[pos] (zero-terminated text) and moves pos past
+// it. A malformed sequence gives U+FFFD once per maximal ill-formed piece,
+// and pos then stays on the byte that broke it.
+uint32_t CharsetDecode(const char* text, size_t& pos);
+// Appends the handheld's bytes for a character: itself in ISO 8859-1 (the
+// no-break space as a space) and the Windows-1252 additions, a plain-text
+// stand-in, nothing for a combining mark, its compatibility decomposition
+// without accents, or "?".
+void CharsetAppend(uint32_t code, std::string& out);
+// The character a reference name (without "&" and ";") stands for: one of
+// the HTML 4 names and apos, or "#" with decimal digits or "x" and hex
+// digits. -1 for an unknown name; U+FFFD for a number that is no character.
+int32_t CharsetReference(const char* name);
+
 // ---- Shared between the tokenizer's own files ----
 
 // Reads the entity reference whose "&" stands at text[pos]; moves pos past it
-// and appends to run either the byte it stands for or, for an incomplete
+// and appends to run either what it stands for or, for an incomplete
 // reference, "&" and the name as written. name is a work area for the name.
-// Returns the byte appended for a complete reference, -1 otherwise.
-int EntityRead(const char* text, size_t& pos, std::string& name, std::string& run);
+// With utf8 set, a complete reference gives a character of Unicode, mapped
+// by CharsetAppend. Returns the byte appended when a complete reference
+// appended exactly one, -1 otherwise.
+int EntityRead(const char* text, size_t& pos, std::string& name, std::string& run, bool utf8);
 
 // The longest entity or tag name kept; longer ones are consumed whole and cut.
 constexpr size_t kTokenNameLimit = 999;

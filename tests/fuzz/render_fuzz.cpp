@@ -1,6 +1,7 @@
 // render_fuzz.cpp -- any document bytes through the tokenizer and the
 // renderer: once the way the render driver does it, once pulling tokens and
-// walking their parameters directly.
+// walking their parameters directly. Documents that declare UTF-8 are read
+// as such.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -68,15 +69,20 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string text(reinterpret_cast<const char*>(data), size);  // adds the NUL
 
+    // As the document pipeline does: a document that declares UTF-8 is
+    // decoded, without its byte-order mark.
+    HTMLParserSetUTF8(CharsetDeclaresUTF8(text.data(), text.size()));
+    const char* start = text.c_str() + CharsetByteOrderMark(text.data(), text.size());
+
     currentDocumentName = "fuzz.htm";
     lineLimitReached = false;
-    const unsigned char* stream = RenderDocument(text.c_str());
+    const unsigned char* stream = RenderDocument(start);
     // The stream must be walkable item by item up to its end.
     const unsigned char* end = stream + displayEnd;
     for (const unsigned char* item = stream; item != nullptr && item < end;
          item = NextItem(item, end)) {
     }
 
-    fuzzWalkTokens(text.c_str());
+    fuzzWalkTokens(start);
     return 0;
 }

@@ -1,6 +1,7 @@
 // tokenizer_fuzz.cpp -- libFuzzer entry: any bytes, made a zero-terminated
 // document, are tokenized to the end; every token's parameters are walked and
-// every token is released, the way the render driver does it.
+// every token is released, the way the render driver does it. A document that
+// declares UTF-8 is decoded as one.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -11,6 +12,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::vector<char> text(data, data + size);
     text.push_back('\0');
+    HTMLParserSetUTF8(CharsetDeclaresUTF8(text.data(), size));
     InitSkipList();
     HTMLParserInit(text.data());
     while (HTMLTag* tag = HTMLParserNextTag()) {

@@ -1,0 +1,329 @@
+// charset.cpp -- documents that declare UTF-8: recognising the declaration,
+// decoding the text one character at a time, the HTML 4 character references
+// by name and number, and the mapping of every character onto the bytes of
+// the handheld's character set.
+//
+// The handheld's set is ISO 8859-1 with the Windows-1252 additions at 0x80 to
+// 0x9F. A character outside it becomes the nearest plain text the table below
+// or its compatibility decomposition gives, and "?" when there is none. The
+// Unicode data (categories, decompositions) comes from utf8proc, so the result
+// does not depend on the locale the converter runs in.
+#include <algorithm>
+#include <cstring>
+#include <iterator>
+#include <string_view>
+
+#include <utf8proc.h>
+
+#include "tokenizer/tokenizer.h"
+
+namespace {
+
+const uint32_t kReplacement = 0xFFFD;
+const size_t kDeclarationWindow = 1024;  // a <meta> must begin in these bytes
+
+struct NamedCharacter {
+    const char* name;
+    uint32_t code;
+};
+
+// The character references of HTML 4.01 and apos, sorted byte by byte for a
+// binary search.
+constexpr NamedCharacter kNamedCharacters[] = {
+    {"AElig", 198}, {"Aacute", 193}, {"Acirc", 194}, {"Agrave", 192}, {"Alpha", 913},
+    {"Aring", 197}, {"Atilde", 195}, {"Auml", 196}, {"Beta", 914}, {"Ccedil", 199}, {"Chi", 935},
+    {"Dagger", 8225}, {"Delta", 916}, {"ETH", 208}, {"Eacute", 201}, {"Ecirc", 202},
+    {"Egrave", 200}, {"Epsilon", 917}, {"Eta", 919}, {"Euml", 203}, {"Gamma", 915}, {"Iacute", 205},
+    {"Icirc", 206}, {"Igrave", 204}, {"Iota", 921}, {"Iuml", 207}, {"Kappa", 922}, {"Lambda", 923},
+    {"Mu", 924}, {"Ntilde", 209}, {"Nu", 925}, {"OElig", 338}, {"Oacute", 211}, {"Ocirc", 212},
+    {"Ograve", 210}, {"Omega", 937}, {"Omicron", 927}, {"Oslash", 216}, {"Otilde", 213},
+    {"Ouml", 214}, {"Phi", 934}, {"Pi", 928}, {"Prime", 8243}, {"Psi", 936}, {"Rho", 929},
+    {"Scaron", 352}, {"Sigma", 931}, {"THORN", 222}, {"Tau", 932}, {"Theta", 920}, {"Uacute", 218},
+    {"Ucirc", 219}, {"Ugrave", 217}, {"Upsilon", 933}, {"Uuml", 220}, {"Xi", 926}, {"Yacute", 221},
+    {"Yuml", 376}, {"Zeta", 918}, {"aacute", 225}, {"acirc", 226}, {"acute", 180}, {"aelig", 230},
+    {"agrave", 224}, {"alefsym", 8501}, {"alpha", 945}, {"amp", 38}, {"and", 8743}, {"ang", 8736},
+    {"apos", 39}, {"aring", 229}, {"asymp", 8776}, {"atilde", 227}, {"auml", 228}, {"bdquo", 8222},
+    {"beta", 946}, {"brvbar", 166}, {"bull", 8226}, {"cap", 8745}, {"ccedil", 231}, {"cedil", 184},
+    {"cent", 162}, {"chi", 967}, {"circ", 710}, {"clubs", 9827}, {"cong", 8773}, {"copy", 169},
+    {"crarr", 8629}, {"cup", 8746}, {"curren", 164}, {"dArr", 8659}, {"dagger", 8224},
+    {"darr", 8595}, {"deg", 176}, {"delta", 948}, {"diams", 9830}, {"divide", 247}, {"eacute", 233},
+    {"ecirc", 234}, {"egrave", 232}, {"empty", 8709}, {"emsp", 8195}, {"ensp", 8194},
+    {"epsilon", 949}, {"equiv", 8801}, {"eta", 951}, {"eth", 240}, {"euml", 235}, {"euro", 8364},
+    {"exist", 8707}, {"fnof", 402}, {"forall", 8704}, {"frac12", 189}, {"frac14", 188},
+    {"frac34", 190}, {"frasl", 8260}, {"gamma", 947}, {"ge", 8805}, {"gt", 62}, {"hArr", 8660},
+    {"harr", 8596}, {"hearts", 9829}, {"hellip", 8230}, {"iacute", 237}, {"icirc", 238},
+    {"iexcl", 161}, {"igrave", 236}, {"image", 8465}, {"infin", 8734}, {"int", 8747}, {"iota", 953},
+    {"iquest", 191}, {"isin", 8712}, {"iuml", 239}, {"kappa", 954}, {"lArr", 8656}, {"lambda", 955},
+    {"lang", 9001}, {"laquo", 171}, {"larr", 8592}, {"lceil", 8968}, {"ldquo", 8220}, {"le", 8804},
+    {"lfloor", 8970}, {"lowast", 8727}, {"loz", 9674}, {"lrm", 8206}, {"lsaquo", 8249},
+    {"lsquo", 8216}, {"lt", 60}, {"macr", 175}, {"mdash", 8212}, {"micro", 181}, {"middot", 183},
+    {"minus", 8722}, {"mu", 956}, {"nabla", 8711}, {"nbsp", 160}, {"ndash", 8211}, {"ne", 8800},
+    {"ni", 8715}, {"not", 172}, {"notin", 8713}, {"nsub", 8836}, {"ntilde", 241}, {"nu", 957},
+    {"oacute", 243}, {"ocirc", 244}, {"oelig", 339}, {"ograve", 242}, {"oline", 8254},
+    {"omega", 969}, {"omicron", 959}, {"oplus", 8853}, {"or", 8744}, {"ordf", 170}, {"ordm", 186},
+    {"oslash", 248}, {"otilde", 245}, {"otimes", 8855}, {"ouml", 246}, {"para", 182},
+    {"part", 8706}, {"permil", 8240}, {"perp", 8869}, {"phi", 966}, {"pi", 960}, {"piv", 982},
+    {"plusmn", 177}, {"pound", 163}, {"prime", 8242}, {"prod", 8719}, {"prop", 8733}, {"psi", 968},
+    {"quot", 34}, {"rArr", 8658}, {"radic", 8730}, {"rang", 9002}, {"raquo", 187}, {"rarr", 8594},
+    {"rceil", 8969}, {"rdquo", 8221}, {"real", 8476}, {"reg", 174}, {"rfloor", 8971}, {"rho", 961},
+    {"rlm", 8207}, {"rsaquo", 8250}, {"rsquo", 8217}, {"sbquo", 8218}, {"scaron", 353},
+    {"sdot", 8901}, {"sect", 167}, {"shy", 173}, {"sigma", 963}, {"sigmaf", 962}, {"sim", 8764},
+    {"spades", 9824}, {"sub", 8834}, {"sube", 8838}, {"sum", 8721}, {"sup", 8835}, {"sup1", 185},
+    {"sup2", 178}, {"sup3", 179}, {"supe", 8839}, {"szlig", 223}, {"tau", 964}, {"there4", 8756},
+    {"theta", 952}, {"thetasym", 977}, {"thinsp", 8201}, {"thorn", 254}, {"tilde", 732},
+    {"times", 215}, {"trade", 8482}, {"uArr", 8657}, {"uacute", 250}, {"uarr", 8593},
+    {"ucirc", 251}, {"ugrave", 249}, {"uml", 168}, {"upsih", 978}, {"upsilon", 965}, {"uuml", 252},
+    {"weierp", 8472}, {"xi", 958}, {"yacute", 253}, {"yen", 165}, {"yuml", 255}, {"zeta", 950},
+    {"zwj", 8205}, {"zwnj", 8204},
+};
+static_assert(sizeof(kNamedCharacters) / sizeof(kNamedCharacters[0]) == 253,
+              "252 names of HTML 4.01 and apos");
+static_assert(std::is_sorted(std::begin(kNamedCharacters), std::end(kNamedCharacters),
+                             [](const NamedCharacter& a, const NamedCharacter& b) {
+                                 return std::string_view(a.name) < std::string_view(b.name);
+                             }),
+              "names sorted for the binary search");
+
+// What the bytes 0x80 to 0x9F stand for in Windows-1252 (0: nothing), which
+// is how browsers read the numeric references 128 to 159.
+const uint16_t kWindows1252[32] = {
+    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,
+    0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178,
+};
+
+struct HandheldText {
+    uint32_t code;
+    const char* bytes;  // what the character becomes ("" for nothing)
+};
+
+// Characters outside ISO 8859-1 with a fixed rendering, sorted by code: the
+// Windows-1252 characters keep their byte (except Z and z with caron, which
+// become plain letters through their decomposition), and common punctuation,
+// spaces, arrows, relations, bullets and letters without a decomposition
+// take a plain-text stand-in.
+constexpr HandheldText kHandheldTexts[] = {
+    {0x0110, "D"},    {0x0111, "d"},    {0x0126, "H"},    {0x0127, "h"},    {0x0131, "i"},
+    {0x0141, "L"},    {0x0142, "l"},    {0x014A, "N"},    {0x014B, "n"},    {0x0152, "\x8C"},
+    {0x0153, "\x9C"}, {0x0160, "\x8A"}, {0x0161, "\x9A"}, {0x0166, "T"},    {0x0167, "t"},
+    {0x0178, "\x9F"}, {0x0192, "\x83"}, {0x02C6, "\x88"}, {0x02DC, "\x98"},
+    {0x2002, " "},    {0x2003, " "},    {0x2004, " "},    {0x2005, " "},    {0x2006, " "},
+    {0x2007, " "},    {0x2008, " "},    {0x2009, " "},    {0x200A, " "},    {0x200B, ""},
+    {0x200C, ""},     {0x200D, ""},     {0x200E, ""},     {0x200F, ""},     {0x2010, "-"},
+    {0x2011, "-"},    {0x2012, "-"},    {0x2013, "\x96"}, {0x2014, "\x97"}, {0x2015, "-"},
+    {0x2018, "\x91"}, {0x2019, "\x92"}, {0x201A, "\x82"}, {0x201B, "'"},    {0x201C, "\x93"},
+    {0x201D, "\x94"}, {0x201E, "\x84"}, {0x201F, "\""},   {0x2020, "\x86"}, {0x2021, "\x87"},
+    {0x2022, "\x95"}, {0x2023, ">"},    {0x2026, "\x85"}, {0x202F, " "},    {0x2030, "\x89"},
+    {0x2032, "'"},    {0x2033, "\""},   {0x2039, "\x8B"}, {0x203A, "\x9B"}, {0x2043, "-"},
+    {0x205F, " "},    {0x2060, ""},     {0x20AC, "\x80"}, {0x2122, "\x99"}, {0x2190, "<-"},
+    {0x2191, "^"},    {0x2192, "->"},   {0x2193, "v"},    {0x2194, "<->"},  {0x21D0, "<="},
+    {0x21D2, "=>"},   {0x21D4, "<=>"},  {0x2212, "-"},    {0x2217, "*"},    {0x2248, "~"},
+    {0x2260, "!="},   {0x2264, "<="},   {0x2265, ">="},   {0x25A0, "*"},    {0x25AA, "*"},
+    {0x25CF, "*"},    {0x25E6, "o"},    {0x3000, " "},    {0xFEFF, ""},
+};
+static_assert(std::is_sorted(std::begin(kHandheldTexts), std::end(kHandheldTexts),
+                             [](const HandheldText& a, const HandheldText& b) { return a.code < b.code; }),
+              "texts sorted by code for the binary search");
+
+bool charsetIsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f'; }
+
+bool charsetIsLabelChar(char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
+           c == '_' || c == '.' || c == ':';
+}
+
+char charsetLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// True when text[0, length) equals word (lower case) ignoring ASCII case.
+bool charsetEquals(const char* text, size_t length, const char* word) {
+    if (std::strlen(word) != length) return false;
+    for (size_t i = 0; i < length; ++i)
+        if (charsetLower(text[i]) != word[i]) return false;
+    return true;
+}
+
+// A "<meta" that is not the start of a longer name ("<metadata").
+bool charsetIsMetaStart(const char* text, size_t length, size_t at) {
+    if (at + 5 > length || !charsetEquals(text + at + 1, 4, "meta")) return false;
+    if (at + 5 == length) return true;
+    char next = text[at + 5];
+    bool nameGoesOn = (next >= 'A' && next <= 'Z') || (next >= 'a' && next <= 'z') ||
+                      (next >= '0' && next <= '9') || next == '#';
+    return !nameGoesOn;
+}
+
+// What the text of one meta tag says: -1 when it holds no "charset", 1 when a
+// "charset" in it is followed by "=" and the label utf-8 or utf8, 0 otherwise.
+int charsetMetaVerdict(const char* text, size_t length) {
+    int verdict = -1;
+    for (size_t at = 0; at + 7 <= length; ++at) {
+        if (!charsetEquals(text + at, 7, "charset")) continue;
+        verdict = 0;
+        size_t i = at + 7;
+        while (i < length && charsetIsBlank(text[i])) ++i;
+        if (i >= length || text[i] != '=') continue;
+        ++i;
+        while (i < length && charsetIsBlank(text[i])) ++i;
+        if (i < length && (text[i] == '"' || text[i] == '\'')) ++i;
+        size_t label = i;
+        while (i < length && charsetIsLabelChar(text[i])) ++i;
+        if (charsetEquals(text + label, i - label, "utf-8") || charsetEquals(text + label, i - label, "utf8"))
+            return 1;
+    }
+    return verdict;
+}
+
+bool charsetIsCombiningMark(uint32_t code) {
+    utf8proc_category_t category =
+        static_cast<utf8proc_category_t>(utf8proc_get_property(static_cast<utf8proc_int32_t>(code))->category);
+    return category == UTF8PROC_CATEGORY_MN || category == UTF8PROC_CATEGORY_MC ||
+           category == UTF8PROC_CATEGORY_ME;
+}
+
+// The fixed renderings, without decomposition: ASCII, the no-break space,
+// the rest of ISO 8859-1, then the table. False when none applies.
+bool charsetAppendDirect(uint32_t code, std::string& out) {
+    if (code < 0x80 || (code >= 0xA1 && code <= 0xFF)) {
+        out.push_back(static_cast<char>(code));
+        return true;
+    }
+    if (code == 0xA0) {
+        out.push_back(' ');
+        return true;
+    }
+    const HandheldText* end = std::end(kHandheldTexts);
+    const HandheldText* row = std::lower_bound(std::begin(kHandheldTexts), end, code,
+                                               [](const HandheldText& r, uint32_t c) { return r.code < c; });
+    if (row == end || row->code != code) return false;
+    out.append(row->bytes);
+    return true;
+}
+
+// The characters of the compatibility decomposition without its combining
+// marks, each by its fixed rendering; false (and nothing appended) when the
+// character has no decomposition, a part has no fixed rendering, or the
+// result would be empty.
+bool charsetAppendDecomposed(uint32_t code, std::string& out) {
+    utf8proc_int32_t parts[32];  // the longest decomposition has 18
+    int boundary = 0;
+    utf8proc_ssize_t count = utf8proc_decompose_char(
+        static_cast<utf8proc_int32_t>(code), parts, 32,
+        static_cast<utf8proc_option_t>(UTF8PROC_DECOMPOSE | UTF8PROC_COMPAT), &boundary);
+    if (count <= 0 || count > 32 || (count == 1 && static_cast<uint32_t>(parts[0]) == code)) return false;
+    size_t start = out.size();
+    for (utf8proc_ssize_t i = 0; i < count; ++i) {
+        uint32_t part = static_cast<uint32_t>(parts[i]);
+        if (charsetIsCombiningMark(part)) continue;
+        if (!charsetAppendDirect(part, out)) {
+            out.resize(start);
+            return false;
+        }
+    }
+    return out.size() > start;
+}
+
+}  // namespace
+
+size_t CharsetByteOrderMark(const char* text, size_t length) {
+    return length >= 3 && std::memcmp(text, "\xEF\xBB\xBF", 3) == 0 ? 3 : 0;
+}
+
+bool CharsetDeclaresUTF8(const char* text, size_t length) {
+    if (CharsetByteOrderMark(text, length) > 0) return true;
+    size_t window = std::min(length, kDeclarationWindow);
+    for (size_t at = 0; at < window; ++at) {
+        if (text[at] != '<' || !charsetIsMetaStart(text, length, at)) continue;
+        const char* tag = text + at + 5;
+        const char* close = static_cast<const char*>(std::memchr(tag, '>', length - (at + 5)));
+        size_t tagLength = close != nullptr ? static_cast<size_t>(close - tag) : length - (at + 5);
+        int verdict = charsetMetaVerdict(tag, tagLength);
+        if (verdict >= 0) return verdict == 1;
+        at += 4 + tagLength;  // a "<meta" inside this one holds no "charset" either
+    }
+    return false;
+}
+
+uint32_t CharsetDecode(const char* text, size_t& pos) {
+    unsigned char lead = static_cast<unsigned char>(text[pos]);
+    if (lead < 0x80) {
+        ++pos;
+        return lead;
+    }
+    int needed;
+    uint32_t code;
+    unsigned char lower = 0x80, upper = 0xBF;  // bounds of the next byte
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        needed = 1;
+        code = lead & 0x1Fu;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        needed = 2;
+        code = lead & 0x0Fu;
+        if (lead == 0xE0) lower = 0xA0;  // no overlong forms
+        if (lead == 0xED) upper = 0x9F;  // no surrogates
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        needed = 3;
+        code = lead & 0x07u;
+        if (lead == 0xF0) lower = 0x90;
+        if (lead == 0xF4) upper = 0x8F;  // nothing above U+10FFFF
+    } else {
+        ++pos;  // a continuation byte or a lead byte that cannot begin a character
+        return kReplacement;
+    }
+    ++pos;
+    for (; needed > 0; --needed) {
+        unsigned char next = static_cast<unsigned char>(text[pos]);
+        if (next < lower || next > upper) return kReplacement;  // next is read again
+        code = code << 6 | (next & 0x3Fu);
+        lower = 0x80;
+        upper = 0xBF;
+        ++pos;
+    }
+    return code;
+}
+
+void CharsetAppend(uint32_t code, std::string& out) {
+    if (code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) {
+        out.push_back('?');
+        return;
+    }
+    if (charsetAppendDirect(code, out)) return;
+    if (charsetIsCombiningMark(code)) return;
+    if (charsetAppendDecomposed(code, out)) return;
+    out.push_back('?');
+}
+
+int32_t CharsetReference(const char* name) {
+    if (name[0] == '#') {
+        const char* digits = name + 1;
+        int base = 10;
+        if (*digits == 'x' || *digits == 'X') {
+            base = 16;
+            ++digits;
+        }
+        if (*digits == '\0') return static_cast<int32_t>(kReplacement);
+        uint32_t number = 0;
+        for (const char* p = digits; *p != '\0'; ++p) {
+            char c = *p;
+            uint32_t digit;
+            if (c >= '0' && c <= '9') digit = static_cast<uint32_t>(c - '0');
+            else if (base == 16 && c >= 'a' && c <= 'f') digit = static_cast<uint32_t>(c - 'a' + 10);
+            else if (base == 16 && c >= 'A' && c <= 'F') digit = static_cast<uint32_t>(c - 'A' + 10);
+            else return static_cast<int32_t>(kReplacement);
+            // Past U+10FFFF the value no longer matters; leading zeros may run long.
+            if (number <= 0x10FFFF) number = number * static_cast<uint32_t>(base) + digit;
+        }
+        if (number == 0 || number > 0x10FFFF || (number >= 0xD800 && number <= 0xDFFF)) return static_cast<int32_t>(kReplacement);
+        if (number >= 0x80 && number <= 0x9F) {
+            uint32_t mapped = kWindows1252[number - 0x80];
+            return mapped != 0 ? static_cast<int32_t>(mapped) : static_cast<int32_t>(kReplacement);
+        }
+        return static_cast<int32_t>(number);
+    }
+    const NamedCharacter* end = std::end(kNamedCharacters);
+    const NamedCharacter* row =
+        std::lower_bound(std::begin(kNamedCharacters), end, std::string_view(name),
+                         [](const NamedCharacter& r, std::string_view n) { return std::string_view(r.name) < n; });
+    if (row == end || std::string_view(row->name) != name) return -1;
+    return static_cast<int32_t>(row->code);
+}
