@@ -83,7 +83,7 @@ void runCrossLinkPass() {
         // Marking by path canonicalises it once more, which can name a
         // different entry ('a/../c.htm' becomes 'c.htm'); mark the entry taken
         // as well so that it is never offered again.
-        entry->converted = true;
+        CrossLinkMarkEntryConverted(entry);
         ChangeDirectory(homeDirectory);
     }
 }

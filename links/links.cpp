@@ -132,7 +132,8 @@ bool IsExternalReference(const std::string& text) {
     std::string lowered = text.substr(0, 7);
     LowerCase(lowered);
     return linksStartsWith(lowered, "ftp:") || linksStartsWith(lowered, "http:") ||
-           linksStartsWith(lowered, "mailto:") || linksStartsWith(lowered, "news:");
+           linksStartsWith(lowered, "https:") || linksStartsWith(lowered, "mailto:") ||
+           linksStartsWith(lowered, "news:");
 }
 
 // ---- The registry ----
@@ -175,6 +176,15 @@ bool CrossLinkRegisterLink(const std::string& reference) {
     if (!documentDirectory.empty()) path = documentDirectory + "/" + path;
     MakeCanonical(path);
     CrossLink* entry = CrossLinkFind(path);
+    if (entry == nullptr) {
+        // The lookup canonicalises once more, which turns a path such as
+        // 'a/../c.htm' into 'c.htm' and so misses the entry stored under
+        // exactly 'a/../c.htm'; take that entry (the first with this path)
+        // rather than store the path again and convert the page once per
+        // link.
+        auto exact = crossLinkIndex.find(path);
+        if (exact != crossLinkIndex.end()) entry = &crossLinks[exact->second];
+    }
     if (entry == nullptr) entry = CrossLinkStore(path);
     return entry != nullptr && entry->available;
 }
@@ -185,6 +195,10 @@ void CrossLinkMarkConverted(const std::string& documentPath) {
     MakeCanonical(canonical);
     if (IsExternalReference(canonical)) return;
     if (entry == nullptr) entry = CrossLinkStore(canonical);
+    if (entry != nullptr) entry->converted = true;
+}
+
+void CrossLinkMarkEntryConverted(CrossLink* entry) {
     if (entry != nullptr) entry->converted = true;
 }
 
