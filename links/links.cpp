@@ -46,10 +46,6 @@ bool crossLinkFullReported = false;
 std::string documentDirectory;
 std::string referringTitle;
 
-bool linksStartsWith(const std::string& text, const char* prefix) {
-    return text.compare(0, std::char_traits<char>::length(prefix), prefix) == 0;
-}
-
 void linksRemoveAll(std::string& text, char c) {
     std::string kept;
     kept.reserve(text.size());
@@ -102,7 +98,7 @@ void MakeCanonical(std::string& reference) {
     LowerCase(text);
     linksRemoveAll(text, '"');
     linksRemoveAll(text, '\'');
-    if (linksStartsWith(text, "file:")) text.erase(0, 5);
+    if (CommonStartsWith(text, "file:")) text.erase(0, 5);
     size_t hash = text.find('#');
     if (hash != std::string::npos) text.resize(hash);
 
@@ -131,9 +127,9 @@ void MakeCanonical(std::string& reference) {
 bool IsExternalReference(const std::string& text) {
     std::string lowered = text.substr(0, 7);
     LowerCase(lowered);
-    return linksStartsWith(lowered, "ftp:") || linksStartsWith(lowered, "http:") ||
-           linksStartsWith(lowered, "https:") || linksStartsWith(lowered, "mailto:") ||
-           linksStartsWith(lowered, "news:");
+    return CommonStartsWith(lowered, "ftp:") || CommonStartsWith(lowered, "http:") ||
+           CommonStartsWith(lowered, "https:") || CommonStartsWith(lowered, "mailto:") ||
+           CommonStartsWith(lowered, "news:");
 }
 
 // ---- The registry ----

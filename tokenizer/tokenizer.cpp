@@ -11,7 +11,7 @@
 #include <cstring>
 #include <string>
 
-#include "converter/converter.h"
+#include "common/common.h"
 #include "tokenizer/tokenizer.h"
 
 namespace {

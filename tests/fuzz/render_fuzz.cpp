@@ -68,9 +68,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string text(reinterpret_cast<const char*>(data), size);  // adds the NUL
 
-    currentDocumentName = "fuzz.htm";
     lineLimitReached = false;
-    const unsigned char* stream = RenderDocument(text.c_str());
+    const unsigned char* stream = RenderDocument(text.c_str(), RenderSettings{true, "fuzz.htm"});
     // The stream must be walkable item by item up to its end.
     const unsigned char* end = stream + displayEnd;
     for (const unsigned char* item = stream; item != nullptr && item < end;
