@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "converter/converter.h"
 #include "render/render.h"
 
 namespace {
@@ -213,9 +212,8 @@ std::vector<unsigned char> BenchRenderedBody(size_t length) {
         for (char& c : page) {
             if (c == '\n') c = '\r';
         }
-        currentDocumentName = "bench.htm";
         lineLimitReached = false;
-        const unsigned char* stream = RenderDocument(page.c_str());
+        const unsigned char* stream = RenderDocument(page.c_str(), RenderSettings{true, "bench.htm"});
         body.insert(body.end(), stream, stream + displayEnd);
         if (index > 1000) break;  // a renderer that gives nothing
     }

@@ -166,6 +166,32 @@ bool CommonRemoveFile(const std::string& path) {
 
 void CommonForgetListings() { listings.clear(); }
 
+bool CommonStartsWith(const std::string& text, const char* prefix, size_t at) {
+    size_t length = std::strlen(prefix);
+    return at <= text.size() && text.compare(at, length, prefix) == 0;
+}
+
+void CommonForwardSlashes(std::string& path) {
+    for (char& c : path)
+        if (c == '\\') c = '/';
+}
+
+std::string CommonOutputPath(const std::string& path) {
+    std::string output = path.find('.') == std::string::npos ? path + ".pdb" : path;
+    CommonForwardSlashes(output);
+    return output;
+}
+
+bool CommonSplitPath(const std::string& path, std::string& directory, std::string& name) {
+    size_t slash = path.rfind('/');
+    bool split = slash != std::string::npos;
+    std::string before = split ? path.substr(0, slash) : std::string();
+    std::string after = split ? path.substr(slash + 1) : path;
+    directory.swap(before);
+    name.swap(after);
+    return split;
+}
+
 size_t CommonSkipBlanks(const std::string& text, size_t at) {
     while (at < text.size() && (text[at] == ' ' || text[at] == '\t')) ++at;
     return at;

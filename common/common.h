@@ -58,3 +58,22 @@ size_t CommonReadQuotedPath(const std::string& text, size_t at, std::string& pat
 
 // Forgets cached directory listings (after files were created or removed).
 void CommonForgetListings();
+
+// ---- Small text and path helpers ----
+// True when the text holds the prefix at position at (case-sensitive).
+bool CommonStartsWith(const std::string& text, const char* prefix, size_t at = 0);
+// Every backslash in the path becomes a forward slash.
+void CommonForwardSlashes(std::string& path);
+// A database path as the user gave it: ".pdb" appended when it holds no "."
+// at all, then every backslash a forward slash.
+std::string CommonOutputPath(const std::string& path);
+// Splits a path at its last "/" into the directory before it and the name
+// after it. Without a "/" the directory is empty, the name is the whole path,
+// and the result is false.
+bool CommonSplitPath(const std::string& path, std::string& directory, std::string& name);
+
+// ---- The warning reporter: every warning on a line of its own ----
+void ReportMessage(const std::string& text);                             // "\r\n%s\n"
+void ReportNumber(const std::string& text, long number);                 // "%s%d"
+void ReportQuoted(const std::string& text, const std::string& quoted);   // "%s'%s'"
+void FormatDecimal(std::string& destination, long number);               // "%d"

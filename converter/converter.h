@@ -1,10 +1,12 @@
 // converter.h -- the converter's front end: command line and run, the
-// document pipeline and record assembly, the indirect command file, and the
-// warning reporter that every inner module of the converter prints through.
+// document pipeline and record assembly, the indirect command file. (The
+// warning reporter that every module prints through lives in common/.)
 #pragma once
 
 #include <cstdint>
 #include <string>
+
+#include "common/common.h"
 
 struct PilotDB;
 
@@ -35,9 +37,3 @@ bool CreateHTMLRecord(PilotDB* db, const unsigned char* body, const std::string&
 // Reads an indirect command file and converts the documents it lists.
 // home is the directory to return to after each document; it may be replaced.
 void ReadIndirectFile(const std::string& path, std::string& home);
-
-// ---- Reporter: every warning on a line of its own ----
-void ReportMessage(const std::string& text);                             // "\r\n%s\n"
-void ReportNumber(const std::string& text, long number);                 // "%s%d"
-void ReportQuoted(const std::string& text, const std::string& quoted);   // "%s'%s'"
-void FormatDecimal(std::string& destination, long number);               // "%d"

@@ -77,12 +77,8 @@ void ProcessDocument(const std::string& documentName, const char* title, const c
 
     // A cross-linked name carries its own directory; links found in the
     // document are resolved against it.
-    std::string shortName = name;
-    size_t slash = name.rfind('/');
-    if (slash != std::string::npos) {
-        SetDocumentDirectory(name.substr(0, slash).c_str());
-        shortName = name.substr(slash + 1);
-    }
+    std::string nameDirectory, shortName;
+    if (CommonSplitPath(name, nameDirectory, shortName)) SetDocumentDirectory(nameDirectory.c_str());
     if (referringTitle == nullptr) SetReferringTitle(title != nullptr ? title : name.c_str());
     CrossLinkRegisterLink(shortName);
 
@@ -106,7 +102,8 @@ void ProcessDocument(const std::string& documentName, const char* title, const c
     size_t mark = CharsetByteOrderMark(text.data(), text.size());
 
     lineLimitReached = false;
-    const unsigned char* stream = RenderDocument(text.c_str() + mark);
+    const unsigned char* stream =
+        RenderDocument(text.c_str() + mark, RenderSettings{renderImages, currentDocumentName});
     std::string().swap(text);
 
     std::string titlePart = crossLinked ? "[" + name + "]" : name;

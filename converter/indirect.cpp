@@ -16,16 +16,6 @@
 
 namespace {
 
-
-bool indirectKeyword(const std::string& line, size_t at, const std::string& keyword) {
-    return line.compare(at, keyword.size(), keyword) == 0;
-}
-
-void indirectSlashes(std::string& path) {
-    for (char& c : path)
-        if (c == '\\') c = '/';
-}
-
 // "document <path> [<title>]": the path ends at the first blank outside
 // double quotes (the quotes themselves are dropped); the title is the rest of
 // the line, up to a closing quote when it starts with one.
@@ -37,14 +27,9 @@ void indirectDocument(const std::string& value, std::string& home) {
     std::string title = value.substr(at, close == std::string::npos ? std::string::npos : close - at);
 
     std::fputs("\n", stdout);
-    std::string name = path;
-    size_t slash = path.rfind('/');
-    if (slash != std::string::npos) {
-        SetDocumentDirectory(path.substr(0, slash).c_str());
-        name = path.substr(slash + 1);
-    } else {
-        SetDocumentDirectory(nullptr);
-    }
+    std::string directory, name;
+    if (CommonSplitPath(path, directory, name)) SetDocumentDirectory(directory.c_str());
+    else SetDocumentDirectory(nullptr);
     ProcessDocument(name, title.empty() ? nullptr : title.c_str(), nullptr, false);
     ChangeDirectory(home);
 }
@@ -79,16 +64,15 @@ void ReadIndirectFile(const std::string& path, std::string& home) {
         size_t at = CommonSkipBlanks(line, 0);
         if (at == line.size() || line[at] == '#' || line[at] == ';') continue;
 
-        if (indirectKeyword(line, at, "images")) {
-            renderImages = indirectKeyword(line, CommonSkipBlanks(line, at + 6), "on");
-        } else if (indirectKeyword(line, at, "compress")) {
-            compressRecords = indirectKeyword(line, CommonSkipBlanks(line, at + 8), "on");
-        } else if (indirectKeyword(line, at, "output")) {
+        if (CommonStartsWith(line, "images", at)) {
+            renderImages = CommonStartsWith(line, "on", CommonSkipBlanks(line, at + 6));
+        } else if (CommonStartsWith(line, "compress", at)) {
+            compressRecords = CommonStartsWith(line, "on", CommonSkipBlanks(line, at + 8));
+        } else if (CommonStartsWith(line, "output", at)) {
             std::string value = line.substr(CommonSkipBlanks(line, at + 6));
-            outputPath = value.find('.') == std::string::npos ? value + ".pdb" : value;
-            indirectSlashes(outputPath);
+            outputPath = CommonOutputPath(value);
             std::printf("Output file is \"%s\"\n", outputPath.c_str());
-        } else if (indirectKeyword(line, at, "document")) {
+        } else if (CommonStartsWith(line, "document", at)) {
             indirectDocument(line.substr(CommonSkipBlanks(line, at + 8)), home);
         } else {
             std::printf("Unknown command '%s' at line %d of '%s' ignored\n", line.c_str() + at, lineNumber,

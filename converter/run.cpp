@@ -47,23 +47,16 @@ void runPrintUsage() {
     for (const char* line : lines) std::fputs(line, stdout);
 }
 
-void runSlashes(std::string& path) {
-    for (char& c : path)
-        if (c == '\\') c = '/';
-}
-
 // A document argument: a directory part (before the last forward slash, with
 // any double quotes removed) becomes the current document directory.
 void runDocumentArgument(const std::string& argument, const std::string* pendingTitle) {
     SetDocumentDirectory(nullptr);
-    std::string name = argument;
-    size_t slash = argument.rfind('/');
-    if (slash != std::string::npos) {
-        std::string directory;
-        for (char c : argument.substr(0, slash))
-            if (c != '"') directory.push_back(c);
-        SetDocumentDirectory(directory.c_str());
-        name = argument.substr(slash + 1);
+    std::string directory, name;
+    if (CommonSplitPath(argument, directory, name)) {
+        std::string unquoted;
+        for (char c : directory)
+            if (c != '"') unquoted.push_back(c);
+        SetDocumentDirectory(unquoted.c_str());
     }
     ProcessDocument(name, pendingTitle != nullptr ? pendingTitle->c_str() : nullptr, nullptr, false);
 }
@@ -83,7 +76,7 @@ void runCrossLinkPass() {
         // Marking by path canonicalises it once more, which can name a
         // different entry ('a/../c.htm' becomes 'c.htm'); mark the entry taken
         // as well so that it is never offered again.
-        entry->converted = true;
+        CrossLinkMarkEntryConverted(entry);
         ChangeDirectory(homeDirectory);
     }
 }
@@ -122,12 +115,11 @@ int LeafconvMain(int argc, char** argv) {
             if (argument.size() > 2) {
                 outputPath = argument.substr(2);
             } else if (i + 1 < argc) {
-                std::string next = argv[++i];
-                outputPath = next.find('.') == std::string::npos ? next + ".pdb" : next;
+                outputPath = CommonOutputPath(argv[++i]);
             } else {
                 std::fputs("Output file path missing for -o flag\n", stdout);
             }
-            runSlashes(outputPath);
+            CommonForwardSlashes(outputPath);
         } else if (!argument.empty() && argument[0] == '@') {
             ReadIndirectFile(argument.substr(1), homeDirectory);
         } else {

@@ -173,9 +173,8 @@ FILE* pilotCreateTemporary(const std::string& target, std::string& temporary) {
 
 // Ends a failed write: the temporary file goes, the old database stays, and
 // the records are as they were before the write.
-bool pilotAbandon(FILE* file, const std::string& temporary, const std::vector<PilotDBRecord*>& order) {
+bool pilotAbandon(FILE* file, const std::string& temporary) {
     int saved = errno;
-    for (PilotDBRecord* record : order) record->written = 0;
     std::fclose(file);
     ::unlink(temporary.c_str());
     errno = saved;
@@ -268,7 +267,7 @@ bool PilotDBWriteDatabase(PilotDB* db) {
     pilotHeaderImage(db, header);
     if (std::fwrite(header, 1, kHeaderSize, file) != kHeaderSize) {
         pilotReportFailure("PilotDBWriteDatabase() -- write of database header header failed; error is %s\n");
-        return pilotAbandon(file, temporary, order);
+        return pilotAbandon(file, temporary);
     }
     std::printf("\nStoring records ...\n");
 
@@ -277,30 +276,26 @@ bool PilotDBWriteDatabase(PilotDB* db) {
         unsigned char entry[kEntrySize];
         pilotPut32(entry, offset);
         std::memcpy(entry + 4, kEntryTail, 4);
-        record->written = 1;
         if (std::fwrite(entry, 1, kEntrySize, file) != kEntrySize) {
             pilotReportFailure("PilotDBWriteDatabase() -- failed to write record header; error is %s\n");
-            return pilotAbandon(file, temporary, order);
+            return pilotAbandon(file, temporary);
         }
         offset += record->size;
     }
-    for (PilotDBRecord* record : order) record->written = 0;
 
     long largest = 0;
     for (PilotDBRecord* record : order) {
-        record->written = 1;
         if (record->size > 0 && std::fwrite(record->data.data(), 1, record->size, file) != record->size) {
             pilotReportFailure("PilotDBWriteDatabase() -- failed to write record; error is %s\n");
-            return pilotAbandon(file, temporary, order);
+            return pilotAbandon(file, temporary);
         }
         largest = std::max<long>(largest, record->size);
     }
-    for (PilotDBRecord* record : order) record->written = 0;
 
     // Buffered bytes that fail to reach the disk are a failed record write.
     if (std::fflush(file) != 0) {
         pilotReportFailure("PilotDBWriteDatabase() -- failed to write record; error is %s\n");
-        return pilotAbandon(file, temporary, order);
+        return pilotAbandon(file, temporary);
     }
     if (std::fclose(file) != 0) {
         pilotReportFailure("PilotDBWriteDatabase() -- failed to write record; error is %s\n");

@@ -12,7 +12,6 @@
 struct PilotDBRecord {
     std::vector<unsigned char> data;  // the record's bytes (owned copy)
     uint16_t size = 0;
-    uint8_t written = 0;              // used while the write order is chosen
     PilotDBRecord* next = nullptr;
     PilotDBRecord* previous = nullptr;
 };

@@ -46,10 +46,6 @@ bool crossLinkFullReported = false;
 std::string documentDirectory;
 std::string referringTitle;
 
-bool linksStartsWith(const std::string& text, const char* prefix) {
-    return text.compare(0, std::char_traits<char>::length(prefix), prefix) == 0;
-}
-
 void linksRemoveAll(std::string& text, char c) {
     std::string kept;
     kept.reserve(text.size());
@@ -102,7 +98,7 @@ void MakeCanonical(std::string& reference) {
     LowerCase(text);
     linksRemoveAll(text, '"');
     linksRemoveAll(text, '\'');
-    if (linksStartsWith(text, "file:")) text.erase(0, 5);
+    if (CommonStartsWith(text, "file:")) text.erase(0, 5);
     size_t hash = text.find('#');
     if (hash != std::string::npos) text.resize(hash);
 
@@ -131,8 +127,9 @@ void MakeCanonical(std::string& reference) {
 bool IsExternalReference(const std::string& text) {
     std::string lowered = text.substr(0, 7);
     LowerCase(lowered);
-    return linksStartsWith(lowered, "ftp:") || linksStartsWith(lowered, "http:") ||
-           linksStartsWith(lowered, "mailto:") || linksStartsWith(lowered, "news:");
+    return CommonStartsWith(lowered, "ftp:") || CommonStartsWith(lowered, "http:") ||
+           CommonStartsWith(lowered, "https:") || CommonStartsWith(lowered, "mailto:") ||
+           CommonStartsWith(lowered, "news:");
 }
 
 // ---- The registry ----
@@ -175,6 +172,15 @@ bool CrossLinkRegisterLink(const std::string& reference) {
     if (!documentDirectory.empty()) path = documentDirectory + "/" + path;
     MakeCanonical(path);
     CrossLink* entry = CrossLinkFind(path);
+    if (entry == nullptr) {
+        // The lookup canonicalises once more, which turns a path such as
+        // 'a/../c.htm' into 'c.htm' and so misses the entry stored under
+        // exactly 'a/../c.htm'; take that entry (the first with this path)
+        // rather than store the path again and convert the page once per
+        // link.
+        auto exact = crossLinkIndex.find(path);
+        if (exact != crossLinkIndex.end()) entry = &crossLinks[exact->second];
+    }
     if (entry == nullptr) entry = CrossLinkStore(path);
     return entry != nullptr && entry->available;
 }
@@ -185,6 +191,10 @@ void CrossLinkMarkConverted(const std::string& documentPath) {
     MakeCanonical(canonical);
     if (IsExternalReference(canonical)) return;
     if (entry == nullptr) entry = CrossLinkStore(canonical);
+    if (entry != nullptr) entry->converted = true;
+}
+
+void CrossLinkMarkEntryConverted(CrossLink* entry) {
     if (entry != nullptr) entry->converted = true;
 }
 

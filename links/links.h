@@ -29,6 +29,8 @@ CrossLink* CrossLinkFind(const std::string& reference);
 CrossLink* CrossLinkStore(const std::string& canonicalReference);
 bool CrossLinkRegisterLink(const std::string& reference);
 void CrossLinkMarkConverted(const std::string& documentPath);
+// Marks this very entry converted (the flag is never cleared again).
+void CrossLinkMarkEntryConverted(CrossLink* entry);
 CrossLink* CrossLinkNextPending();
 std::string CrossLinkPath(const CrossLink* entry);
 const char* CrossLinkTitle(const CrossLink* entry);  // nullptr when none

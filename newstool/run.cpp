@@ -163,20 +163,16 @@ void runCategoryLine(const std::string& line) {
     ChangeDirectory(cacheDirectory);
 }
 
-bool runStartsWith(const std::string& line, const char* word) {
-    return line.compare(0, std::strlen(word), word) == 0;
-}
-
 // Obeys one line of "wfd.ini" (line feed dropped, leading blanks skipped).
 // Returns -1 to go on, or the exit status that ends the run.
 int runObeyLine(const std::string& line) {
-    if (line.empty() || line[0] == '#' || line[0] == ';' || runStartsWith(line, "//")) return -1;
+    if (line.empty() || line[0] == '#' || line[0] == ';' || CommonStartsWith(line, "//")) return -1;
 
-    if (runStartsWith(line, "compress")) {
+    if (CommonStartsWith(line, "compress")) {
         if (!OpenOutputFiles()) return runAbandon();
         std::string value = line.substr(CommonSkipBlanks(line, 8));
-        std::fprintf(indirectFile, "compress %s\n", runStartsWith(value, "on") ? "on" : "off");
-    } else if (runStartsWith(line, "directory")) {
+        std::fprintf(indirectFile, "compress %s\n", CommonStartsWith(value, "on") ? "on" : "off");
+    } else if (CommonStartsWith(line, "directory")) {
         if (indexFile != nullptr) {
             std::printf("You must place the \"directory\" command as the first in your "
                         "wfd.ini file.\n");
@@ -188,11 +184,11 @@ int runObeyLine(const std::string& line) {
         // pages and the indirect file the converter is pointed at.
         ChangeDirectory(line.substr(CommonSkipBlanks(line, 9)));
         cacheDirectory = CommonWorkingDirectory();
-    } else if (runStartsWith(line, "days")) {
+    } else if (CommonStartsWith(line, "days")) {
         dayCount = WirefeedDecimal(line.substr(CommonSkipBlanks(line, 4)));
         if (dayCount == 0) dayCount = 1;
         cutoffTime = startOfToday - static_cast<time_t>(dayCount - 1) * 86400;
-    } else if (runStartsWith(line, "output")) {
+    } else if (CommonStartsWith(line, "output")) {
         std::string value = line.substr(CommonSkipBlanks(line, 6));
         if (value.empty()) {
             std::printf("Missing output file name\n");

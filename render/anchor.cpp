@@ -3,7 +3,7 @@
 // and then its target is registered so that it is converted too.
 #include <cstring>
 
-#include "converter/converter.h"
+#include "common/common.h"
 #include "links/links.h"
 #include "render/render.h"
 #include "tokenizer/tokenizer.h"
@@ -24,10 +24,6 @@ bool anchorHasQueryMark(const std::string& text) {
     return text.find_first_of("?&") != std::string::npos;
 }
 
-bool anchorStartsWith(const std::string& text, const char* prefix) {
-    return text.compare(0, std::strlen(prefix), prefix) == 0;
-}
-
 // Whether a link may be written with its reference; anchorJoined holds the
 // reference joined to the current document directory.
 bool anchorAccepts(const std::string& reference) {
@@ -35,8 +31,8 @@ bool anchorAccepts(const std::string& reference) {
     anchorCanonical.assign(anchorJoined);
     MakeCanonical(anchorCanonical);
     if (anchorCanonical.find('.') == std::string::npos) return false;
-    if (anchorStartsWith(anchorCanonical, "http:") || anchorStartsWith(anchorCanonical, "mailto:") ||
-        anchorStartsWith(anchorCanonical, "ftp:") || anchorHasQueryMark(anchorCanonical))
+    if (CommonStartsWith(anchorCanonical, "http:") || CommonStartsWith(anchorCanonical, "mailto:") ||
+        CommonStartsWith(anchorCanonical, "ftp:") || anchorHasQueryMark(anchorCanonical))
         return false;
     if (reference.find(".htm") == std::string::npos && reference.find(".HTM") == std::string::npos)
         return false;
@@ -53,7 +49,7 @@ size_t InsertAnchor(size_t position, const std::string& name, const std::string&
         if (namedAnchorCount < kMaxNamedAnchors)
             ++namedAnchorCount;
         else
-            ReportQuoted("InsertAnchor() -- too many named anchors in ", currentDocumentName);
+            ReportQuoted("InsertAnchor() -- too many named anchors in ", renderSettings.documentName);
     }
     const char* directory = GetDocumentDirectory();
     anchorJoined.clear();

@@ -4,7 +4,7 @@
 // stream and collapses runs of empty lines.
 #include <cstdio>
 
-#include "converter/converter.h"
+#include "common/common.h"
 #include "render/render.h"
 #include "tokenizer/tokenizer.h"
 
@@ -80,7 +80,10 @@ void driverCollapseEmptyLines() {
 
 }  // namespace
 
-const unsigned char* RenderDocument(const char* text) {
+RenderSettings renderSettings;
+
+const unsigned char* RenderDocument(const char* text, const RenderSettings& settings) {
+    renderSettings = settings;
     displayEnd = 0;
     driverFillTable();
     LayoutReset();

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "converter/converter.h"
+#include "common/common.h"
 #include "render/render.h"
 #include "tokenizer/tokenizer.h"
 

@@ -115,6 +115,14 @@ size_t RenderAnchor(size_t position, HTMLTag* token);
 size_t InsertAnchor(size_t position, const std::string& name, const std::string& reference);
 
 // ---- The render driver ----
+// What the caller tells the renderer about the run.
+struct RenderSettings {
+    bool images = true;                      // image tags give their label; off: nothing
+    std::string documentName = "<UNKNOWN>";  // the document that warnings name
+};
+// The settings of the document being rendered, as RenderDocument got them.
+extern RenderSettings renderSettings;
+
 // Renders one document (zero-terminated, every line end a carriage return)
 // and returns the start of the stream; displayEnd marks its end.
-const unsigned char* RenderDocument(const char* text);
+const unsigned char* RenderDocument(const char* text, const RenderSettings& settings = RenderSettings());

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string>
 
-#include "converter/converter.h"
+#include "common/common.h"
 #include "render/render.h"
 
 std::vector<unsigned char> displayBuffer;

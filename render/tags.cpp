@@ -7,7 +7,7 @@
 #include <cstring>
 #include <string>
 
-#include "converter/converter.h"
+#include "common/common.h"
 #include "render/render.h"
 #include "tokenizer/tokenizer.h"
 
@@ -190,7 +190,7 @@ size_t RenderRule(size_t position, HTMLTag* token) {
 // word; an image without ALT text leaves no trace. A closing IMG tag does
 // nothing.
 size_t RenderImage(size_t position, HTMLTag* token) {
-    if (!renderImages || !token->opening) return position;
+    if (!renderSettings.images || !token->opening) return position;
     char label[kImageLabelSize];
     std::snprintf(label, sizeof label, "[image]");
     for (HTMLParameter* p = HTMLParserFirstParameter(token); p != nullptr; p = HTMLParserNextParameter()) {

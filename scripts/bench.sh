@@ -6,8 +6,6 @@
 # program, e.g. --benchmark_filter=Compress.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-# -O2: gcc 12 raises a false -Wrestrict on std::string concatenation at -O3.
-cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release \
-  "-DCMAKE_CXX_FLAGS_RELEASE=-O2 -DNDEBUG" -DLEAF_BENCH=ON >/dev/null
+cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DLEAF_BENCH=ON -DLEAF_WERROR=ON >/dev/null
 cmake --build build/bench -j 2 --target leafbench leafconv
 build/bench/bench/leafbench "$@"

@@ -31,7 +31,7 @@ done
 [ ${#targets[@]} -gt 0 ] || targets=(render tokenizer decompress roundtrip pdbopen)
 
 CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DLEAF_FUZZ=ON >/dev/null
+  -DLEAF_FUZZ=ON -DLEAF_WERROR=ON >/dev/null
 cmake --build build/fuzz -j 2 --target $(printf 'fuzz_%s ' "${targets[@]}")
 
 # The longest input each target is given: documents and database files of a

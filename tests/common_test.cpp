@@ -139,3 +139,41 @@ TEST(LowerCaseTest, OnlyAsciiLetters) {
     LowerCase(buffer);
     EXPECT_STREQ("mixed \xC0", buffer);
 }
+
+TEST(CommonPathHelpers, OutputPathSplitAndPrefix) {
+    const struct {
+        const char* given;
+        const char* output;
+    } outputs[] = {
+        {"out", "out.pdb"}, {"out.bin", "out.bin"}, {"dir\\out", "dir/out.pdb"}, {"a.b\\out", "a.b/out"},
+        {"news ", "news .pdb"}, {"", ".pdb"},
+    };
+    for (const auto& c : outputs) EXPECT_EQ(c.output, CommonOutputPath(c.given)) << c.given;
+
+    const struct {
+        const char* path;
+        bool split;
+        const char* directory;
+        const char* name;
+    } splits[] = {
+        {"a.htm", false, "", "a.htm"},
+        {"docs/a.htm", true, "docs", "a.htm"},
+        {"a/b/c.htm", true, "a/b", "c.htm"},
+        {"/a.htm", true, "", "a.htm"},
+        {"dir/", true, "dir", ""},
+        {"dir\\a.htm", false, "", "dir\\a.htm"},
+    };
+    for (const auto& c : splits) {
+        std::string directory = "old", name = "old";
+        EXPECT_EQ(c.split, CommonSplitPath(c.path, directory, name)) << c.path;
+        EXPECT_EQ(c.directory, directory) << c.path;
+        EXPECT_EQ(c.name, name) << c.path;
+    }
+
+    EXPECT_TRUE(CommonStartsWith("compress on", "compress"));
+    EXPECT_TRUE(CommonStartsWith("  on", "on", 2));
+    EXPECT_FALSE(CommonStartsWith("o", "on"));
+    EXPECT_FALSE(CommonStartsWith("Compress", "compress"));
+    EXPECT_FALSE(CommonStartsWith("ab", "b", 3));
+    EXPECT_TRUE(CommonStartsWith("ab", "", 2));
+}

@@ -38,6 +38,12 @@ const std::string kNoDatabaseEnd =
     "\rPilotDBWriteDatabase() -- database pointer is NULL!\n"
     "Total uncompressed size   = 0 bytes\n";
 
+// Bodies pinned as bytes. The render driver passes over the first line of a
+// document, so a one-line document is a single empty line.
+const std::string kEmptyBody = Bytes({5, 6, 0, 2});
+// "<h1>First</h1>\n<p>one\n": the paragraph's empty line, then "one ".
+const std::string kFirstBody = Bytes({5, 6, 0, 6, 0, 5, 6, 0, 7}) + "one " + Bytes({0, 2});
+
 std::string Processing(const std::string& name) { return "Processing '" + name + "' ... \n"; }
 
 std::string StoredEnd(long largest, long total) {
@@ -140,9 +146,9 @@ TEST(ConverterRun, OutputNameOfTheLongestLengthIsWritten) {
     WriteFile(dir / "a.htm", a);
     std::string name(255, 'n');
     RunResult run = Leafconv(dir, {"-o" + name, "a.htm"});
-    std::string record = Record("a.htm@@[a.htm]", RenderedBody(a));
+    std::string record = Record("a.htm@@[a.htm]", kEmptyBody);
     EXPECT_EQ(kBanner + Processing("a.htm") +
-                  StoredEnd(static_cast<long>(record.size()), static_cast<long>(RenderedBody(a).size())),
+                  StoredEnd(static_cast<long>(record.size()), static_cast<long>(kEmptyBody.size())),
               run.output);
     EXPECT_EQ(Hex(Database("a.htm", {record})), Hex(ReadFile(dir / name)));
 }
@@ -163,9 +169,9 @@ TEST(ConverterRun, TitleAppliesToNextDocumentOnly) {
     WriteFile(dir / "b.htm", b);
     RunResult run = Leafconv(dir, {"-t", "Title", "a.htm", "b.htm"});
 
-    std::string recordA = Record("Title@@[a.htm]", RenderedBody(a));
-    std::string recordB = Record("b.htm@@[b.htm]", RenderedBody(b));
-    long total = static_cast<long>(RenderedBody(a).size() + RenderedBody(b).size());
+    std::string recordA = Record("Title@@[a.htm]", kFirstBody);
+    std::string recordB = Record("b.htm@@[b.htm]", kEmptyBody);
+    long total = static_cast<long>(kFirstBody.size() + kEmptyBody.size());
     long largest = static_cast<long>(std::max(recordA.size(), recordB.size()));
     EXPECT_EQ(kBanner + Processing("a.htm") + Processing("b.htm") + StoredEnd(largest, total), run.output);
     EXPECT_EQ(0, run.status);
@@ -225,9 +231,9 @@ TEST(ConverterRun, KeyForms) {
                                         "[sub/c.htm]@@[sub/c.htm]", "News::[sub/b.htm]"}),
               Keys(records));
     ASSERT_EQ(5u, records.size());
-    EXPECT_EQ(RenderedBody(index), records[0].body);
+    EXPECT_EQ(Hex(kEmptyBody), Hex(records[0].body));
     EXPECT_EQ(std::to_string(records[0].body.size()), records[0].length);
-    EXPECT_EQ(RenderedBody(page), records[4].body);
+    EXPECT_EQ(Hex(kEmptyBody), Hex(records[4].body));
 
     TempDir other;
     WriteFile(other / "Index.HTM", index);
@@ -256,14 +262,14 @@ TEST(ConverterRun, CompressionFromWhereItIsGiven) {
     std::vector<StoredRecord> records = SplitRecords(ReadFile(dir / "html.pdb"));
     ASSERT_EQ(2u, records.size());
     EXPECT_FALSE(records[0].compressed);
-    EXPECT_EQ(RenderedBody(a), records[0].body);
+    EXPECT_EQ(Hex(kEmptyBody), Hex(records[0].body));
     EXPECT_TRUE(records[1].compressed);
-    std::string packed = CompressedBody(RenderedBody(b));
+    std::string packed = CompressedBody(kEmptyBody);
     EXPECT_EQ(Hex(packed), Hex(records[1].body));
     EXPECT_EQ(std::to_string(packed.size()), records[1].length);
 
-    long uncompressed = static_cast<long>(RenderedBody(a).size() + RenderedBody(b).size());
-    long stored = static_cast<long>(RenderedBody(a).size() + packed.size());
+    long uncompressed = static_cast<long>(2 * kEmptyBody.size());
+    long stored = static_cast<long>(kEmptyBody.size() + packed.size());
     std::string totals = "Total uncompressed size   = " + std::to_string(uncompressed) +
                          " bytes\nCompressed + uncompressed = " + std::to_string(stored) + " bytes\n";
     ASSERT_GE(run.output.size(), totals.size());
@@ -277,8 +283,8 @@ TEST(ConverterRun, RecordTooLargeIsNotStoredButCounted) {
     WriteFile(dir / "b.htm", page);
     std::string title(65535, 'T');
     RunResult run = Leafconv(dir, {"-t", title, "a.htm", "b.htm"});
-    long body = static_cast<long>(RenderedBody(page).size());
-    std::string recordB = Record("b.htm@@[b.htm]", RenderedBody(page));
+    long body = static_cast<long>(kEmptyBody.size());
+    std::string recordB = Record("b.htm@@[b.htm]", kEmptyBody);
     EXPECT_EQ(kBanner + Processing("a.htm") + "\r\nCreateHTMLRecord() -- record too large\n" + Processing("b.htm") +
                   StoredEnd(static_cast<long>(recordB.size()), 2 * body),
               run.output);
@@ -298,6 +304,20 @@ TEST(ConverterRun, CrossLinkPassEndsForTwoLevelClimb) {
               Keys(SplitRecords(ReadFile(dir / "html.pdb"))));
 }
 
+TEST(ConverterRun, SecureWebLinksAreExternal) {
+    // An "https:" link is neither registered nor reported as an unavailable
+    // cross-link; its anchor carries no reference, as before.
+    TempDir dir;
+    WriteFile(dir / "a.htm",
+              "\n<a href=\"https://example.org/page.htm\">x</a> <a href=\"HTTPS://example.org/b.htm#top\">y</a>\n");
+    RunResult run = Leafconv(dir, {"a.htm"});
+    std::string body = Bytes({5, 6, 0, 1, 0, 0, 7, 'x', 0, 1, 0, 0, 1, 0, 0, 7, 'y', 0, 1, 0, 0, 2});
+    std::string record = Record("a.htm@@[a.htm]", body);
+    EXPECT_EQ(kBanner + Processing("a.htm") + StoredEnd(static_cast<long>(record.size()), static_cast<long>(body.size())),
+              run.output);
+    EXPECT_EQ(Hex(Database("a.htm", {record})), Hex(ReadFile(dir / "html.pdb")));
+}
+
 TEST(ConverterRun, TextLinesAreJoinedWithCarriageReturns) {
     // CR LF and LF both end a line; lines longer than one read are joined.
     TempDir dir;
@@ -306,7 +326,15 @@ TEST(ConverterRun, TextLinesAreJoinedWithCarriageReturns) {
     RunResult run = Leafconv(dir, {"a.htm"});
     std::vector<StoredRecord> records = SplitRecords(ReadFile(dir / "html.pdb"));
     ASSERT_EQ(1u, records.size());
-    EXPECT_EQ(RenderedBody("<p>one\n" + longLine + "\nlast"), records[0].body);
+    // The first line is passed over; the long word is cut into pieces of
+    // 199 characters, one per line; the line end before "last" is a blank.
+    std::string expected = Bytes({5, 6, 0, 5, 6, 0});
+    for (size_t done = 0; done < longLine.size(); done += 199) {
+        if (done > 0) expected += Bytes({5, 6, 0});
+        expected += Bytes({7}) + longLine.substr(done, 199) + Bytes({0});
+    }
+    expected += Bytes({5, 6, 0, 7}) + " last" + Bytes({0, 2});
+    EXPECT_EQ(Hex(expected), Hex(records[0].body));
 }
 
 // ---- CreateHTMLRecord, in process ----
@@ -391,6 +419,10 @@ TEST(ConverterRun, CompressionLimitIs15000Bytes) {
 TEST(ConverterRun, SiteTwoFoldersDeepClimbingTwoLevels) {
     // The link '../../c.htm' from 'a/b' registers 'a/../c.htm'; marking that
     // path converted reaches the entry 'c.htm' instead. The pass must end.
+    // 'x.htm' is converted twice (by name, then by its joined path) and so
+    // registers the link twice; a lookup canonicalises 'a/../c.htm' once more
+    // to 'c.htm', yet the entry stored under exactly 'a/../c.htm' is found
+    // again, and 'c.htm' is stored once.
     if (RendererIsFrameOnly()) GTEST_SKIP() << "needs the real renderer";
     TempDir dir;
     WriteFile(dir / "a/b/x.htm", "\n<a href=\"../../c.htm\">up</a>\n");
@@ -398,12 +430,38 @@ TEST(ConverterRun, SiteTwoFoldersDeepClimbingTwoLevels) {
     RunResult run = RunProgram("/usr/bin/timeout", {"20", LEAFCONV_EXE, "-t", "Site", "a/b/x.htm"}, dir.path());
     EXPECT_EQ(0, run.status);
     EXPECT_EQ(kBanner + Processing("x.htm") + "Cross-link 'x.htm' is unavailable\nCurrent directory is '" +
-                  dir.path() + "'\n" + Processing("a/b/x.htm") + Processing("a/../c.htm") + Processing("a/../c.htm"),
+                  dir.path() + "'\n" + Processing("a/b/x.htm") + Processing("a/../c.htm"),
               run.output.substr(0, run.output.find('\r')));
-    // 'x.htm' is converted twice (by name, then by its joined path), and each
-    // conversion registers the link afresh, since a lookup canonicalises
-    // 'a/../c.htm' once more and misses it; so 'c.htm' is stored twice.
-    EXPECT_EQ((std::vector<std::string>{"Site@@[x.htm]", "Site::[a/b/x.htm]", "Site::[a/../c.htm]",
-                                        "Site::[a/../c.htm]"}),
+    EXPECT_EQ((std::vector<std::string>{"Site@@[x.htm]", "Site::[a/b/x.htm]", "Site::[a/../c.htm]"}),
               Keys(SplitRecords(ReadFile(dir / "html.pdb"))));
+}
+
+TEST(ConverterRun, PageReachedByManyTwoLevelClimbsIsStoredOnce) {
+    // Pages two folders deep link to '../../c.htm' many times, in several
+    // spellings: one entry, one conversion and one record for 'c.htm'.
+    if (RendererIsFrameOnly()) GTEST_SKIP() << "needs the real renderer";
+    TempDir dir;
+    std::string index = "\n";
+    std::string page = "\n";
+    for (int link = 0; link < 5; ++link)
+        page += "<a href=\"../../c.htm\">up</a> <a href=\"../../C.HTM#top\">top</a>\n";
+    std::vector<std::string> expected = {"Site@@[index.htm]"};
+    for (int i = 0; i < 6; ++i) {
+        std::string name = "p" + std::to_string(i) + ".htm";
+        index += "<a href=\"a/b/" + name + "\">" + name + "</a>\n";
+        WriteFile(dir / ("a/b/" + name), page);
+        expected.push_back("Site::[a/b/" + name + "]");
+    }
+    expected.push_back("Site::[a/../c.htm]");
+    WriteFile(dir / "index.htm", index);
+    WriteFile(dir / "c.htm", "\n<p>top\n");
+    RunResult run = RunProgram("/usr/bin/timeout", {"20", LEAFCONV_EXE, "-t", "Site", "index.htm"}, dir.path());
+    EXPECT_EQ(0, run.status);
+    std::string processed = Processing("index.htm");
+    for (int i = 0; i < 6; ++i) processed += Processing("a/b/p" + std::to_string(i) + ".htm");
+    EXPECT_EQ(kBanner + processed + Processing("a/../c.htm"), run.output.substr(0, run.output.find('\r')));
+    std::vector<std::string> keys = Keys(SplitRecords(ReadFile(dir / "html.pdb")));
+    std::sort(keys.begin() + 1, keys.end());
+    std::sort(expected.begin() + 1, expected.end());
+    EXPECT_EQ(expected, keys);
 }

@@ -111,9 +111,9 @@ TEST(SplitIntoWordsTest, WordsAndLimit) {
 }
 
 TEST(IsExternalReferenceTest, Schemes) {
-    for (const char* external : {"ftp:x", "HTTP://a", "Mailto:me", "news:alt", "http:"})
+    for (const char* external : {"ftp:x", "HTTP://a", "Mailto:me", "news:alt", "http:", "https://a", "HTTPS:x"})
         EXPECT_TRUE(IsExternalReference(external)) << external;
-    for (const char* local : {"https://a", "a.htm", "htt", "file:a.htm", " http:x", ""})
+    for (const char* local : {"a.htm", "htt", "http", "https", "file:a.htm", " http:x", " https:x", ""})
         EXPECT_FALSE(IsExternalReference(local)) << local;
 }
 
@@ -145,6 +145,8 @@ TEST_F(LinksTest, RegisteredPathsJoinTheDocumentDirectory) {
 TEST_F(LinksTest, ExternalLinksAreNotRegistered) {
     CaptureStdout capture;
     EXPECT_FALSE(CrossLinkRegisterLink("HTTP://example.org/a.htm"));
+    EXPECT_FALSE(CrossLinkRegisterLink("https://example.org/a.htm"));
+    EXPECT_FALSE(CrossLinkRegisterLink("\"HTTPS://example.org/b.htm#top\""));
     EXPECT_FALSE(CrossLinkRegisterLink("mailto:someone"));
     CrossLinkMarkConverted("news:alt.test");
     EXPECT_EQ(nullptr, CrossLinkStore("ftp:x"));
@@ -229,6 +231,26 @@ TEST_F(LinksTest, TwoLevelClimbRegistersUncancelledPath) {
     CrossLinkMarkConverted(CrossLinkPath(entry));
     EXPECT_FALSE(entry->converted);
     EXPECT_EQ(entry, CrossLinkNextPending());
+}
+
+TEST_F(LinksTest, PathThatIsNotCanonicalTwiceIsStoredOnce) {
+    // 'a/../c.htm' canonicalises once more to 'c.htm', so a lookup misses the
+    // entry stored under 'a/../c.htm'; registering the link again finds it
+    // all the same instead of storing the path a second time. The stored
+    // path stays as it was.
+    WriteFile(dir_ / "a/b/x.htm", "x");
+    WriteFile(dir_ / "c.htm", "x");
+    SetDocumentDirectory("a/b");
+    EXPECT_TRUE(CrossLinkRegisterLink("../../c.htm"));
+    EXPECT_TRUE(CrossLinkRegisterLink("../../C.HTM#top"));
+    SetDocumentDirectory(nullptr);
+    ASSERT_EQ(1u, CrossLinkCount());
+    CrossLink* entry = CrossLinkNextPending();
+    ASSERT_NE(nullptr, entry);
+    EXPECT_EQ("a/../c.htm", CrossLinkPath(entry));
+    CrossLinkMarkEntryConverted(entry);
+    EXPECT_TRUE(entry->converted);
+    EXPECT_EQ(nullptr, CrossLinkNextPending());
 }
 
 TEST_F(LinksTest, RegistryHoldsTwoThousandEntries) {

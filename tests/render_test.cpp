@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "converter/converter.h"
 #include "links/links.h"
 #include "render/render.h"
 #include "tests/test_util.h"
@@ -40,12 +39,12 @@ std::string Stream() {
 // Renders the body lines of a document; the first line, which the driver
 // never renders, is supplied here. Line ends become carriage returns as the
 // converter reads them.
-std::string Render(const std::string& body) {
+std::string Render(const std::string& body, const RenderSettings& settings = RenderSettings()) {
     std::string text = "<html>\n" + body;
     for (char& c : text)
         if (c == '\n') c = '\r';
     lineLimitReached = false;
-    RenderDocument(text.c_str());
+    RenderDocument(text.c_str(), settings);
     return Stream();
 }
 
@@ -335,9 +334,7 @@ TEST(RenderTags, Images) {
     // the label is cut to 99 characters before its quotes go
     std::string stream = Render("<img alt=\"" + std::string(120, 'x') + "\">");
     EXPECT_STREAM(NL(0) + T("[" + std::string(97, 'x')) + NL(0) + EOT, stream);
-    renderImages = false;
-    EXPECT_STREAM(NL(0) + T("xy") + EOT, Render("x<img alt=\"two words\">y"));
-    renderImages = true;
+    EXPECT_STREAM(NL(0) + T("xy") + EOT, Render("x<img alt=\"two words\">y", RenderSettings{false, "a.htm"}));
 }
 
 TEST(RenderTags, NumberedItems) {
@@ -403,9 +400,8 @@ TEST(RenderAnchors, RuleInsideLinkRestoresBold) {
 }
 
 TEST(RenderAnchors, NamedAnchorsBeyond200AreWarned) {
-    currentDocumentName = "many.htm";
     CaptureStdout capture;
-    std::string stream = Render(Repeat("<a name=n>", 202));
+    std::string stream = Render(Repeat("<a name=n>", 202), RenderSettings{true, "many.htm"});
     EXPECT_EQ(Repeat("\r\nInsertAnchor() -- too many named anchors in 'many.htm'\n", 2), capture.Finish());
     EXPECT_EQ(NL(0) + Repeat(A("n", ""), 202) + EOT, stream);
     CaptureStdout again;

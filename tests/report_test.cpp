@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "converter/converter.h"
+#include "common/common.h"
 #include "tests/test_util.h"
 
 TEST(Reporter, Forms) {

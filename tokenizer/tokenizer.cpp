@@ -11,7 +11,7 @@
 #include <cstring>
 #include <string>
 
-#include "converter/converter.h"
+#include "common/common.h"
 #include "tokenizer/tokenizer.h"
 
 namespace {
@@ -391,15 +391,24 @@ HTMLParameter* HTMLParserNextParameter() {
 }
 
 const char* HTMLParserTagName(const HTMLTag* tag) {
+    // Built with clear and append: assigning one literal after another made
+    // gcc 12 at -O3 report an overlap that cannot happen (-Wrestrict).
     std::string& area = tokTagNameArea;
-    area = "UNKNOWN";
-    if (tag == nullptr) return area.c_str();
-    for (const TagRow& row : kTagTable) {
-        if (row.id == tag->id) {
-            area = tag->opening ? "" : "/";
-            area += row.name;
-            break;
+    area.clear();
+    const char* name = nullptr;
+    if (tag != nullptr) {
+        for (const TagRow& row : kTagTable) {
+            if (row.id == tag->id) {
+                name = row.name;
+                break;
+            }
         }
+    }
+    if (name == nullptr) {
+        area.append("UNKNOWN");
+    } else {
+        if (!tag->opening) area.push_back('/');
+        area.append(name);
     }
     return area.c_str();
 }

@@ -74,9 +74,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     HTMLParserSetUTF8(CharsetDeclaresUTF8(text.data(), text.size()));
     const char* start = text.c_str() + CharsetByteOrderMark(text.data(), text.size());
 
-    currentDocumentName = "fuzz.htm";
     lineLimitReached = false;
-    const unsigned char* stream = RenderDocument(start);
+    const unsigned char* stream = RenderDocument(start, RenderSettings{true, "fuzz.htm"});
     // The stream must be walkable item by item up to its end.
     const unsigned char* end = stream + displayEnd;
     for (const unsigned char* item = stream; item != nullptr && item < end;

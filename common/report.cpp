@@ -1,10 +1,10 @@
-// report.cpp -- the warning reporter. Each report starts on a fresh line
-// (carriage return, line feed) so that it stands alone even when it
-// interrupts a progress line.
+// report.cpp -- the warning reporter of the converter and its modules. Each
+// report starts on a fresh line (carriage return, line feed) so that it
+// stands alone even when it interrupts a progress line.
 #include <cstdio>
 #include <string>
 
-#include "converter/converter.h"
+#include "common/common.h"
 
 namespace {
 
