@@ -50,18 +50,38 @@ const unsigned char kFontWidths[3][96] = {
 
 const int kLineHeights[3] = {11, 11, 14};
 
-bool layoutIsLetterOrDigit(unsigned char c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
-}
+// Character classes of the text pieces, one table look-up per character.
+enum : unsigned char {
+    kLetterOrDigit = 1,  // letters A to Z, a to z and digits
+    kOpensWord = 2,      // may open a word: a letter or digit, or one of ([<{"'
+    kInWord = 4,         // a word carries on with it: a letter or digit, or one of ()[]<>{}.!;,"'
+};
 
-// Characters that may open a word besides letters and digits.
-bool layoutOpensWord(unsigned char c) {
-    return layoutIsLetterOrDigit(c) || std::strchr("([<{\"'", c) != nullptr;
-}
+struct LayoutClasses {
+    unsigned char of[256] = {};
+    constexpr LayoutClasses() {
+        for (int c = 0; c < 256; ++c) {
+            if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'))
+                of[c] = kLetterOrDigit | kOpensWord | kInWord;
+        }
+        for (const char* c = "([<{\"'"; *c; ++c) of[static_cast<unsigned char>(*c)] |= kOpensWord;
+        for (const char* c = "()[]<>{}.!;,\"'"; *c; ++c) of[static_cast<unsigned char>(*c)] |= kInWord;
+    }
+};
+constexpr LayoutClasses kClasses;
 
-// Characters that a word carries on with.
-bool layoutInWord(unsigned char c) {
-    return layoutIsLetterOrDigit(c) || std::strchr("()[]<>{}.!;,\"'", c) != nullptr;
+// The end of the piece that NextTextPiece would copy from text: a word, or a
+// run of separators, of at most kWordBufferSize - 1 characters.
+const char* layoutPieceEnd(const char* text) {
+    const unsigned char* c = reinterpret_cast<const unsigned char*>(text);
+    const size_t limit = kWordBufferSize - 1;
+    size_t length = 0;
+    if (kClasses.of[c[0]] & kOpensWord) {
+        while (length < limit && (kClasses.of[c[length]] & kInWord)) ++length;
+    } else {
+        while (length < limit && c[length] != 0 && !(kClasses.of[c[length]] & kLetterOrDigit)) ++length;
+    }
+    return text + length;
 }
 
 const unsigned char* layoutStreamEnd(size_t position) { return displayBuffer.data() + position; }
@@ -136,32 +156,26 @@ size_t AppendPending(size_t position, const char* text, size_t length, int width
 }
 
 const char* NextTextPiece(const char* text, char* word) {
-    const unsigned char* c = reinterpret_cast<const unsigned char*>(text);
-    size_t length = 0;
-    const size_t limit = kWordBufferSize - 1;
-    if (layoutOpensWord(*c)) {
-        while (length < limit && *c != 0 && layoutInWord(*c)) word[length++] = static_cast<char>(*c++);
-    } else {
-        while (length < limit && *c != 0 && !layoutIsLetterOrDigit(*c))
-            word[length++] = static_cast<char>(*c++);
-    }
-    word[length] = '\0';
-    return reinterpret_cast<const char*>(c);
+    const char* end = layoutPieceEnd(text);
+    std::memcpy(word, text, static_cast<size_t>(end - text));
+    word[end - text] = '\0';
+    return end;
 }
 
 size_t RenderText(size_t position, HTMLTag* token) {
     const char* text = static_cast<const char*>(token->data);
     if (text == nullptr) return position;
-    char word[kWordBufferSize];
+    // The pieces are measured and appended where they stand in the token's
+    // text, without a copy of their own.
     while (*text != '\0') {
-        text = NextTextPiece(text, word);
-        const char* piece = word;
+        const char* piece = text;
+        text = layoutPieceEnd(text);
         const LayoutFrame& frame = layoutFrames[frameDepth];
         if (penX == frame.indent && pendingWidth == 0) {
-            while (*piece == ' ' || *piece == '\t') ++piece;
-            if (*piece == '\0') continue;
+            while (piece < text && (*piece == ' ' || *piece == '\t')) ++piece;
+            if (piece == text) continue;
         }
-        size_t length = std::strlen(piece);
+        size_t length = static_cast<size_t>(text - piece);
         int width = TextWidth(piece, length);
         if (penX + pendingWidth + width > kScreenWidth) {
             position = InsertNewLine(position);
