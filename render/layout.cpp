@@ -165,8 +165,11 @@ const char* NextTextPiece(const char* text, char* word) {
 size_t RenderText(size_t position, HTMLTag* token) {
     const char* text = static_cast<const char*>(token->data);
     if (text == nullptr) return position;
-    // The pieces are measured and appended where they stand in the token's
-    // text, without a copy of their own.
+    // Pieces are measured where they stand in the token's text. Neighbouring
+    // pieces of one line are appended to pendingText together (run, of
+    // runLength bytes); their widths are counted in pendingWidth at once.
+    const char* run = text;
+    size_t runLength = 0;
     while (*text != '\0') {
         const char* piece = text;
         text = layoutPieceEnd(text);
@@ -178,11 +181,26 @@ size_t RenderText(size_t position, HTMLTag* token) {
         size_t length = static_cast<size_t>(text - piece);
         int width = TextWidth(piece, length);
         if (penX + pendingWidth + width > kScreenWidth) {
+            pendingText.append(run, runLength);
+            runLength = 0;
             position = InsertNewLine(position);
             penX = layoutFrames[frameDepth].indent;
         }
-        position = AppendPending(position, piece, length, width);
+        if (run + runLength != piece) {
+            pendingText.append(run, runLength);
+            runLength = 0;
+        }
+        if (pendingText.size() + runLength + length > kPendingTextLimit) {
+            // as AppendPending: a pendingText that the piece would overfill is flushed first
+            pendingText.append(run, runLength);
+            runLength = 0;
+            position = FlushText(position);
+        }
+        if (runLength == 0) run = piece;
+        runLength += length;
+        pendingWidth += width;
     }
+    pendingText.append(run, runLength);
     return position;
 }
 
