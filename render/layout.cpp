@@ -24,7 +24,7 @@ bool lineLimitReached = false;
 namespace {
 
 // Advance in pixels of the codes 32 to 127, one row per font id.
-const unsigned char kFontWidths[3][96] = {
+constexpr unsigned char kFontWidths[3][96] = {
     {// stdFont
      2, 2, 4, 8, 6, 8, 7, 2, 4, 4, 6, 6, 3, 4, 2, 5,
      5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 2, 3, 6, 6, 6, 5,
@@ -50,6 +50,19 @@ const unsigned char kFontWidths[3][96] = {
 
 const int kLineHeights[3] = {11, 11, 14};
 
+// The widths of all 256 codes, one row per font: codes outside 32 to 127
+// are as wide as "W".
+struct LayoutWidths {
+    unsigned char of[3][256] = {};
+    constexpr LayoutWidths() {
+        for (int font = 0; font < 3; ++font) {
+            for (int c = 0; c < 256; ++c)
+                of[font][c] = kFontWidths[font][(c >= 32 && c <= 127 ? c : 'W') - 32];
+        }
+    }
+};
+constexpr LayoutWidths kWidths;
+
 // Character classes of the text pieces, one table look-up per character.
 enum : unsigned char {
     kLetterOrDigit = 1,  // letters A to Z, a to z and digits
@@ -71,15 +84,17 @@ struct LayoutClasses {
 constexpr LayoutClasses kClasses;
 
 // The end of the piece that NextTextPiece would copy from text: a word, or a
-// run of separators, of at most kWordBufferSize - 1 characters.
-const char* layoutPieceEnd(const char* text) {
+// run of separators, of at most kWordBufferSize - 1 characters. Adds the
+// piece's width by the given row of kWidths to *width on the way.
+const char* layoutPieceEnd(const char* text, const unsigned char* widths, int* width) {
     const unsigned char* c = reinterpret_cast<const unsigned char*>(text);
     const size_t limit = kWordBufferSize - 1;
     size_t length = 0;
     if (kClasses.of[c[0]] & kOpensWord) {
-        while (length < limit && (kClasses.of[c[length]] & kInWord)) ++length;
+        for (; length < limit && (kClasses.of[c[length]] & kInWord); ++length) *width += widths[c[length]];
     } else {
-        while (length < limit && c[length] != 0 && !(kClasses.of[c[length]] & kLetterOrDigit)) ++length;
+        for (; length < limit && c[length] != 0 && !(kClasses.of[c[length]] & kLetterOrDigit); ++length)
+            *width += widths[c[length]];
     }
     return text + length;
 }
@@ -129,12 +144,9 @@ int TextWidth(const char* text, size_t count) {
         std::printf("Unknown font ID %d\n", currentFont);
         return 0;
     }
-    const unsigned char* widths = kFontWidths[currentFont];
+    const unsigned char* widths = kWidths.of[currentFont];
     int width = 0;
-    for (size_t i = 0; i < count; ++i) {
-        unsigned char c = static_cast<unsigned char>(text[i]);
-        width += (c >= 32 && c <= 127) ? widths[c - 32] : widths['W' - 32];
-    }
+    for (size_t i = 0; i < count; ++i) width += widths[static_cast<unsigned char>(text[i])];
     return width;
 }
 
@@ -156,7 +168,8 @@ size_t AppendPending(size_t position, const char* text, size_t length, int width
 }
 
 const char* NextTextPiece(const char* text, char* word) {
-    const char* end = layoutPieceEnd(text);
+    int width = 0;
+    const char* end = layoutPieceEnd(text, kWidths.of[stdFont], &width);
     std::memcpy(word, text, static_cast<size_t>(end - text));
     word[end - text] = '\0';
     return end;
@@ -165,21 +178,28 @@ const char* NextTextPiece(const char* text, char* word) {
 size_t RenderText(size_t position, HTMLTag* token) {
     const char* text = static_cast<const char*>(token->data);
     if (text == nullptr) return position;
-    // Pieces are measured where they stand in the token's text. Neighbouring
-    // pieces of one line are appended to pendingText together (run, of
-    // runLength bytes); their widths are counted in pendingWidth at once.
+    // Pieces are found and measured in one scan where they stand in the
+    // token's text. Neighbouring pieces of one line are appended to
+    // pendingText together (run, of runLength bytes); their widths are
+    // counted in pendingWidth at once.
+    const bool fontKnown = currentFont >= stdFont && currentFont <= largeFont;
+    const unsigned char* widths = kWidths.of[fontKnown ? currentFont : stdFont];
     const char* run = text;
     size_t runLength = 0;
     while (*text != '\0') {
-        const char* piece = text;
-        text = layoutPieceEnd(text);
+        const char* found = text;
+        int width = 0;
+        text = layoutPieceEnd(text, widths, &width);
+        const char* piece = found;
         const LayoutFrame& frame = layoutFrames[frameDepth];
         if (penX == frame.indent && pendingWidth == 0) {
             while (piece < text && (*piece == ' ' || *piece == '\t')) ++piece;
             if (piece == text) continue;
         }
         size_t length = static_cast<size_t>(text - piece);
-        int width = TextWidth(piece, length);
+        // Measured again when leading blanks were dropped, and by TextWidth,
+        // which reports it, for a font id that has no widths.
+        if (piece != found || !fontKnown) width = TextWidth(piece, length);
         if (penX + pendingWidth + width > kScreenWidth) {
             pendingText.append(run, runLength);
             runLength = 0;
