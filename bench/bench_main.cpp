@@ -1,15 +1,25 @@
 // bench_main.cpp -- runs the benchmarks, then prints the figures that matter
 // side by side with their targets: indexed against plain-scan compression,
-// the 2,000-page against the 500-page conversion, and peak memory against
-// the database size.
+// the 2,000-page against the 500-page conversion, peak memory against the
+// database size, and the conversion against merely reading the pages.
+//
+// Options of its own (the rest go to Google Benchmark):
+//   --before=PATH         a second leafconv (say, an older build) for the table
+//   --table-only          only the side-by-side table
+//   --table-pages=N       the site of the table (default 2000 pages)
+//   --repetitions=N       runs per column of the table (default 5)
+//   --write-site=DIR,N    write a site of N pages into DIR, print its start page, stop
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "bench/bench_main.h"
+#include "bench/bench_site.h"
 
 namespace {
 
@@ -98,6 +108,41 @@ void benchPrintConversion() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    std::vector<std::string> labels, programs;
+    bool tableOnly = false;
+    int tablePages = 2000, repetitions = 5;
+    int kept = 1;
+    for (int i = 1; i < argc; ++i) {
+        const char* argument = argv[i];
+        if (strncmp(argument, "--before=", 9) == 0) {
+            labels.push_back("before");
+            programs.push_back(argument + 9);
+        } else if (strcmp(argument, "--table-only") == 0) {
+            tableOnly = true;
+        } else if (strncmp(argument, "--table-pages=", 14) == 0) {
+            tablePages = atoi(argument + 14);
+        } else if (strncmp(argument, "--repetitions=", 14) == 0) {
+            repetitions = atoi(argument + 14);
+        } else if (strncmp(argument, "--write-site=", 13) == 0) {
+            std::string spec = argument + 13;
+            size_t comma = spec.rfind(',');
+            if (comma == std::string::npos) return 2;
+            std::string start = BenchMakeSite(spec.substr(0, comma), atoi(spec.c_str() + comma + 1));
+            if (start.empty()) return 1;
+            printf("%s\n", start.c_str());
+            return 0;
+        } else {
+            argv[kept++] = argv[i];
+        }
+    }
+    argc = kept;
+    labels.push_back("leafconv");
+    programs.push_back(BenchConverterPath());
+    if (tableOnly) {
+        BenchConversionTable(tablePages, repetitions, labels, programs);
+        return 0;
+    }
+
     BenchRegisterCompress();
     BenchRegisterConvert();
     benchmark::Initialize(&argc, argv);
@@ -110,5 +155,6 @@ int main(int argc, char** argv) {
     printf("  identical to the plain scan on %d generated inputs: indexed differs on %d\n",
            check.inputs, check.indexedDiffers);
     benchPrintConversion();
+    BenchConversionTable(tablePages, repetitions, labels, programs);
     return 0;
 }

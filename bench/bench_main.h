@@ -2,6 +2,9 @@
 // main runs them and prints the figures against their targets.
 #pragma once
 
+#include <string>
+#include <vector>
+
 void BenchRegisterCompress();
 void BenchRegisterConvert();
 
@@ -12,3 +15,11 @@ struct BenchCompressCheck {
     int indexedDiffers = 0;
 };
 BenchCompressCheck BenchCheckCompress(int trials);
+
+// Runs the converters (labels[i] is programs[i]; the last is the one under
+// test) plain and with -c on the generated site, alternating with a reader
+// that only reads the same pages and counts their words, and prints the
+// medians, the ratios to the reader and the peak memory of each.
+void BenchConversionTable(int pages, int repetitions, const std::vector<std::string>& labels,
+                          const std::vector<std::string>& programs);
+const char* BenchConverterPath();

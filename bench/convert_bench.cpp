@@ -1,8 +1,10 @@
 // convert_bench.cpp -- whole conversions of generated sites by the real
 // leafconv program: wall time, peak resident memory of the child and the
-// size of the database it wrote.
+// size of the database it wrote; and a side-by-side table of conversions
+// against the cost of merely reading the same pages.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -48,14 +50,16 @@ struct BenchChild {
     bool exited = false;
     int status = -1;
     double seconds = 0;
+    double cpuSeconds = 0;  // user and system time
     long peakKilobytes = 0;
 };
 
-// Runs leafconv in directory with its standard output thrown away.
-BenchChild benchRunConverter(const std::string& directory, const std::vector<std::string>& arguments) {
+// Runs a program in directory with its standard output thrown away; the
+// peak memory is the largest of the child and the children it waited for.
+BenchChild benchRunChild(const std::string& directory, const char* program,
+                         const std::vector<std::string>& arguments) {
     BenchChild result;
     std::vector<char*> argv;
-    argv.push_back(const_cast<char*>("leafconv"));
     for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
     argv.push_back(nullptr);
 
@@ -66,7 +70,7 @@ BenchChild benchRunConverter(const std::string& directory, const std::vector<std
         int null = open("/dev/null", O_WRONLY);
         if (null >= 0) dup2(null, STDOUT_FILENO);
         if (chdir(directory.c_str()) != 0) _exit(127);
-        execv(LEAFCONV_EXE, argv.data());
+        execv(program, argv.data());
         _exit(127);
     }
     int status = 0;
@@ -76,7 +80,16 @@ BenchChild benchRunConverter(const std::string& directory, const std::vector<std
     result.exited = WIFEXITED(status);
     result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     result.peakKilobytes = usage.ru_maxrss;
+    result.cpuSeconds = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                        static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
     return result;
+}
+
+BenchChild benchRunConverter(const std::string& directory, const std::vector<std::string>& arguments,
+                             const char* program = LEAFCONV_EXE) {
+    std::vector<std::string> argv = {"leafconv"};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    return benchRunChild(directory, program, argv);
 }
 
 // The record count in the header of a database file, or -1.
@@ -129,7 +142,116 @@ void benchConvert(benchmark::State& state, int pages, bool compress) {
     state.counters["records"] = static_cast<double>(records);
 }
 
+// ---- The side-by-side table ----
+
+// What each run of the table measures, in the order of its columns.
+struct BenchCell {
+    std::vector<double> seconds;
+    std::vector<double> cpuSeconds;
+    long peakKilobytes = 0;
+    bool failed = false;
+};
+
+double benchMedian(std::vector<double> values) {
+    if (values.empty()) return 0;
+    std::sort(values.begin(), values.end());
+    size_t middle = values.size() / 2;
+    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
+void benchMeasure(BenchCell& cell, const BenchChild& child) {
+    if (!child.exited || child.status != 0) {
+        cell.failed = true;
+        return;
+    }
+    cell.seconds.push_back(child.seconds);
+    cell.cpuSeconds.push_back(child.cpuSeconds);
+    cell.peakKilobytes = std::max(cell.peakKilobytes, child.peakKilobytes);
+}
+
+// One leafconv in the table: plain and with -c.
+struct BenchConverterRow {
+    std::string label;
+    std::string program;
+    BenchCell plain;
+    BenchCell compressed;
+};
+
+void benchPrintCell(const BenchCell& cell, bool cpu = false) {
+    if (cell.failed) printf("  %8s", "failed");
+    else printf("  %8.1f", benchMedian(cpu ? cell.cpuSeconds : cell.seconds) * 1e3);
+}
+
 }  // namespace
+
+void BenchConversionTable(int pages, int repetitions, const std::vector<std::string>& labels,
+                          const std::vector<std::string>& programs) {
+    const BenchSite& site = benchSite(pages);
+    if (site.startPage.empty()) {
+        printf("\nThe %d-page site could not be written.\n", pages);
+        return;
+    }
+    // The baseline reads every page of the site and counts its words.
+    std::vector<std::string> reader = {"sh", "-c", "cat -- \"$@\" | wc -w", "sh"};
+    long siteBytes = 0;
+    for (int index = 0; index < pages; ++index) {
+        reader.push_back(BenchPagePath(index, pages));
+        struct stat status;
+        if (stat((site.directory + "/" + reader.back()).c_str(), &status) == 0) siteBytes += status.st_size;
+    }
+    std::vector<BenchConverterRow> rows;
+    for (size_t i = 0; i < programs.size(); ++i) rows.push_back({labels[i], programs[i], {}, {}});
+    BenchCell baseline;
+    std::string database = site.directory + "/html.pdb";
+
+    // Every repetition runs everything once, alternating, so that a slow
+    // moment of the machine falls on all columns alike.
+    for (int repetition = 0; repetition < repetitions; ++repetition) {
+        benchMeasure(baseline, benchRunChild(site.directory, "/bin/sh", reader));
+        for (bool compress : {false, true}) {
+            for (BenchConverterRow& row : rows) {
+                unlink(database.c_str());
+                std::vector<std::string> arguments;
+                if (compress) arguments.push_back("-c");
+                arguments.push_back(site.startPage);
+                BenchChild child = benchRunConverter(site.directory, arguments, row.program.c_str());
+                long databaseBytes = 0;
+                if (benchRecordCount(database, &databaseBytes) != pages) child.status = -1;
+                benchMeasure(compress ? row.compressed : row.plain, child);
+            }
+        }
+    }
+    unlink(database.c_str());
+
+    double base = benchMedian(baseline.seconds);
+    printf("\nSide by side on the %d-page site (%.1f MB), median of %d alternating runs:\n", pages,
+           static_cast<double>(siteBytes) / 1e6, repetitions);
+    printf("  %-9s  %8s  %8s  %8s  %8s  %8s  %8s  %8s  %8s  %8s\n", "", "plain ms", "-c ms",
+           "read ms", "plain/rd", "-c/rd", "cpu ms", "-c cpu", "peak MB", "-c peak");
+    for (const BenchConverterRow& row : rows) {
+        printf("  %-9s", row.label.c_str());
+        benchPrintCell(row.plain);
+        benchPrintCell(row.compressed);
+        benchPrintCell(baseline);
+        double plain = benchMedian(row.plain.seconds), compressed = benchMedian(row.compressed.seconds);
+        printf("  %7.2fx  %7.2fx", base > 0 ? plain / base : 0, base > 0 ? compressed / base : 0);
+        benchPrintCell(row.plain, true);
+        benchPrintCell(row.compressed, true);
+        printf("  %8.2f  %8.2f\n", row.plain.peakKilobytes / 1024.0, row.compressed.peakKilobytes / 1024.0);
+    }
+    printf("  read: every page read and its words counted (cat | wc -w): cpu %.1f ms, peak %.2f MB\n",
+           benchMedian(baseline.cpuSeconds) * 1e3, baseline.peakKilobytes / 1024.0);
+    printf("  (ms: wall time; cpu: user + system time of the process and its children)\n");
+    const BenchConverterRow& last = rows.back();
+    if (base > 0 && !last.plain.failed && !last.compressed.failed) {
+        double plain = benchMedian(last.plain.seconds) / base;
+        double compressed = benchMedian(last.compressed.seconds) / base;
+        printf("  targets for %s: plain <= 3.5x read (%s), -c <= 4.5x read (%s)\n", last.label.c_str(),
+               plain <= 3.5 ? "met" : "MISSED", compressed <= 4.5 ? "met" : "MISSED");
+    }
+}
+
+const char* BenchConverterPath() { return LEAFCONV_EXE; }
 
 void BenchRegisterConvert() {
     for (int pages : {500, 2000}) {

@@ -160,6 +160,50 @@ bool CommonReadTextPiece(FILE* file, std::string& piece, size_t maxChars) {
     return readAny;
 }
 
+void CommonReadText(FILE* file, std::string& text, char lineEnd, size_t maxChars) {
+    struct stat status;
+    size_t size = ::fstat(::fileno(file), &status) == 0 && status.st_size > 0
+                      ? static_cast<size_t>(status.st_size)
+                      : 0;
+    // One byte more than the file holds, so that the first read already
+    // meets the end; a file that grew meanwhile is read on.
+    text.resize(size + 1);
+    size_t used = 0;
+    for (;;) {
+        used += std::fread(&text[used], 1, text.size() - used, file);
+        if (used < text.size()) break;
+        text.resize(2 * text.size());
+    }
+
+    // Without carriage returns and zero bytes, where the pieces end does not
+    // matter: only the line feeds change.
+    if (std::memchr(text.data(), '\r', used) == nullptr && std::memchr(text.data(), '\0', used) == nullptr) {
+        text.resize(used);
+        char* end = text.data() + used;
+        for (char* at = text.data(); (at = static_cast<char*>(std::memchr(at, '\n', end - at))) != nullptr;)
+            *at++ = lineEnd;
+        return;
+    }
+    // Else the text is converted over the bytes already read, which works as
+    // the conversion never lengthens it. A piece ends after its line feed or
+    // its maxChars-th character; a zero byte drops the rest of its piece.
+    size_t write = 0;
+    size_t count = 0;       // characters of the current piece
+    bool dropping = false;  // a zero byte was met in the current piece
+    for (size_t read = 0; read < used; ++read) {
+        char c = text[read];
+        if (c == '\r' && read + 1 < used && text[read + 1] == '\n') c = text[++read];
+        ++count;
+        if (c == '\0') dropping = true;
+        if (!dropping) text[write++] = c == '\n' ? lineEnd : c;
+        if (c == '\n' || count == maxChars) {
+            count = 0;
+            dropping = false;
+        }
+    }
+    text.resize(write);
+}
+
 bool CommonRemoveFile(const std::string& path) {
     return std::remove(CommonResolvePath(path).c_str()) == 0;
 }

@@ -33,16 +33,11 @@ const size_t kMaxRecordSize = 65535;
 // return. Lines are read in pieces of at most 999 characters, which are
 // simply joined. False when the text buffer cannot be had.
 bool documentReadText(FILE* file, std::string& text) {
-    struct stat status;
-    long size = ::fstat(::fileno(file), &status) == 0 ? static_cast<long>(status.st_size) : 0;
     try {
-        text.reserve(static_cast<size_t>(size) + 10);
-        std::string piece;
-        while (CommonReadTextPiece(file, piece, 999)) {
-            if (!piece.empty() && piece.back() == '\n') piece.back() = '\r';
-            text += piece;
-        }
+        CommonReadText(file, text, '\r', 999);
     } catch (const std::bad_alloc&) {
+        struct stat status;
+        long size = ::fstat(::fileno(file), &status) == 0 ? static_cast<long>(status.st_size) : 0;
         std::printf("Failed to allocate %ld bytes\n", size);
         return false;
     }

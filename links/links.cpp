@@ -11,6 +11,7 @@
 // on them exactly as they are.
 #include "links/links.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <deque>
 #include <string>
@@ -47,11 +48,7 @@ std::string documentDirectory;
 std::string referringTitle;
 
 void linksRemoveAll(std::string& text, char c) {
-    std::string kept;
-    kept.reserve(text.size());
-    for (char t : text)
-        if (t != c) kept.push_back(t);
-    text.swap(kept);
+    text.erase(std::remove(text.begin(), text.end(), c), text.end());
 }
 
 }  // namespace

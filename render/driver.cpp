@@ -3,6 +3,7 @@
 // renderer its tag id names, stops at the buffer and line limits, closes the
 // stream and collapses runs of empty lines.
 #include <cstdio>
+#include <cstring>
 
 #include "common/common.h"
 #include "render/render.h"
@@ -67,15 +68,32 @@ void driverUnknownTag(HTMLTag* token) {
 }
 
 // Shrinks every run of empty lines to its first line, which keeps the
-// items of the lines removed.
+// items of the lines removed. The stream is closed up in one pass, with the
+// same result as RemoveLineBreak line by line: a line loses its break when
+// it and the line before it are empty (an empty line that takes in the items
+// of empty lines stays empty). Each line is examined before any byte at or
+// after its start has moved.
 void driverCollapseEmptyLines() {
-    int line = 1;
-    while (line < lineCount) {
-        if (LineIsEmpty(line) && LineIsEmpty(line - 1))
-            RemoveLineBreak(line);
-        else
-            ++line;
+    if (lineCount < 2) return;
+    unsigned char* data = displayBuffer.data();
+    bool previousEmpty = LineIsEmpty(0);
+    size_t removed = 0;  // line breaks dropped so far
+    int kept = 1;        // lines kept so far; the first line always stays
+    for (int line = 1; line < lineCount; ++line) {
+        size_t start = lineStarts[line];
+        size_t end = line + 1 < lineCount ? lineStarts[line + 1] : displayEnd;
+        bool empty = LineIsEmpty(line);
+        if (empty && previousEmpty) {
+            std::memmove(data + start - removed, data + start + 1, end - start - 1);
+            ++removed;
+        } else {
+            if (removed > 0) std::memmove(data + start - removed, data + start, end - start);
+            lineStarts[kept++] = start - removed;
+        }
+        previousEmpty = empty;
     }
+    displayEnd -= removed;
+    lineCount = kept;
 }
 
 }  // namespace

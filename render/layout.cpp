@@ -24,7 +24,7 @@ bool lineLimitReached = false;
 namespace {
 
 // Advance in pixels of the codes 32 to 127, one row per font id.
-const unsigned char kFontWidths[3][96] = {
+constexpr unsigned char kFontWidths[3][96] = {
     {// stdFont
      2, 2, 4, 8, 6, 8, 7, 2, 4, 4, 6, 6, 3, 4, 2, 5,
      5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 2, 3, 6, 6, 6, 5,
@@ -50,18 +50,53 @@ const unsigned char kFontWidths[3][96] = {
 
 const int kLineHeights[3] = {11, 11, 14};
 
-bool layoutIsLetterOrDigit(unsigned char c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
-}
+// The widths of all 256 codes, one row per font: codes outside 32 to 127
+// are as wide as "W".
+struct LayoutWidths {
+    unsigned char of[3][256] = {};
+    constexpr LayoutWidths() {
+        for (int font = 0; font < 3; ++font) {
+            for (int c = 0; c < 256; ++c)
+                of[font][c] = kFontWidths[font][(c >= 32 && c <= 127 ? c : 'W') - 32];
+        }
+    }
+};
+constexpr LayoutWidths kWidths;
 
-// Characters that may open a word besides letters and digits.
-bool layoutOpensWord(unsigned char c) {
-    return layoutIsLetterOrDigit(c) || std::strchr("([<{\"'", c) != nullptr;
-}
+// Character classes of the text pieces, one table look-up per character.
+enum : unsigned char {
+    kLetterOrDigit = 1,  // letters A to Z, a to z and digits
+    kOpensWord = 2,      // may open a word: a letter or digit, or one of ([<{"'
+    kInWord = 4,         // a word carries on with it: a letter or digit, or one of ()[]<>{}.!;,"'
+};
 
-// Characters that a word carries on with.
-bool layoutInWord(unsigned char c) {
-    return layoutIsLetterOrDigit(c) || std::strchr("()[]<>{}.!;,\"'", c) != nullptr;
+struct LayoutClasses {
+    unsigned char of[256] = {};
+    constexpr LayoutClasses() {
+        for (int c = 0; c < 256; ++c) {
+            if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'))
+                of[c] = kLetterOrDigit | kOpensWord | kInWord;
+        }
+        for (const char* c = "([<{\"'"; *c; ++c) of[static_cast<unsigned char>(*c)] |= kOpensWord;
+        for (const char* c = "()[]<>{}.!;,\"'"; *c; ++c) of[static_cast<unsigned char>(*c)] |= kInWord;
+    }
+};
+constexpr LayoutClasses kClasses;
+
+// The end of the piece that NextTextPiece would copy from text: a word, or a
+// run of separators, of at most kWordBufferSize - 1 characters. Adds the
+// piece's width by the given row of kWidths to *width on the way.
+const char* layoutPieceEnd(const char* text, const unsigned char* widths, int* width) {
+    const unsigned char* c = reinterpret_cast<const unsigned char*>(text);
+    const size_t limit = kWordBufferSize - 1;
+    size_t length = 0;
+    if (kClasses.of[c[0]] & kOpensWord) {
+        for (; length < limit && (kClasses.of[c[length]] & kInWord); ++length) *width += widths[c[length]];
+    } else {
+        for (; length < limit && c[length] != 0 && !(kClasses.of[c[length]] & kLetterOrDigit); ++length)
+            *width += widths[c[length]];
+    }
+    return text + length;
 }
 
 const unsigned char* layoutStreamEnd(size_t position) { return displayBuffer.data() + position; }
@@ -109,12 +144,9 @@ int TextWidth(const char* text, size_t count) {
         std::printf("Unknown font ID %d\n", currentFont);
         return 0;
     }
-    const unsigned char* widths = kFontWidths[currentFont];
+    const unsigned char* widths = kWidths.of[currentFont];
     int width = 0;
-    for (size_t i = 0; i < count; ++i) {
-        unsigned char c = static_cast<unsigned char>(text[i]);
-        width += (c >= 32 && c <= 127) ? widths[c - 32] : widths['W' - 32];
-    }
+    for (size_t i = 0; i < count; ++i) width += widths[static_cast<unsigned char>(text[i])];
     return width;
 }
 
@@ -136,39 +168,59 @@ size_t AppendPending(size_t position, const char* text, size_t length, int width
 }
 
 const char* NextTextPiece(const char* text, char* word) {
-    const unsigned char* c = reinterpret_cast<const unsigned char*>(text);
-    size_t length = 0;
-    const size_t limit = kWordBufferSize - 1;
-    if (layoutOpensWord(*c)) {
-        while (length < limit && *c != 0 && layoutInWord(*c)) word[length++] = static_cast<char>(*c++);
-    } else {
-        while (length < limit && *c != 0 && !layoutIsLetterOrDigit(*c))
-            word[length++] = static_cast<char>(*c++);
-    }
-    word[length] = '\0';
-    return reinterpret_cast<const char*>(c);
+    int width = 0;
+    const char* end = layoutPieceEnd(text, kWidths.of[stdFont], &width);
+    std::memcpy(word, text, static_cast<size_t>(end - text));
+    word[end - text] = '\0';
+    return end;
 }
 
 size_t RenderText(size_t position, HTMLTag* token) {
     const char* text = static_cast<const char*>(token->data);
     if (text == nullptr) return position;
-    char word[kWordBufferSize];
+    // Pieces are found and measured in one scan where they stand in the
+    // token's text. Neighbouring pieces of one line are appended to
+    // pendingText together (run, of runLength bytes); their widths are
+    // counted in pendingWidth at once.
+    const bool fontKnown = currentFont >= stdFont && currentFont <= largeFont;
+    const unsigned char* widths = kWidths.of[fontKnown ? currentFont : stdFont];
+    const char* run = text;
+    size_t runLength = 0;
     while (*text != '\0') {
-        text = NextTextPiece(text, word);
-        const char* piece = word;
+        const char* found = text;
+        int width = 0;
+        text = layoutPieceEnd(text, widths, &width);
+        const char* piece = found;
         const LayoutFrame& frame = layoutFrames[frameDepth];
         if (penX == frame.indent && pendingWidth == 0) {
-            while (*piece == ' ' || *piece == '\t') ++piece;
-            if (*piece == '\0') continue;
+            while (piece < text && (*piece == ' ' || *piece == '\t')) ++piece;
+            if (piece == text) continue;
         }
-        size_t length = std::strlen(piece);
-        int width = TextWidth(piece, length);
+        size_t length = static_cast<size_t>(text - piece);
+        // Measured again when leading blanks were dropped, and by TextWidth,
+        // which reports it, for a font id that has no widths.
+        if (piece != found || !fontKnown) width = TextWidth(piece, length);
         if (penX + pendingWidth + width > kScreenWidth) {
+            pendingText.append(run, runLength);
+            runLength = 0;
             position = InsertNewLine(position);
             penX = layoutFrames[frameDepth].indent;
         }
-        position = AppendPending(position, piece, length, width);
+        if (run + runLength != piece) {
+            pendingText.append(run, runLength);
+            runLength = 0;
+        }
+        if (pendingText.size() + runLength + length > kPendingTextLimit) {
+            // as AppendPending: a pendingText that the piece would overfill is flushed first
+            pendingText.append(run, runLength);
+            runLength = 0;
+            position = FlushText(position);
+        }
+        if (runLength == 0) run = piece;
+        runLength += length;
+        pendingWidth += width;
     }
+    pendingText.append(run, runLength);
     return position;
 }
 

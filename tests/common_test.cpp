@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -129,6 +130,47 @@ TEST(CommonReadTextPiece, TextModeLinesOf999Characters) {
         {std::string("\0\n", 2), {""}},
     };
     for (const auto& c : cases) EXPECT_EQ(c.pieces, Pieces(c.bytes)) << Hex(c.bytes);
+}
+
+// The whole text read at once must be the pieces joined, each piece's line
+// feed turned into the given line end: CR LF pairs across the 999-character
+// mark, zero bytes near it, lone CRs at the end, and random mixtures.
+TEST(CommonReadText, SameAsThePiecesJoined) {
+    std::vector<std::string> inputs = {
+        "", "a\r\nb\rc\n", "x\r", "\r\r\n", "\n\n", std::string(999, 'q') + "\r\n",
+        std::string(998, 'q') + "\r\nz", std::string(2500, 'q'), std::string("ab\0cd\nef", 8),
+        std::string("\0\n", 2), std::string(997, 'q') + std::string("\0xy\nz", 6),
+        std::string(999, 'q') + std::string("\0z\nw", 5),
+    };
+    uint32_t seed = 7;
+    for (int trial = 0; trial < 40; ++trial) {
+        std::string bytes;
+        static const char kAlphabet[] = {'a', '\r', '\n', '\0', ' '};
+        size_t length = 500 + trial * 97;
+        for (size_t i = 0; i < length; ++i) {
+            seed = seed * 1664525u + 1013904223u;
+            // mostly letters, so that pieces also fill up to the limit
+            unsigned pick = (seed >> 16) % 64;
+            bytes.push_back(pick < 5 ? kAlphabet[pick] : 'a');
+        }
+        inputs.push_back(bytes);
+    }
+    for (const std::string& bytes : inputs) {
+        for (size_t maxChars : {size_t(999), size_t(7)}) {
+            std::string expected;
+            for (std::string piece : Pieces(bytes, maxChars)) {
+                if (!piece.empty() && piece.back() == '\n') piece.back() = '\r';
+                expected += piece;
+            }
+            TempDir dir;
+            WriteFile(dir / "t.txt", bytes);
+            FILE* file = std::fopen((dir / "t.txt").c_str(), "rb");
+            std::string text = "left over";
+            CommonReadText(file, text, '\r', maxChars);
+            std::fclose(file);
+            EXPECT_EQ(Hex(expected), Hex(text)) << Hex(bytes);
+        }
+    }
 }
 
 TEST(LowerCaseTest, OnlyAsciiLetters) {

@@ -231,6 +231,25 @@ TEST(RenderDriver, EmptyLinesCollapseAroundRulesAndParagraphs) {
     EXPECT_STREAM(NL(0) + T("a") + NL(0) + Repeat(POS(0), 4) + NL(0) + T("b") + EOT, Render("a<p><p><p>b"));
 }
 
+// After the collapse the line table still describes the stream: every entry
+// is an ITEM_NEWLINE, in order, every line break of the stream has its entry,
+// and no two empty lines follow each other.
+TEST(RenderDriver, CollapsedStreamKeepsItsLineTable) {
+    for (const char* body : {"<p><p>a<p><br><hr><p>b<p><p>", "<br><br><br>", "a<br><br><br>b<br><br>",
+                             "<hr><hr><p><a name=x></a><p>c<center><p><p>d</center><p>",
+                             "<ul><li><li><p><li>e</ul><p><p><p>"}) {
+        std::string stream = Render(body);
+        ASSERT_GT(lineCount, 0) << body;
+        std::vector<size_t> breaks;
+        const unsigned char* start = displayBuffer.data();
+        for (const unsigned char* item = start; item != nullptr; item = NextItem(item, start + displayEnd))
+            if (*item == ITEM_NEWLINE) breaks.push_back(static_cast<size_t>(item - start));
+        EXPECT_EQ(std::vector<size_t>(lineStarts, lineStarts + lineCount), breaks) << body;
+        for (int line = 1; line < lineCount; ++line)
+            EXPECT_FALSE(LineIsEmpty(line) && LineIsEmpty(line - 1)) << body << " line " << line;
+    }
+}
+
 TEST(RenderDriver, FullBufferStopsWithMessagesAndStillEnds) {
     CaptureStdout capture;
     std::string stream = Render(Repeat("<b></b>", 10001) + "tail");

@@ -193,8 +193,10 @@ HTMLParameter* ReadParameters() {
 }
 
 int tokLookUpTag(const std::string& name) {
+    // Most rows differ in their first letter, which is checked before the
+    // whole names are compared.
     for (const TagRow& row : kTagTable) {
-        if (name == row.name) return row.id;
+        if (row.name[0] == name[0] && std::strcmp(row.name, name.c_str()) == 0) return row.id;
     }
     return TAG_NULL;
 }
