@@ -104,18 +104,23 @@ void LayoutReset() {
     layoutFrames[0] = LayoutFrame{false, stdFont, 0, false, 0, false};
 }
 
-int TextWidth(const char* text, size_t count) {
-    if (currentFont < 0 || currentFont > 2) {
-        std::printf("Unknown font ID %d\n", currentFont);
-        return 0;
-    }
-    const unsigned char* widths = kFontWidths[currentFont];
+int FontTextWidth(int font, const char* text, size_t count) {
+    if (font < 0 || font > 2) return 0;
+    const unsigned char* widths = kFontWidths[font];
     int width = 0;
     for (size_t i = 0; i < count; ++i) {
         unsigned char c = static_cast<unsigned char>(text[i]);
         width += (c >= 32 && c <= 127) ? widths[c - 32] : widths['W' - 32];
     }
     return width;
+}
+
+int TextWidth(const char* text, size_t count) {
+    if (currentFont < 0 || currentFont > 2) {
+        std::printf("Unknown font ID %d\n", currentFont);
+        return 0;
+    }
+    return FontTextWidth(currentFont, text, count);
 }
 
 size_t FlushText(size_t position) {
