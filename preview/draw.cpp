@@ -6,6 +6,7 @@
 // The stream is walked with the renderer's own NextItem. Every item is checked
 // to be whole before it is used, so a damaged stream is drawn up to the first
 // item that is not.
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -20,33 +21,45 @@ const size_t kLinkTextLimit = 120;
 // The walk's state: the pen and what the following text is drawn with.
 struct DrawState {
     PreviewDrawing* drawing;
+    const unsigned char* stream;
     int font = stdFont;
     bool underline = false;
     bool strike = false;
     int penX = 0;
     int link = -1;           // the link running, or -1
-    int linkLine = -1;       // line of the link's last text
+    size_t linkLine = 0;     // line of the link's last text, plus one (0: none yet)
 };
 
+// The line being drawn; a stream that does not begin with ITEM_NEWLINE
+// begins its first line anyway.
 PreviewLine& drawLine(DrawState& state) {
     std::vector<PreviewLine>& lines = state.drawing->lines;
-    if (lines.empty()) lines.push_back(PreviewLine{0, FontLineHeight(state.font), 0, {}});
+    if (lines.empty()) {
+        PreviewLine line;
+        line.height = FontLineHeight(state.font);
+        line.firstPiece = state.drawing->pieces.size();
+        lines.push_back(line);
+    }
     return lines.back();
 }
 
 void drawNewLine(DrawState& state) {
     std::vector<PreviewLine>& lines = state.drawing->lines;
-    int top = lines.empty() ? 0 : lines.back().top + lines.back().height;
-    lines.push_back(PreviewLine{top, FontLineHeight(state.font), 0, {}});
+    PreviewLine line;
+    line.top = lines.empty() ? 0 : lines.back().top + lines.back().height;
+    line.height = FontLineHeight(state.font);
+    line.firstPiece = state.drawing->pieces.size();
+    lines.push_back(line);
     state.penX = 0;
 }
 
-void drawPiece(DrawState& state, PreviewPiece piece) {
+void drawPiece(DrawState& state, const PreviewPiece& piece) {
     PreviewLine& line = drawLine(state);
     int right = piece.x + piece.width;
     if (right > line.right) line.right = right;
     if (right > state.drawing->widest) state.drawing->widest = right;
-    line.pieces.push_back(std::move(piece));
+    state.drawing->pieces.push_back(piece);
+    line.pieceCount++;
 }
 
 void drawText(DrawState& state, const char* text) {
@@ -60,17 +73,18 @@ void drawText(DrawState& state, const char* text) {
     piece.underline = state.underline;
     piece.strike = state.strike;
     piece.link = state.link;
-    piece.text.assign(text, length);
+    piece.text = static_cast<size_t>(reinterpret_cast<const unsigned char*>(text) - state.stream);
+    piece.length = length;
+    drawPiece(state, piece);
+    state.penX += piece.width;
     if (state.link >= 0) {
         PreviewLink& link = state.drawing->links[static_cast<size_t>(state.link)];
-        int line = static_cast<int>(state.drawing->lines.size()) - 1;
+        size_t line = state.drawing->lines.size();
         if (!link.text.empty() && line != state.linkLine) link.text += ' ';
         state.linkLine = line;
         if (link.text.size() < kLinkTextLimit)
             link.text.append(text, std::min(length, kLinkTextLimit - link.text.size()));
     }
-    state.penX += piece.width;
-    drawPiece(state, std::move(piece));
 }
 
 void drawAnchor(DrawState& state, const char* name, const char* href) {
@@ -81,9 +95,9 @@ void drawAnchor(DrawState& state, const char* name, const char* href) {
         PreviewPiece piece;
         piece.kind = PREVIEW_TARGET;
         piece.x = state.penX;
-        piece.text = id;
-        drawPiece(state, std::move(piece));
-        state.drawing->anchors.push_back(id);
+        piece.anchor = static_cast<int>(state.drawing->anchors.size());
+        state.drawing->anchors.push_back(std::move(id));
+        drawPiece(state, piece);
     }
     // Any anchor ends the link that runs; one with an href starts the next.
     state.link = -1;
@@ -92,7 +106,7 @@ void drawAnchor(DrawState& state, const char* name, const char* href) {
         link.href = href;
         state.drawing->links.push_back(std::move(link));
         state.link = static_cast<int>(state.drawing->links.size()) - 1;
-        state.linkLine = -1;
+        state.linkLine = 0;
     }
 }
 
@@ -132,9 +146,19 @@ bool drawDamage(PreviewDrawing& drawing, size_t offset, const std::string& what)
 int PreviewScreens(int height) { return (height + kPreviewScreen - 1) / kPreviewScreen; }
 
 bool PreviewDraw(const unsigned char* stream, size_t length, PreviewDrawing& drawing) {
-    drawing = PreviewDrawing{};
+    // Emptied, keeping the storage of the arrays for the next record.
+    drawing.lines.clear();
+    drawing.pieces.clear();
+    drawing.links.clear();
+    drawing.anchors.clear();
+    drawing.lineCount = 0;
+    drawing.height = drawing.widest = 0;
+    drawing.damaged = false;
+    drawing.damageOffset = 0;
+    drawing.damage.clear();
     DrawState state;
     state.drawing = &drawing;
+    state.stream = stream;
     const unsigned char* end = stream + length;
     bool whole = false;
     const unsigned char* item = length > 0 ? stream : nullptr;
@@ -171,7 +195,7 @@ bool PreviewDraw(const unsigned char* stream, size_t length, PreviewDrawing& dra
                 rule.x = state.penX;
                 rule.width = item[1];
                 rule.link = state.link;
-                drawPiece(state, std::move(rule));
+                drawPiece(state, rule);
                 break;
             }
             case ITEM_ANCHOR:
@@ -192,6 +216,7 @@ bool PreviewDraw(const unsigned char* stream, size_t length, PreviewDrawing& dra
         item = next;
     }
     if (!whole && !drawing.damaged) drawDamage(drawing, length, "the stream ends without ITEM_EOT");
-    for (const PreviewLine& line : drawing.lines) drawing.height = line.top + line.height;
+    drawing.lineCount = drawing.lines.size();
+    if (!drawing.lines.empty()) drawing.height = drawing.lines.back().top + drawing.lines.back().height;
     return !drawing.damaged;
 }

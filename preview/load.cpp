@@ -135,6 +135,8 @@ PreviewLoadResult PreviewLoad(const std::string& file, PreviewDatabase& database
         PreviewRecord& record = database.records.back();
         record.number = static_cast<int>(database.records.size());
         PreviewReadRecord(bytes, size, record);
+        std::vector<PreviewLine>().swap(record.drawing.lines);
+        std::vector<PreviewPiece>().swap(record.drawing.pieces);
     }
     PilotDBFree(db);
     if (database.records.size() < static_cast<size_t>(database.declaredRecords))

@@ -6,6 +6,7 @@
 // Each text run is one <text> whose textLength is its width from the font
 // tables, so the browser fits whatever font it picks into exactly the room
 // the handheld gives the run: lines break and align where they do there.
+#include <charconv>
 #include <cstdio>
 #include <string>
 
@@ -39,15 +40,20 @@ const char kStyle[] =
 // edge of its line with its descent inside the line.
 const int kDescent[3] = {2, 2, 3};
 
-void pageAppendNumber(std::string& out, long number) { out += std::to_string(number); }
+void pageAppendNumber(std::string& out, long number) {
+    char digits[24];
+    auto result = std::to_chars(digits, digits + sizeof digits, number);
+    out.append(digits, result.ptr);
+}
 
-// name="value" with a number.
+// name=value with a number. The drawing's numeric attributes go unquoted
+// (HTML allows it; a page holds hundreds of them), so an element that closes
+// itself needs a blank before its "/>".
 void pageAttribute(std::string& out, const char* name, long value) {
     out += ' ';
     out += name;
-    out += "=\"";
+    out += '=';
     pageAppendNumber(out, value);
-    out += '"';
 }
 
 void pageRect(std::string& out, const char* extra, long x, long y, long width, long height) {
@@ -57,7 +63,7 @@ void pageRect(std::string& out, const char* extra, long x, long y, long width, l
     pageAttribute(out, "y", y);
     pageAttribute(out, "width", width);
     pageAttribute(out, "height", height);
-    out += "/>";
+    out += " />";
 }
 
 // Appends one UTF-8 encoded code point.
@@ -91,6 +97,27 @@ unsigned pageCharacter(unsigned char byte) {
 // The placeholder for a byte the handheld has no character for.
 const unsigned kPlaceholder = 0xFFFD;
 
+// Text content: the handheld's characters with "&", "<" and ">" escaped
+// (quotes need no escaping outside attributes).
+void pageAppendText(std::string& out, const unsigned char* bytes, size_t length) {
+    for (const unsigned char* end = bytes + length; bytes < end; ++bytes) {
+        unsigned char byte = *bytes;
+        if (byte >= 0x20 && byte <= 0x7E) {
+            if (byte == '&')
+                out += "&amp;";
+            else if (byte == '<')
+                out += "&lt;";
+            else if (byte == '>')
+                out += "&gt;";
+            else
+                out += static_cast<char>(byte);
+            continue;
+        }
+        unsigned code = pageCharacter(byte);
+        pageUtf8(out, code != 0 ? code : kPlaceholder);
+    }
+}
+
 std::string pageTitleOf(const PreviewRecord& record) {
     if (!record.document) return "(not a document record)";
     return record.title;
@@ -100,18 +127,19 @@ std::string pageSize(long bytes) { return std::to_string(bytes); }
 
 // ---- The drawing ----
 
-void pageText(std::string& out, const PreviewPiece& piece, const PreviewLine& line) {
+void pageText(std::string& out, const PreviewRecord& record, const PreviewPiece& piece,
+              const PreviewLine& line) {
     int font = piece.font >= 0 && piece.font < 3 ? piece.font : 0;
     long baseline = line.top + line.height - kDescent[font];
     out += "<text";
     pageAttribute(out, "x", piece.x);
     pageAttribute(out, "y", baseline);
     pageAttribute(out, "textLength", piece.width);
-    out += " lengthAdjust=\"spacingAndGlyphs\"";
-    if (font == boldFont) out += " class=\"b\"";
-    if (font == largeFont) out += " class=\"l\"";
+    out += " lengthAdjust=spacingAndGlyphs";
+    if (font == boldFont) out += " class=b";
+    if (font == largeFont) out += " class=l";
     out += '>';
-    out += PreviewHtml(piece.text);
+    pageAppendText(out, record.body.data() + piece.text, piece.length);
     out += "</text>";
     if (piece.underline) pageRect(out, "", piece.x, baseline + 1, piece.width, 1);
     if (piece.strike) pageRect(out, "", piece.x, baseline - (font == largeFont ? 4 : 3), piece.width, 1);
@@ -135,52 +163,66 @@ void pageOpenLink(std::string& out, const PreviewDatabase& database, const Previ
     out += "\">";
 }
 
+// The geometry of a record whose drawing was dropped after loading.
+PreviewDrawing pageScratch;
+
 void pageDrawing(std::string& out, const PreviewDatabase& database, const PreviewRecord& record) {
-    const PreviewDrawing& drawing = record.drawing;
+    // Lines and pieces from the record's drawing, or from drawing it again
+    // (the same walk gives the same links and anchors, in the same order);
+    // where links lead always from the record's own, resolved drawing.
+    const PreviewDrawing* geometry = &record.drawing;
+    if (record.drawing.lines.size() != record.drawing.lineCount) {
+        PreviewDraw(record.body.data(), record.body.size(), pageScratch);
+        geometry = &pageScratch;
+    }
+    const PreviewDrawing& drawing = *geometry;
+    const std::vector<PreviewLink>& links = record.drawing.links;
     int overflow = drawing.widest > kPreviewScreen ? drawing.widest - kPreviewScreen : 0;
     out += "<div class=\"paper\" style=\"--x:";
     pageAppendNumber(out, overflow);
-    out += "\"><svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 160 ";
+    out += "\"><svg viewBox=\"0 0 160 ";
     pageAppendNumber(out, drawing.height);
     out += "\" style=\"--h:";
     pageAppendNumber(out, drawing.height);
     out += "\">\n";
     for (int screen = 1; screen < PreviewScreens(drawing.height); ++screen) {
-        out += "<line class=\"f\" x1=\"0\" x2=\"160\"";
+        out += "<line class=f x1=0 x2=160";
         pageAttribute(out, "y1", screen * kPreviewScreen);
         pageAttribute(out, "y2", screen * kPreviewScreen);
-        out += "/>";
+        out += " />";
     }
     for (const PreviewLine& line : drawing.lines) {
-        for (const PreviewPiece& piece : line.pieces) {
+        for (size_t i = line.firstPiece; i < line.firstPiece + line.pieceCount; ++i) {
+            const PreviewPiece& piece = drawing.pieces[i];
             if (piece.kind == PREVIEW_TARGET) {
-                out += "<rect class=\"t\" id=\"";
-                out += PreviewHtml(piece.text);
+                out += "<rect class=t id=\"";
+                out += PreviewHtml(drawing.anchors[static_cast<size_t>(piece.anchor)]);
                 out += '"';
                 pageAttribute(out, "x", piece.x);
                 pageAttribute(out, "y", line.top);
-                out += " width=\"1\"";
+                out += " width=1";
                 pageAttribute(out, "height", line.height);
-                out += "/>";
+                out += " />";
                 continue;
             }
             const PreviewLink* link =
-                piece.link >= 0 ? &drawing.links[static_cast<size_t>(piece.link)] : nullptr;
+                piece.link >= 0 && static_cast<size_t>(piece.link) < links.size()
+                    ? &links[static_cast<size_t>(piece.link)] : nullptr;
             if (link != nullptr) pageOpenLink(out, database, *link);
             if (piece.kind == PREVIEW_TEXT)
-                pageText(out, piece, line);
+                pageText(out, record, piece, line);
             else
                 pageRect(out, "", piece.x, line.top + line.height / 2, piece.width, 1);
             if (link != nullptr) out += link->target < 0 ? "</g>" : "</a>";
         }
         if (line.right > kPreviewScreen)
-            pageRect(out, " class=\"o\"", kPreviewScreen, line.top, line.right - kPreviewScreen, line.height);
+            pageRect(out, " class=o", kPreviewScreen, line.top, line.right - kPreviewScreen, line.height);
         out += '\n';
     }
     if (overflow > 0) {
-        out += "<line class=\"e\" x1=\"160\" x2=\"160\" y1=\"0\"";
+        out += "<line class=e x1=160 x2=160 y1=0";
         pageAttribute(out, "y2", drawing.height);
-        out += "/>\n";
+        out += " />\n";
     }
     out += "</svg></div>\n";
 }
@@ -273,10 +315,16 @@ std::string PreviewPageName(int number) {
 }
 
 std::string PreviewRecordPage(const PreviewDatabase& database, size_t index) {
+    std::string out;
+    PreviewRecordPage(database, index, out);
+    return out;
+}
+
+void PreviewRecordPage(const PreviewDatabase& database, size_t index, std::string& out) {
     const PreviewRecord& record = database.records[index];
     const PreviewDrawing& drawing = record.drawing;
-    std::string out;
-    out.reserve(4096 + record.body.size() * 3);
+    out.clear();
+    out.reserve(4096 + record.body.size() * 4);
     pageHead(out, std::to_string(record.number) + ": " + PreviewHtml(pageTitleOf(record)) + " - " +
                       PreviewHtml(database.name));
     pageNavigation(out, database, index);
@@ -291,7 +339,7 @@ std::string PreviewRecordPage(const PreviewDatabase& database, size_t index) {
         out += " &middot; " + std::string(record.compressed ? "compressed " : "plain ") +
                pageSize(record.storedLength) + " bytes, body " +
                pageSize(static_cast<long>(record.body.size())) + " bytes &middot; ";
-        pageAppendNumber(out, static_cast<long>(drawing.lines.size()));
+        pageAppendNumber(out, static_cast<long>(drawing.lineCount));
         out += " lines, ";
         pageAppendNumber(out, PreviewScreens(drawing.height));
         out += " screens";
@@ -321,7 +369,6 @@ std::string PreviewRecordPage(const PreviewDatabase& database, size_t index) {
         out += "</ul>\n";
     }
     out += "</body></html>\n";
-    return out;
 }
 
 std::string PreviewIndexPage(const PreviewDatabase& database) {
@@ -392,7 +439,7 @@ std::string PreviewIndexPage(const PreviewDatabase& database) {
         cell(record.storedLength);
         out += record.document ? (record.compressed ? "<td>compressed</td>" : "<td>plain</td>") : "<td>-</td>";
         cell(static_cast<long>(record.body.size()));
-        cell(static_cast<long>(record.drawing.lines.size()));
+        cell(static_cast<long>(record.drawing.lineCount));
         cell(PreviewScreens(record.drawing.height));
         cell(static_cast<long>(record.drawing.links.size()));
         int broken = PreviewBrokenLinks(record);

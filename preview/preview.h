@@ -19,7 +19,9 @@
 enum PreviewPieceKind { PREVIEW_TEXT, PREVIEW_RULE, PREVIEW_TARGET };
 
 // Something drawn on a line: a text run, a rule, or a named anchor (a place
-// that a fragment can lead to; it draws nothing).
+// that a fragment can lead to; it draws nothing). Plain values only: a text
+// run names its bytes by their place in the stream, so a drawing of
+// thousands of pieces costs one array.
 struct PreviewPiece {
     PreviewPieceKind kind = PREVIEW_TEXT;
     int x = 0;               // pen position in handheld pixels (0 to 255)
@@ -28,14 +30,18 @@ struct PreviewPiece {
     bool underline = false;
     bool strike = false;
     int link = -1;           // index into PreviewDrawing::links, -1 outside a link
-    std::string text;        // the text's bytes, or the anchor's name
+    int anchor = -1;         // index into PreviewDrawing::anchors (named anchor)
+    size_t text = 0;         // offset of the text's bytes in the stream
+    size_t length = 0;       // and their number
 };
 
+// A line: its pieces are pieces[firstPiece] onwards, pieceCount of them.
 struct PreviewLine {
     int top = 0;             // y of the line's top edge
     int height = 0;          // line height of the tallest font in effect on it
     int right = 0;           // furthest x drawn on the line
-    std::vector<PreviewPiece> pieces;
+    size_t firstPiece = 0;
+    size_t pieceCount = 0;
 };
 
 // A link: an ITEM_ANCHOR with an href up to the next ITEM_ANCHOR.
@@ -50,8 +56,10 @@ struct PreviewLink {
 
 struct PreviewDrawing {
     std::vector<PreviewLine> lines;
+    std::vector<PreviewPiece> pieces;  // of all lines, in order
     std::vector<PreviewLink> links;
     std::vector<std::string> anchors;  // named anchors, quotes removed, in order
+    size_t lineCount = 0;    // lines drawn (kept when the geometry is dropped)
     int height = 0;          // sum of the line heights
     int widest = 0;          // furthest x drawn on any line
     bool damaged = false;    // the stream stopped before its end
@@ -59,7 +67,8 @@ struct PreviewDrawing {
     std::string damage;      // what is wrong there
 };
 
-// Walks a rendered-item stream and lays it out as the viewer does. Returns
+// Walks a rendered-item stream and lays it out as the viewer does (reusing
+// the drawing's storage). The drawing refers to the stream's bytes. Returns
 // false when the stream is damaged (an unknown item code or font, an item
 // or string cut off by the end, no ITEM_EOT, bytes after it); everything up
 // to the damage is drawn.
@@ -99,7 +108,9 @@ struct PreviewDatabase {
 enum PreviewLoadResult { PREVIEW_LOADED, PREVIEW_UNREADABLE, PREVIEW_NOT_A_DATABASE };
 
 // Reads a database file and draws every record. On failure, why holds a
-// one-line reason (without the file name).
+// one-line reason (without the file name). The lines and pieces of each
+// drawing are dropped once measured (the page of a record draws it again),
+// so a large database is held as little more than its bodies.
 PreviewLoadResult PreviewLoad(const std::string& file, PreviewDatabase& database,
                               std::string& why);
 
@@ -135,7 +146,9 @@ std::string PreviewFragment(const std::string& bytes);
 // The page of a record: "0001.html" and so on.
 std::string PreviewPageName(int number);
 
-// The record's page and the index page, as text.
+// The record's page (into out, which is emptied first; the record is drawn
+// again when its drawing was dropped) and the index page.
+void PreviewRecordPage(const PreviewDatabase& database, size_t index, std::string& out);
 std::string PreviewRecordPage(const PreviewDatabase& database, size_t index);
 std::string PreviewIndexPage(const PreviewDatabase& database);
 

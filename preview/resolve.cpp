@@ -88,7 +88,7 @@ PreviewTotals PreviewCount(const PreviewDatabase& database) {
         totals.records++;
         totals.stored += record.storedLength;
         totals.body += static_cast<long>(record.body.size());
-        totals.lines += static_cast<long>(record.drawing.lines.size());
+        totals.lines += static_cast<long>(record.drawing.lineCount);
         totals.screens += PreviewScreens(record.drawing.height);
         totals.links += static_cast<long>(record.drawing.links.size());
         totals.broken += PreviewBrokenLinks(record);

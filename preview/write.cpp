@@ -63,10 +63,11 @@ bool PreviewWrite(const PreviewDatabase& database, const std::string& directory,
     }
     long records = static_cast<long>(database.records.size());
     writeRemoveStalePages(directory, records);
-    for (size_t i = 0; i < database.records.size(); ++i)
-        if (!writeFile(directory + "/" + PreviewPageName(database.records[i].number),
-                       PreviewRecordPage(database, i), why))
-            return false;
+    std::string page;
+    for (size_t i = 0; i < database.records.size(); ++i) {
+        PreviewRecordPage(database, i, page);
+        if (!writeFile(directory + "/" + PreviewPageName(database.records[i].number), page, why)) return false;
+    }
     return writeFile(directory + "/index.html", PreviewIndexPage(database), why);
 }
 

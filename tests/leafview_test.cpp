@@ -62,7 +62,7 @@ TEST(Leafview, PreviewsTheExampleSite) {
 
     // The start page: its heading in largeFont, links to the followed pages.
     std::string start = ReadFile(dir / "site_view/0001.html");
-    EXPECT_NE(std::string::npos, start.find("class=\"l\">Pocket reading</text>"));
+    EXPECT_NE(std::string::npos, start.find("class=l>Pocket reading</text>"));
     EXPECT_NE(std::string::npos, start.find("<a href=\"0002.html\"><text"));
     EXPECT_NE(std::string::npos, start.find("<a rel=\"next\" href=\"0002.html\">"));
     // The lists page links to the named anchor of the guide's start page.

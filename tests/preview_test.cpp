@@ -38,6 +38,13 @@ std::string Compressed(const std::string& input) {
     return std::string(reinterpret_cast<const char*>(buffer.buffer), buffer.length);
 }
 
+// The pieces of one line.
+std::vector<PreviewPiece> Pieces(const PreviewDrawing& drawing, size_t line) {
+    const PreviewLine& l = drawing.lines.at(line);
+    return std::vector<PreviewPiece>(drawing.pieces.begin() + static_cast<long>(l.firstPiece),
+                                     drawing.pieces.begin() + static_cast<long>(l.firstPiece + l.pieceCount));
+}
+
 PreviewRecord Read(const std::string& bytes) {
     PreviewRecord record;
     PreviewReadRecord(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), record);
@@ -58,23 +65,26 @@ TEST(PreviewDraw, PositionsFontsWidthsAndLineHeights) {
     const PreviewLine& first = drawing.lines[0];
     EXPECT_EQ(0, first.top);
     EXPECT_EQ(14, first.height);
-    ASSERT_EQ(2u, first.pieces.size());
-    EXPECT_EQ(0, first.pieces[0].x);
-    EXPECT_EQ(8, first.pieces[0].width);   // H 6 + i 2 in stdFont
-    EXPECT_EQ(stdFont, first.pieces[0].font);
-    EXPECT_EQ(8, first.pieces[1].x);       // the pen moved by the width
-    EXPECT_EQ(16, first.pieces[1].width);  // B 6 + i 3 + g 7 in largeFont
-    EXPECT_EQ(largeFont, first.pieces[1].font);
+    std::vector<PreviewPiece> pieces = Pieces(drawing, 0);
+    ASSERT_EQ(2u, pieces.size());
+    EXPECT_EQ(0, pieces[0].x);
+    EXPECT_EQ(8, pieces[0].width);   // H 6 + i 2 in stdFont
+    EXPECT_EQ(stdFont, pieces[0].font);
+    EXPECT_EQ("Hi", stream.substr(pieces[0].text, pieces[0].length));
+    EXPECT_EQ(8, pieces[1].x);       // the pen moved by the width
+    EXPECT_EQ(16, pieces[1].width);  // B 6 + i 3 + g 7 in largeFont
+    EXPECT_EQ(largeFont, pieces[1].font);
     EXPECT_EQ(24, first.right);
 
     EXPECT_EQ(14, drawing.lines[1].top);
     EXPECT_EQ(14, drawing.lines[1].height);
-    EXPECT_EQ(10, drawing.lines[1].pieces[0].x);
-    EXPECT_EQ(6, drawing.lines[1].pieces[0].width);  // b in boldFont
+    EXPECT_EQ(10, Pieces(drawing, 1)[0].x);
+    EXPECT_EQ(6, Pieces(drawing, 1)[0].width);  // b in boldFont
     EXPECT_EQ(28, drawing.lines[2].top);
     EXPECT_EQ(11, drawing.lines[2].height);
-    EXPECT_EQ(11, drawing.lines[2].pieces[0].width);  // W in boldFont
+    EXPECT_EQ(11, Pieces(drawing, 2)[0].width);  // W in boldFont
     EXPECT_EQ(39, drawing.height);
+    EXPECT_EQ(3u, drawing.lineCount);
     EXPECT_EQ(1, PreviewScreens(drawing.height));
     EXPECT_EQ(2, PreviewScreens(161));
     EXPECT_EQ(0, PreviewScreens(0));
@@ -89,7 +99,7 @@ TEST(PreviewDraw, DecorationsRulesAndOverflow) {
     PreviewDrawing drawing = Draw(stream);
     ASSERT_FALSE(drawing.damaged) << drawing.damage;
     ASSERT_EQ(3u, drawing.lines.size());
-    const std::vector<PreviewPiece>& pieces = drawing.lines[0].pieces;
+    std::vector<PreviewPiece> pieces = Pieces(drawing, 0);
     ASSERT_EQ(4u, pieces.size());
     EXPECT_TRUE(pieces[0].underline && !pieces[0].strike);
     EXPECT_TRUE(pieces[1].underline && pieces[1].strike);
@@ -97,24 +107,23 @@ TEST(PreviewDraw, DecorationsRulesAndOverflow) {
     EXPECT_TRUE(!pieces[3].underline && !pieces[3].strike);
     EXPECT_EQ(5 + 8, pieces[3].width);  // n 5, then 0xE9 as W (8)
 
-    const PreviewPiece& rule = drawing.lines[1].pieces[0];
+    const PreviewPiece rule = Pieces(drawing, 1)[0];
     EXPECT_EQ(PREVIEW_RULE, rule.kind);
     EXPECT_EQ(30, rule.x);
     EXPECT_EQ(160, rule.width);
     EXPECT_EQ(190, drawing.lines[1].right);
-    EXPECT_EQ(200, drawing.lines[2].pieces[0].x);
+    EXPECT_EQ(200, Pieces(drawing, 2)[0].x);
     EXPECT_EQ(206, drawing.widest);
 
     // The page shades what lies past the edge of each line that overflows.
     PreviewDatabase database;
     database.records.push_back(Read(DocumentRecord("t@@[t.htm]", stream, false)));
     std::string page = PreviewRecordPage(database, 0);
-    EXPECT_NE(std::string::npos, page.find("<rect class=\"o\" x=\"160\" y=\"11\" width=\"30\" height=\"11\"/>"));
-    EXPECT_NE(std::string::npos, page.find("<rect class=\"o\" x=\"160\" y=\"22\" width=\"46\" height=\"11\"/>"));
+    EXPECT_NE(std::string::npos, page.find("<rect class=o x=160 y=11 width=30 height=11 />"));
+    EXPECT_NE(std::string::npos, page.find("<rect class=o x=160 y=22 width=46 height=11 />"));
     EXPECT_NE(std::string::npos, page.find("--x:46"));
-    EXPECT_NE(std::string::npos,
-              page.find("<text x=\"0\" y=\"9\" textLength=\"5\" lengthAdjust=\"spacingAndGlyphs\">u</text>"
-                        "<rect x=\"0\" y=\"10\" width=\"5\" height=\"1\"/>"));
+    EXPECT_NE(std::string::npos, page.find("<text x=0 y=9 textLength=5 lengthAdjust=spacingAndGlyphs>u</text>"
+                                           "<rect x=0 y=10 width=5 height=1 />"));
 }
 
 TEST(PreviewDraw, LinksRunToTheNextAnchor) {
@@ -130,12 +139,12 @@ TEST(PreviewDraw, LinksRunToTheNextAnchor) {
     EXPECT_EQ("c", drawing.links[1].text);
     EXPECT_EQ((std::vector<std::string>{"top", "mid"}), drawing.anchors);  // quotes removed
 
-    const std::vector<PreviewPiece>& first = drawing.lines[0].pieces;
+    std::vector<PreviewPiece> first = Pieces(drawing, 0);
     ASSERT_EQ(3u, first.size());
     EXPECT_EQ(PREVIEW_TARGET, first[0].kind);
     EXPECT_EQ(-1, first[1].link);
     EXPECT_EQ(0, first[2].link);
-    const std::vector<PreviewPiece>& second = drawing.lines[1].pieces;
+    std::vector<PreviewPiece> second = Pieces(drawing, 1);
     ASSERT_EQ(4u, second.size());
     EXPECT_EQ(0, second[0].link);
     EXPECT_EQ(-1, second[1].link);  // after the closing anchor
@@ -167,9 +176,7 @@ TEST(PreviewDraw, DamagedStreamsAreDrawnUpToTheDamage) {
         EXPECT_TRUE(drawing.damaged) << Hex(c.stream);
         EXPECT_EQ(c.offset, drawing.damageOffset) << Hex(c.stream);
         EXPECT_EQ(c.damage, drawing.damage) << Hex(c.stream);
-        size_t texts = 0;
-        for (const PreviewLine& line : drawing.lines) texts += line.pieces.size();
-        EXPECT_EQ(c.texts, texts) << Hex(c.stream);
+        EXPECT_EQ(c.texts, drawing.pieces.size()) << Hex(c.stream);
     }
 }
 
@@ -273,7 +280,7 @@ TEST(PreviewLinks, ResolveByPathThenByPathCanonicalisedAgain) {
     EXPECT_NE(std::string::npos, page.find("<a href=\"0002.html\"><text"));
     EXPECT_NE(std::string::npos, page.find("<a href=\"0003.html\"><text"));
     EXPECT_NE(std::string::npos, page.find("<g class=\"x\"><title>broken link: sub/other.htm</title><text"));
-    EXPECT_NE(std::string::npos, PreviewRecordPage(database, 1).find("<rect class=\"t\" id=\"Part\""));
+    EXPECT_NE(std::string::npos, PreviewRecordPage(database, 1).find("<rect class=t id=\"Part\""));
 
     PreviewTotals totals = PreviewCount(database);
     EXPECT_EQ(4, totals.records);

@@ -36,13 +36,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     PreviewDrawing drawing;
     PreviewDraw(reinterpret_cast<const unsigned char*>(body.data()), body.size(), drawing);
     int height = 0;
+    size_t pieces = 0;
     for (const PreviewLine& line : drawing.lines) {
-        if (line.top != height || line.height <= 0) __builtin_trap();
+        if (line.top != height || line.height <= 0 || line.firstPiece != pieces) __builtin_trap();
         height += line.height;
-        for (const PreviewPiece& piece : line.pieces)
-            if (piece.link >= static_cast<int>(drawing.links.size())) __builtin_trap();
+        pieces += line.pieceCount;
     }
-    if (height != drawing.height) __builtin_trap();
+    if (height != drawing.height || pieces != drawing.pieces.size()) __builtin_trap();
+    for (const PreviewPiece& piece : drawing.pieces) {
+        if (piece.link >= static_cast<int>(drawing.links.size())) __builtin_trap();
+        if (piece.anchor >= static_cast<int>(drawing.anchors.size())) __builtin_trap();
+        if (piece.text + piece.length > body.size()) __builtin_trap();
+    }
 
     PreviewDatabase database;
     database.file = "fuzz.pdb";
