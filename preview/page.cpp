@@ -17,6 +17,9 @@ namespace {
 
 // The zoom control works without scripts: the checked radio button sets the
 // scale that every size on the page is multiplied by.
+// Every size of the drawing is multiplied by --s, the zoom; the faint line
+// at the foot of each screenful (160 handheld pixels) is the drawing's
+// background, so it costs the page nothing.
 const char kStyle[] =
     "<style>\n"
     ":root{--s:2}body:has(#z1:checked){--s:1}body:has(#z3:checked){--s:3}"
@@ -24,16 +27,14 @@ const char kStyle[] =
     "body{font:15px/1.45 sans-serif;margin:1em 2em;color:#222;background:#eeeee8}\n"
     "a{color:#1a4fb4}nav a,nav span{margin-right:1.2em}nav span{color:#999}\n"
     "table{border-collapse:collapse}td,th{padding:2px 8px;border-bottom:1px solid #ccc;"
-    "text-align:left}td.n,th.n{text-align:right}tfoot td{font-weight:bold}\n"
-    ".bad{color:#b00}.zoom label{margin-right:.6em}\n"
+    "text-align:left}.n{text-align:right}tfoot td{font-weight:bold}.bad{color:#b00}label{margin-right:.6em}\n"
     ".paper{margin:.8em 0;padding-right:calc(var(--x)*var(--s)*1px)}\n"
     "svg{display:block;overflow:visible;width:calc(160px*var(--s));"
-    "height:calc(var(--h)*var(--s)*1px);background:#fff;outline:1px solid #999}\n"
-    "text{white-space:pre;font-family:sans-serif;font-size:10px;fill:#000}"
-    ".b{font-weight:bold}.l{font-size:13px}\n"
-    "rect{fill:#000}a text,a rect{fill:#1a4fb4}.x text,.x rect{fill:#c00}.t{fill:none}\n"
-    ".o{fill:#f00;fill-opacity:.18}.e{stroke:#f00;stroke-width:.5}"
-    ".f{stroke:#88a;stroke-width:.5;stroke-dasharray:2 2}\n"
+    "height:calc(var(--h)*var(--s)*1px);outline:1px solid #999;background:repeating-linear-gradient("
+    "#fff 0 calc(160px*var(--s) - 1px),#bbc 0 calc(160px*var(--s)))}\n"
+    "text{white-space:pre;font:10px sans-serif}.b{font-weight:bold}.l{font-size:13px}\n"
+    "a text,a rect{fill:#1a4fb4}.x text,.x rect{fill:#c00}.t{fill:none}"
+    ".o{fill:#f00;fill-opacity:.18}.e{stroke:#f00;stroke-width:.5}\n"
     "</style>\n";
 
 // How far below its baseline each font reaches: text stands on the bottom
@@ -132,7 +133,7 @@ void pageText(std::string& out, const PreviewRecord& record, const PreviewPiece&
     int font = piece.font >= 0 && piece.font < 3 ? piece.font : 0;
     long baseline = line.top + line.height - kDescent[font];
     out += "<text";
-    pageAttribute(out, "x", piece.x);
+    if (piece.x != 0) pageAttribute(out, "x", piece.x);  // 0 is the default
     pageAttribute(out, "y", baseline);
     pageAttribute(out, "textLength", piece.width);
     out += " lengthAdjust=spacingAndGlyphs";
@@ -185,12 +186,6 @@ void pageDrawing(std::string& out, const PreviewDatabase& database, const Previe
     out += "\" style=\"--h:";
     pageAppendNumber(out, drawing.height);
     out += "\">\n";
-    for (int screen = 1; screen < PreviewScreens(drawing.height); ++screen) {
-        out += "<line class=f x1=0 x2=160";
-        pageAttribute(out, "y1", screen * kPreviewScreen);
-        pageAttribute(out, "y2", screen * kPreviewScreen);
-        out += " />";
-    }
     for (const PreviewLine& line : drawing.lines) {
         for (size_t i = line.firstPiece; i < line.firstPiece + line.pieceCount; ++i) {
             const PreviewPiece& piece = drawing.pieces[i];

@@ -122,7 +122,7 @@ TEST(PreviewDraw, DecorationsRulesAndOverflow) {
     EXPECT_NE(std::string::npos, page.find("<rect class=o x=160 y=11 width=30 height=11 />"));
     EXPECT_NE(std::string::npos, page.find("<rect class=o x=160 y=22 width=46 height=11 />"));
     EXPECT_NE(std::string::npos, page.find("--x:46"));
-    EXPECT_NE(std::string::npos, page.find("<text x=0 y=9 textLength=5 lengthAdjust=spacingAndGlyphs>u</text>"
+    EXPECT_NE(std::string::npos, page.find("<text y=9 textLength=5 lengthAdjust=spacingAndGlyphs>u</text>"
                                            "<rect x=0 y=10 width=5 height=1 />"));
 }
 
