@@ -370,7 +370,7 @@ PilotDB* PilotDBOpen(const std::string& path) {
     FILE* file = std::fopen(path.c_str(), "rb");
     if (file == nullptr) {
         pilotOpenSay("PilotDBOpen() -- failed to open '%s'; error is %s\n", path.c_str(),
-                    CommonErrorText(errno).c_str());
+                     CommonErrorText(errno).c_str());
         return nullptr;
     }
     PilotDB* db = new (std::nothrow) PilotDB;
@@ -429,7 +429,7 @@ PilotDB* PilotDBOpen(const std::string& path) {
                 uint16_t size = static_cast<uint16_t>(end - start);
                 if (std::fseek(file, start, SEEK_SET) != 0) {
                     pilotOpenSay("PilotDBOpen() -- failed to seek to %ld; error is %s\n", start,
-                                CommonErrorText(errno).c_str());
+                                 CommonErrorText(errno).c_str());
                     break;
                 }
                 pilotOpenSay("next record size is %d\n", size);
