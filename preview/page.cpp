@@ -377,6 +377,8 @@ std::string PreviewIndexPage(const PreviewDatabase& database) {
 
     if (!database.listProblem.empty())
         out += "<p class=\"bad\">Damaged: " + PreviewHtml(database.listProblem) + "</p>\n";
+    if (database.listProblem.empty() && totals.damaged == 0 && totals.broken == 0)
+        out += "<p>All " + std::to_string(totals.links) + " links lead to a record; no record is damaged.</p>\n";
     if (totals.damaged > 0) {
         out += "<h2 class=\"bad\">Damaged records</h2>\n<ul>\n";
         for (const PreviewRecord& record : database.records)

@@ -50,6 +50,7 @@ TEST(Leafview, PreviewsTheExampleSite) {
     for (const char* path : {"index.htm", "formatting.htm", "lists.htm", "guide/start.htm", "guide/details.htm"})
         EXPECT_NE(std::string::npos, index.find(std::string("<code>") + path + "</code>")) << path;
     EXPECT_EQ(std::string::npos, index.find("Broken links"));
+    EXPECT_NE(std::string::npos, index.find("All 9 links lead to a record; no record is damaged."));
     EXPECT_NE(std::string::npos, index.find("<td>Total</td>"));
     for (int page = 1; page <= 5; ++page) {
         std::string name = dir / ("site_view/000" + std::to_string(page) + ".html");
