@@ -190,6 +190,8 @@ void pageDrawing(std::string& out, const PreviewDatabase& database, const Previe
         for (size_t i = line.firstPiece; i < line.firstPiece + line.pieceCount; ++i) {
             const PreviewPiece& piece = drawing.pieces[i];
             if (piece.kind == PREVIEW_TARGET) {
+                // A name of quotes alone names nothing a fragment could reach.
+                if (drawing.anchors[static_cast<size_t>(piece.anchor)].empty()) continue;
                 out += "<rect class=t id=\"";
                 out += PreviewHtml(drawing.anchors[static_cast<size_t>(piece.anchor)]);
                 out += '"';
