@@ -28,6 +28,8 @@ struct BenchFigures {
     double bytesPerSecond = 0;
     double peakMegabytes = 0;
     double databaseMegabytes = 0;
+    double pagesMegabytes = 0;
+    double bodiesMegabytes = 0;
     bool failed = false;
 };
 
@@ -49,6 +51,8 @@ public:
             figures.bytesPerSecond = counter("bytes_per_second");
             figures.peakMegabytes = counter("peak_rss_MB");
             figures.databaseMegabytes = counter("db_MB");
+            figures.pagesMegabytes = counter("pages_MB");
+            figures.bodiesMegabytes = counter("bodies_MB");
         }
         ConsoleReporter::ReportRuns(runs);
     }
@@ -105,6 +109,30 @@ void benchPrintConversion() {
     }
 }
 
+// leafview against leafconv on the same 2,000-page site, and the size of
+// the pages against the record bodies they draw.
+void benchPrintPreview() {
+    bool any = false;
+    for (const char* mode : {"plain", "compressed"}) {
+        auto convert = benchResults.find(std::string("Convert/2000/") + mode);
+        auto preview = benchResults.find(std::string("Preview/2000/") + mode);
+        if (convert == benchResults.end() || preview == benchResults.end()) continue;
+        if (!any) printf("\nleafview on the 2,000-page database against leafconv converting the site:\n");
+        any = true;
+        if (convert->second.failed || preview->second.failed) {
+            printf("  %-10s failed (see the run above)\n", mode);
+            continue;
+        }
+        const BenchFigures& view = preview->second;
+        double ratio = view.bodiesMegabytes > 0 ? view.pagesMegabytes / view.bodiesMegabytes : 0;
+        printf("  %-10s leafview %7.0f ms   leafconv %7.0f ms   (target leafview <= leafconv: %s)\n", mode,
+               view.seconds * 1e3, convert->second.seconds * 1e3,
+               benchVerdict(view.seconds <= convert->second.seconds));
+        printf("  %-10s pages %7.2f MB   record bodies %7.2f MB   ratio %4.2fx   (target <= 4x: %s)\n", "",
+               view.pagesMegabytes, view.bodiesMegabytes, ratio, benchVerdict(ratio <= 4.0));
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -155,6 +183,7 @@ int main(int argc, char** argv) {
     printf("  identical to the plain scan on %d generated inputs: indexed differs on %d\n",
            check.inputs, check.indexedDiffers);
     benchPrintConversion();
+    benchPrintPreview();
     BenchConversionTable(tablePages, repetitions, labels, programs);
     return 0;
 }

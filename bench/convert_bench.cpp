@@ -1,7 +1,9 @@
 // convert_bench.cpp -- whole conversions of generated sites by the real
 // leafconv program: wall time, peak resident memory of the child and the
-// size of the database it wrote; and a side-by-side table of conversions
-// against the cost of merely reading the same pages.
+// size of the database it wrote; a side-by-side table of conversions
+// against the cost of merely reading the same pages; and leafview on the
+// database of the 2,000-page site, timed the same way, with the size of the
+// pages it wrote against the size of the record bodies they draw.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -9,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
+#include <filesystem>
 #include <map>
 #include <string>
 #include <sys/resource.h>
@@ -19,6 +22,7 @@
 
 #include "bench/bench_main.h"
 #include "bench/bench_site.h"
+#include "preview/preview.h"
 
 namespace {
 
@@ -182,6 +186,62 @@ void benchPrintCell(const BenchCell& cell, bool cpu = false) {
     else printf("  %8.1f", benchMedian(cpu ? cell.cpuSeconds : cell.seconds) * 1e3);
 }
 
+// Bytes of the files directly in directory.
+long benchDirectoryBytes(const std::string& directory) {
+    long bytes = 0;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(directory, error))
+        if (entry.is_regular_file(error)) bytes += static_cast<long>(entry.file_size(error));
+    return bytes;
+}
+
+// leafview on the database of the site: the database is written once by
+// leafconv (not timed), then previewed into a fresh folder each iteration.
+void benchPreview(benchmark::State& state, int pages, bool compress) {
+    const BenchSite& site = benchSite(pages);
+    if (site.startPage.empty()) {
+        state.SkipWithError("could not write the site");
+        return;
+    }
+    std::vector<std::string> arguments;
+    if (compress) arguments.push_back("-c");
+    arguments.push_back(site.startPage);
+    std::string database = site.directory + "/html.pdb";
+    std::string view = site.directory + "/html_view";
+    BenchChild converted = benchRunConverter(site.directory, arguments);
+    if (!converted.exited || converted.status != 0) {
+        state.SkipWithError("leafconv did not finish with status 0");
+        return;
+    }
+    long peakKilobytes = 0;
+    for (auto _ : state) {
+        BenchRemoveTree(view);
+        BenchChild child = benchRunConverter(site.directory, {"html.pdb"}, LEAFVIEW_EXE);
+        if (!child.exited || child.status != 0) {
+            state.SkipWithError("leafview did not finish with status 0");
+            return;
+        }
+        state.SetIterationTime(child.seconds);
+        if (child.peakKilobytes > peakKilobytes) peakKilobytes = child.peakKilobytes;
+    }
+    // The uncompressed record bodies, as leafview itself reads them.
+    PreviewDatabase read;
+    std::string why;
+    long bodies = 0;
+    if (PreviewLoad(database, read, why) == PREVIEW_LOADED)
+        for (const PreviewRecord& record : read.records) bodies += static_cast<long>(record.body.size());
+    long pagesBytes = benchDirectoryBytes(view);
+    BenchRemoveTree(view);
+    unlink(database.c_str());
+    if (static_cast<int>(read.records.size()) != pages) {
+        state.SkipWithError("the database does not hold a record per page");
+        return;
+    }
+    state.counters["peak_rss_MB"] = static_cast<double>(peakKilobytes) / 1024.0;
+    state.counters["pages_MB"] = static_cast<double>(pagesBytes) / (1024.0 * 1024.0);
+    state.counters["bodies_MB"] = static_cast<double>(bodies) / (1024.0 * 1024.0);
+}
+
 }  // namespace
 
 void BenchConversionTable(int pages, int repetitions, const std::vector<std::string>& labels,
@@ -262,5 +322,12 @@ void BenchRegisterConvert() {
                 ->Unit(benchmark::kMillisecond)
                 ->Iterations(3);
         }
+    }
+    for (bool compress : {false, true}) {
+        std::string name = std::string("Preview/2000/") + (compress ? "compressed" : "plain");
+        benchmark::RegisterBenchmark(name.c_str(), benchPreview, 2000, compress)
+            ->UseManualTime()
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(3);
     }
 }

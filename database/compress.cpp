@@ -285,34 +285,41 @@ uint32_t CompressionBuffer::Compress() {
     return length;
 }
 
-uint32_t CompressionBuffer::Decompress() {
+size_t DecompressBytes(const unsigned char* bytes, size_t length, std::vector<unsigned char>& out) {
     // The expansion stops at the first malformed code (a count or copy cut off
     // by the end, a copy reaching before the start of the output) and keeps
     // what it expanded so far.
+    out.clear();
+    out.reserve(kLeastOutput);
+    size_t read = 0;
+    while (read < length) {
+        size_t codeStart = read;
+        unsigned char code = bytes[read++];
+        if (code >= 0x01 && code <= 0x08) {
+            if (length - read < code) return codeStart;
+            out.insert(out.end(), bytes + read, bytes + read + code);
+            read += code;
+        } else if (code >= 0x80 && code <= 0xBF) {
+            if (read >= length) return codeStart;
+            unsigned v = (unsigned(code) << 8) | bytes[read++];
+            size_t distance = (v >> 3) & 0x7FF;
+            size_t count = (v & 7) + 3;
+            if (distance == 0 || distance > out.size()) return codeStart;
+            for (size_t i = 0; i < count; i++) out.push_back(out[out.size() - distance]);
+        } else if (code >= 0xC0) {
+            out.push_back(0x20);
+            out.push_back(code ^ 0x80);
+        } else {
+            out.push_back(code);
+        }
+    }
+    return read;
+}
+
+uint32_t CompressionBuffer::Decompress() {
     std::vector<unsigned char> out;
     try {
-        out.reserve(kLeastOutput);
-        size_t read = 0;
-        while (read < length) {
-            unsigned char code = buffer[read++];
-            if (code >= 0x01 && code <= 0x08) {
-                if (length - read < code) break;
-                out.insert(out.end(), buffer + read, buffer + read + code);
-                read += code;
-            } else if (code >= 0x80 && code <= 0xBF) {
-                if (read >= length) break;
-                unsigned v = (unsigned(code) << 8) | buffer[read++];
-                size_t distance = (v >> 3) & 0x7FF;
-                size_t count = (v & 7) + 3;
-                if (distance == 0 || distance > out.size()) break;
-                for (size_t i = 0; i < count; i++) out.push_back(out[out.size() - distance]);
-            } else if (code >= 0xC0) {
-                out.push_back(0x20);
-                out.push_back(code ^ 0x80);
-            } else {
-                out.push_back(code);
-            }
-        }
+        DecompressBytes(buffer, length, out);
     } catch (const std::bad_alloc&) {
         return length;
     }

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -339,11 +340,32 @@ void PilotDBFree(PilotDB* db) {
     delete db;
 }
 
+namespace {
+
+// Tools that print only their own output switch the reader's lines off.
+bool pilotQuiet = false;
+
+void pilotOpenSay(const char* format, ...) {
+    if (pilotQuiet) return;
+    va_list arguments;
+    va_start(arguments, format);
+    std::vprintf(format, arguments);
+    va_end(arguments);
+}
+
+void pilotOpenFailure(const char* message) {
+    if (!pilotQuiet) pilotReportFailure(message);
+}
+
+}  // namespace
+
+void PilotDBSetQuiet(bool quiet) { pilotQuiet = quiet; }
+
 PilotDB* PilotDBOpen(const std::string& path) {
     FILE* file = std::fopen(path.c_str(), "rb");
     if (file == nullptr) {
-        std::printf("PilotDBOpen() -- failed to open '%s'; error is %s\n", path.c_str(),
-                    CommonErrorText(errno).c_str());
+        pilotOpenSay("PilotDBOpen() -- failed to open '%s'; error is %s\n", path.c_str(),
+                     CommonErrorText(errno).c_str());
         return nullptr;
     }
     PilotDB* db = new (std::nothrow) PilotDB;
@@ -357,7 +379,7 @@ PilotDB* PilotDBOpen(const std::string& path) {
     }
     if (db == nullptr) {
         errno = ENOMEM;
-        pilotReportFailure("PilotDBOpen() -- failed to allocate memory for database; error is %s\n");
+        pilotOpenFailure("PilotDBOpen() -- failed to allocate memory for database; error is %s\n");
         std::fclose(file);
         return nullptr;
     }
@@ -378,11 +400,11 @@ PilotDB* PilotDBOpen(const std::string& path) {
     errno = 0;
     if (std::fread(header, 1, kHeaderSize, file) != kHeaderSize) {
         shortRead();
-        pilotReportFailure("PilotDBOpen() -- failed to read database header; error is %s\n");
+        pilotOpenFailure("PilotDBOpen() -- failed to read database header; error is %s\n");
     } else {
         pilotReadHeaderImage(db, header);
         int count = pilotGet16(db->numberOfRecords);
-        std::printf("Number of records is %d\n", count);
+        pilotOpenSay("Number of records is %d\n", count);
         if (std::fread(entry, 1, kEntrySize, file) == kEntrySize) {
             long start = static_cast<long>(pilotGet32(entry));
             for (int i = 1; i <= count; i++) {
@@ -391,36 +413,36 @@ PilotDB* PilotDBOpen(const std::string& path) {
                 if (i < count) {
                     if (std::fread(entry, 1, kEntrySize, file) != kEntrySize) {
                         shortRead();
-                        pilotReportFailure(
+                        pilotOpenFailure(
                             "PilotDBOpenDatabase() -- failed to read record header; error is %s\n");
                         break;
                     }
                     end = static_cast<long>(pilotGet32(entry));
-                    std::printf("Offset to next record is %ld\n", end);
+                    pilotOpenSay("Offset to next record is %ld\n", end);
                 }
                 after = std::ftell(file);
                 uint16_t size = static_cast<uint16_t>(end - start);
                 if (std::fseek(file, start, SEEK_SET) != 0) {
-                    std::printf("PilotDBOpen() -- failed to seek to %ld; error is %s\n", start,
-                                CommonErrorText(errno).c_str());
+                    pilotOpenSay("PilotDBOpen() -- failed to seek to %ld; error is %s\n", start,
+                                 CommonErrorText(errno).c_str());
                     break;
                 }
-                std::printf("next record size is %d\n", size);
+                pilotOpenSay("next record size is %d\n", size);
                 if (bytesRead + size > fileLength) {
                     errno = EINVAL;
-                    pilotReportFailure("PilotOpenDatabase() -- failed to read record; error is %s\n");
+                    pilotOpenFailure("PilotOpenDatabase() -- failed to read record; error is %s\n");
                     break;
                 }
                 if (size > pilotReadBuffer.size()) pilotReadBuffer.resize(size);
                 if (size > 0 && std::fread(pilotReadBuffer.data(), 1, size, file) != size) {
                     shortRead();
-                    pilotReportFailure("PilotOpenDatabase() -- failed to read record; error is %s\n");
+                    pilotOpenFailure("PilotOpenDatabase() -- failed to read record; error is %s\n");
                     break;
                 }
                 bytesRead += size;
                 PilotDBAddRecord(db, pilotReadBuffer.data(), size);
                 if (after < 0 || std::fseek(file, after, SEEK_SET) != 0) {
-                    pilotReportFailure(
+                    pilotOpenFailure(
                         "PilotOpenDatabase() -- failed to seek back to original position; error is %s\n");
                     break;
                 }

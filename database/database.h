@@ -51,6 +51,10 @@ void PilotDBFreeRecords(PilotDBRecord* first);
 // Releases a database without writing it (for readers of existing files).
 void PilotDBFree(PilotDB* db);
 PilotDB* PilotDBOpen(const std::string& path);
+// Quiet, PilotDBOpen prints none of its progress or failure lines (they are
+// for the converter); tools check what it returns instead. When it returns
+// none, errno tells why.
+void PilotDBSetQuiet(bool quiet);
 
 const unsigned char* PilotDBGetType(PilotDB* db);
 const unsigned char* PilotDBGetCreator(PilotDB* db);
@@ -60,6 +64,22 @@ const unsigned char* PilotDBNextRecord(PilotDB* db, uint16_t* size);
 const unsigned char* PilotDBPreviousRecord(PilotDB* db, uint16_t* size);
 bool PilotDBDeleteRecord(PilotDB* db);
 void PilotDBSetName(PilotDB* db, const std::string& name);
+
+// ---- Reading document records ----
+
+// The parts of a document record: the key and a zero, "X" when the body is
+// compressed, the body length in decimal digits and a zero, the body.
+struct PilotDBDocumentRecord {
+    std::string key;
+    bool compressed = false;
+    long declaredLength = 0;              // as the digits give it
+    const unsigned char* body = nullptr;  // into the record's bytes
+    size_t bodyBytes = 0;                 // bytes the record holds after the length
+};
+
+// Splits a record into its parts. False when the bytes do not have that
+// layout (no zero after the key, no digits, no zero after them).
+bool PilotDBSplitRecord(const unsigned char* bytes, size_t size, PilotDBDocumentRecord& record);
 
 // ---- Record compression ----
 //
@@ -80,6 +100,12 @@ public:
     unsigned char* buffer;
     uint32_t length;
 };
+
+// Expands compressed bytes into out and returns how many of them formed whole
+// codes: length when all did. The expansion stops at the first malformed code
+// (a count or copy cut off by the end, a copy reaching before the start of the
+// output) and keeps what it expanded so far. Decompress uses it.
+size_t DecompressBytes(const unsigned char* bytes, size_t length, std::vector<unsigned char>& out);
 
 // The same compression done with the plain scan of the window; kept as the
 // reference that the indexed search must match byte for byte.

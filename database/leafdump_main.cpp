@@ -4,7 +4,7 @@
 //
 //   leafdump FILE.pdb [-v]
 //
-// Output, after the reader's own progress lines:
+// Output (the reader's own progress lines are switched off):
 //   Database 'NAME' type DATA creator LFCV, 3 records
 //   Record 1: key 'Title@@[a.htm]', plain, body 34 bytes
 //   Record 2: key 'Title::[b.htm]', compressed, body 20 bytes
@@ -12,6 +12,7 @@
 // A body whose length field disagrees with the bytes the record holds is
 // marked "(record holds N)"; only the bytes that are there are listed.
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -21,43 +22,13 @@
 
 namespace {
 
-struct DumpRecord {
-    std::string key;
-    bool compressed = false;
-    long declaredLength = 0;
-    const unsigned char* body = nullptr;
-    size_t bodyBytes = 0;
-};
-
-// Splits a record into key, "X" mark, decimal length and body. False when
-// the bytes do not have that layout.
-bool dumpParseRecord(const unsigned char* bytes, size_t size, DumpRecord& record) {
-    const unsigned char* end = bytes + size;
-    const unsigned char* keyEnd = static_cast<const unsigned char*>(std::memchr(bytes, 0, size));
-    if (keyEnd == nullptr) return false;
-    record.key.assign(reinterpret_cast<const char*>(bytes), keyEnd - bytes);
-    const unsigned char* at = keyEnd + 1;
-    if (at < end && *at == 'X') {
-        record.compressed = true;
-        at++;
-    }
-    const unsigned char* digits = at;
-    long length = 0;
-    while (at < end && *at >= '0' && *at <= '9' && at - digits < 9) length = length * 10 + (*at++ - '0');
-    if (at == digits || at >= end || *at != 0) return false;
-    record.declaredLength = length;
-    record.body = at + 1;
-    record.bodyBytes = static_cast<size_t>(end - record.body);
-    return true;
-}
-
 std::string dumpField(const unsigned char* field, size_t size) {
     std::string text;
     for (size_t i = 0; i < size && field[i] != 0; i++) text += static_cast<char>(field[i]);
     return text;
 }
 
-void dumpItems(const DumpRecord& record) {
+void dumpItems(const PilotDBDocumentRecord& record) {
     size_t bytes = std::min<size_t>(record.bodyBytes, static_cast<size_t>(record.declaredLength));
     if (!record.compressed) {
         DumpStream(record.body, record.body + bytes);
@@ -92,8 +63,12 @@ int main(int argc, char** argv) {
         return 1;
     }
 
+    PilotDBSetQuiet(true);
     PilotDB* db = PilotDBOpen(path);
-    if (db == nullptr) return 1;
+    if (db == nullptr) {
+        std::printf("leafdump: cannot read '%s': %s\n", path, std::strerror(errno));
+        return 1;
+    }
 
     size_t count = 0;
     uint16_t size = 0;
@@ -108,8 +83,8 @@ int main(int argc, char** argv) {
     for (const unsigned char* bytes = PilotDBFirstRecord(db, &size); bytes != nullptr;
          bytes = PilotDBNextRecord(db, &size)) {
         number++;
-        DumpRecord record;
-        if (!dumpParseRecord(bytes, size, record)) {
+        PilotDBDocumentRecord record;
+        if (!PilotDBSplitRecord(bytes, size, record)) {
             std::printf("Record %ld: not a document record (%u bytes)\n", number, unsigned(size));
             continue;
         }

@@ -139,15 +139,20 @@ void LayoutReset() {
     layoutFrames[0] = LayoutFrame{false, stdFont, 0, false, 0, false};
 }
 
+int FontTextWidth(int font, const char* text, size_t count) {
+    if (font < 0 || font > 2) return 0;
+    const unsigned char* widths = kWidths.of[font];
+    int width = 0;
+    for (size_t i = 0; i < count; ++i) width += widths[static_cast<unsigned char>(text[i])];
+    return width;
+}
+
 int TextWidth(const char* text, size_t count) {
     if (currentFont < 0 || currentFont > 2) {
         std::printf("Unknown font ID %d\n", currentFont);
         return 0;
     }
-    const unsigned char* widths = kWidths.of[currentFont];
-    int width = 0;
-    for (size_t i = 0; i < count; ++i) width += widths[static_cast<unsigned char>(text[i])];
-    return width;
+    return FontTextWidth(currentFont, text, count);
 }
 
 size_t FlushText(size_t position) {

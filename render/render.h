@@ -80,6 +80,9 @@ extern int excessListDepth;            // lists opened beyond the frame stack
 void LayoutReset();
 
 int TextWidth(const char* text, size_t count);
+// The width of the first count characters of the text in the given font, as
+// TextWidth measures them; 0 for an unknown font id, with nothing printed.
+int FontTextWidth(int font, const char* text, size_t count);
 size_t FlushText(size_t position);
 // Appends text to pendingText, flushing first when it would pass its limit.
 size_t AppendPending(size_t position, const char* text, size_t length, int width);

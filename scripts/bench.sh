@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Builds the benchmarks (Release, build/bench) and runs them: Compress with
 # the index against the plain-scan reference, whole conversions of generated
-# 500- and 2,000-page sites with and without "-c", and a side-by-side table
-# of the conversion against merely reading the same pages (cat | wc -w). The
-# figures and their targets are printed at the end.
+# 500- and 2,000-page sites with and without "-c", a side-by-side table of
+# the conversion against merely reading the same pages (cat | wc -w), and
+# leafview on the 2,000-page site's database side by side with leafconv (with
+# the size of its pages against the record bodies). The figures and their
+# targets are printed at the end.
 #
 #   scripts/bench.sh [--before COMMIT] [leafbench options]
 #
@@ -33,5 +35,5 @@ done
 # Both builds at -O2, so that they compare alike and an older commit builds:
 # before warnings became an option, gcc 12's false -Wrestrict at -O3 stopped it.
 cmake -S . -B build/bench "${flags[@]}" -DLEAF_BENCH=ON -DLEAF_WERROR=ON >/dev/null
-cmake --build build/bench -j 2 --target leafbench leafconv
+cmake --build build/bench -j 2 --target leafbench leafconv leafview
 build/bench/bench/leafbench ${args[@]+"${args[@]}"}

@@ -19,12 +19,12 @@ prefix=$work/prefix
 cmake --install "$build" --prefix "$prefix" >/dev/null
 (cd "$prefix" && find . -type f | sed 's|^\./||' | sort) >"$work/installed"
 
-# Every program in bin has its page, every page its program, and the three
+# Every program in bin has its page, every page its program, and the four
 # programs of the project are there.
 programs=$(sed -n 's|^bin/||p' "$work/installed")
 pages=$(sed -n 's|^share/man/man1/\(.*\)\.1$|\1|p' "$work/installed")
 [ "$programs" = "$pages" ] || fail "programs ($programs) and manual pages ($pages) differ"
-for program in leafconv wirefeed leafdump; do
+for program in leafconv wirefeed leafdump leafview; do
   grep -qx "bin/$program" "$work/installed" || fail "bin/$program is not installed"
 done
 [ "$(wc -l <"$work/installed")" -eq $((2 * $(echo "$programs" | wc -l))) ] ||
@@ -56,6 +56,9 @@ cmp -s "$work/site.pdb" "$work/site-build.pdb" || fail "the installed leafconv w
 ! grep -q unavailable "$work/site.out" || fail "links of the example site not found: $(cat "$work/site.out")"
 records=$("$prefix/bin/leafdump" "$work/site.pdb" | grep -c '^Record ')
 [ "$records" -ge "$(find "$root/examples/site" -name '*.htm' | wc -l)" ] || fail "only $records records for the site"
+# leafview checks every link of that database and writes its preview.
+"$prefix/bin/leafview" --check "$work/site.pdb" >"$work/check.out" || fail "leafview --check: $(cat "$work/check.out")"
+[ "$("$prefix/bin/leafview" -o "$work/view" "$work/site.pdb")" = "$work/view/index.html" ] || fail "leafview wrote no preview"
 
 # wirefeed starts the leafconv beside it on a one-category cache.
 news=$work/news

@@ -9,6 +9,7 @@ command -v clang++ >/dev/null || need+=(clang)
 [ -f /usr/include/gtest/gtest.h ] || need+=(libgtest-dev)
 [ -f /usr/include/benchmark/benchmark.h ] || need+=(libbenchmark-dev)
 [ -f /usr/include/utf8proc.h ] || need+=(libutf8proc-dev)
+command -v chromium >/dev/null || need+=(chromium)  # leafview's browser test
 ls /usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a >/dev/null 2>&1 || need+=(libclang-rt-dev)
 # Checking the manual pages and building the .deb (scripts/install_check.sh).
 command -v mandoc >/dev/null || need+=(mandoc)

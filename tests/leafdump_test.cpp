@@ -44,11 +44,8 @@ TEST(Leafdump, ListsRecords) {
     WriteSample(dir / "html.pdb");
     RunResult run = RunProgram(LEAFDUMP_EXE, {"html.pdb"}, dir.path());
     EXPECT_EQ(0, run.status);
-    EXPECT_EQ("Number of records is 3\n"
-              "Offset to next record is 136\nnext record size is 34\n"
-              "Offset to next record is 191\nnext record size is 55\n"
-              "next record size is 4\n"
-              "Database 'Home' type DATA creator LFCV, 3 records\n"
+    // Only the listing: the reader's progress lines are for the converter.
+    EXPECT_EQ("Database 'Home' type DATA creator LFCV, 3 records\n"
               "Record 1: key 'Home@@[index.htm]', plain, body 13 bytes\n"
               "Record 2: key 'Home::[sub/b.htm]', compressed, body 33 bytes\n"
               "Record 3: not a document record (4 bytes)\n",
@@ -85,7 +82,7 @@ TEST(Leafdump, UsageAndMissingFile) {
 
     RunResult missing = RunProgram(LEAFDUMP_EXE, {"none.pdb"}, dir.path());
     EXPECT_EQ(1, missing.status);
-    EXPECT_EQ("PilotDBOpen() -- failed to open 'none.pdb'; error is No such file or directory\n", missing.output);
+    EXPECT_EQ("leafdump: cannot read 'none.pdb': No such file or directory\n", missing.output);
 }
 
 TEST(Leafdump, DamagedRecordsAreListedSafely) {

@@ -1,0 +1,147 @@
+// load.cpp -- reads a database file for the preview: the header and every
+// record through the database module's reader (quiet), each record split
+// into key and body, compressed bodies expanded with the module's decoder,
+// and each body drawn. Whatever is damaged is noted on its record and the
+// rest is still read.
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <string>
+
+#include "database/database.h"
+#include "preview/preview.h"
+
+namespace {
+
+const size_t kHeaderSize = 78;
+
+std::string loadField(const unsigned char* field, size_t size) {
+    std::string text;
+    for (size_t i = 0; i < size && field[i] != 0; i++) text += static_cast<char>(field[i]);
+    return text;
+}
+
+// A 4-byte header field shown in a message: control bytes as "?".
+std::string loadShown(const unsigned char* field) {
+    std::string text;
+    for (size_t i = 0; i < 4; i++) text += (field[i] >= 0x20 && field[i] < 0x7F) ? char(field[i]) : '?';
+    return text;
+}
+
+}  // namespace
+
+void PreviewSplitKey(PreviewRecord& record) {
+    const std::string& key = record.key;
+    record.title = key;
+    record.path.clear();
+    record.named = record.followed = false;
+    if (key.size() < 4 || key.back() != ']') return;
+    // The last separator: titles are free text, paths are file names.
+    size_t named = key.rfind("@@[");
+    size_t followed = key.rfind("::[");
+    size_t at = named;
+    if (at == std::string::npos || (followed != std::string::npos && followed > at)) at = followed;
+    if (at == std::string::npos) return;
+    record.named = at == named;
+    record.followed = !record.named;
+    record.title = key.substr(0, at);
+    record.path = key.substr(at + 3, key.size() - at - 4);
+}
+
+void PreviewReadRecord(const unsigned char* bytes, size_t size, PreviewRecord& record) {
+    record.recordSize = size;
+    PilotDBDocumentRecord parts;
+    if (!PilotDBSplitRecord(bytes, size, parts)) {
+        record.document = false;
+        record.problems.push_back("not a document record: no key, body length and body in its " +
+                                  std::to_string(size) + " bytes");
+        return;
+    }
+    record.document = true;
+    record.key = parts.key;
+    PreviewSplitKey(record);
+    record.compressed = parts.compressed;
+    record.storedLength = parts.declaredLength;
+
+    // The body is what the length field gives, as far as the record holds it.
+    size_t declared = static_cast<size_t>(parts.declaredLength);
+    size_t held = std::min(parts.bodyBytes, declared);
+    bool cut = false;
+    if (parts.bodyBytes < declared) {
+        cut = true;
+        record.problems.push_back("body cut short: the record holds " + std::to_string(parts.bodyBytes) +
+                                  " of its " + std::to_string(declared) + " bytes");
+    } else if (parts.bodyBytes > declared) {
+        record.problems.push_back(std::to_string(parts.bodyBytes - declared) +
+                                  " bytes after the body that its length gives");
+    }
+    if (record.compressed) {
+        size_t whole = DecompressBytes(parts.body, held, record.body);
+        if (whole < held) {
+            cut = true;
+            record.problems.push_back("compressed body does not expand: bad code at byte " +
+                                      std::to_string(whole) + " of " + std::to_string(held));
+        }
+    } else {
+        record.body.assign(parts.body, parts.body + held);
+    }
+
+    PreviewDraw(record.body.data(), record.body.size(), record.drawing);
+    const PreviewDrawing& drawing = record.drawing;
+    // A body that is cut off lacks its ITEM_EOT as a matter of course.
+    if (drawing.damaged && !(cut && drawing.damageOffset == record.body.size()))
+        record.problems.push_back("damaged stream at byte " + std::to_string(drawing.damageOffset) +
+                                  ": " + drawing.damage);
+}
+
+PreviewLoadResult PreviewLoad(const std::string& file, PreviewDatabase& database, std::string& why) {
+    database = PreviewDatabase{};
+    database.file = file;
+    struct stat status;
+    if (::stat(file.c_str(), &status) != 0) {
+        why = std::strerror(errno);
+        return PREVIEW_UNREADABLE;
+    }
+    if (S_ISDIR(status.st_mode)) {
+        why = "it is a directory";
+        return PREVIEW_UNREADABLE;
+    }
+    if (static_cast<size_t>(status.st_size) < kHeaderSize) {
+        why = "it is shorter than the 78-byte header of a database";
+        return PREVIEW_NOT_A_DATABASE;
+    }
+    PilotDBSetQuiet(true);
+    errno = 0;
+    PilotDB* db = PilotDBOpen(file);
+    if (db == nullptr) {
+        why = std::strerror(errno != 0 ? errno : EIO);
+        return PREVIEW_UNREADABLE;
+    }
+    if (std::memcmp(PilotDBGetType(db), "DATA", 4) != 0 || std::memcmp(PilotDBGetCreator(db), "LFCV", 4) != 0) {
+        why = "its type and creator are '" + loadShown(PilotDBGetType(db)) + "' and '" +
+              loadShown(PilotDBGetCreator(db)) + "', not 'DATA' and 'LFCV'";
+        PilotDBFree(db);
+        return PREVIEW_NOT_A_DATABASE;
+    }
+    database.name = loadField(db->name, sizeof db->name);
+    database.declaredRecords = PilotDBNumRecords(db);
+
+    uint16_t size = 0;
+    for (const unsigned char* bytes = PilotDBFirstRecord(db, &size); bytes != nullptr;
+         bytes = PilotDBNextRecord(db, &size)) {
+        database.records.emplace_back();
+        PreviewRecord& record = database.records.back();
+        record.number = static_cast<int>(database.records.size());
+        PreviewReadRecord(bytes, size, record);
+        std::vector<PreviewLine>().swap(record.drawing.lines);
+        std::vector<PreviewPiece>().swap(record.drawing.pieces);
+    }
+    PilotDBFree(db);
+    if (database.records.size() < static_cast<size_t>(database.declaredRecords))
+        database.listProblem = "the record list is damaged: only " + std::to_string(database.records.size()) +
+                               " of its " + std::to_string(database.declaredRecords) + " records could be read";
+    PreviewResolveLinks(database);
+    return PREVIEW_LOADED;
+}

@@ -1,0 +1,99 @@
+// write.cpp -- puts the preview on disk (the index page and one page per
+// record) and lists what is wrong with a database for the check.
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+#include "preview/preview.h"
+
+namespace {
+
+bool writeFile(const std::string& path, const std::string& text, std::string& why) {
+    FILE* file = std::fopen(path.c_str(), "wb");
+    if (file == nullptr) {
+        why = "cannot write '" + path + "': " + std::strerror(errno);
+        return false;
+    }
+    bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
+    int error = errno;
+    if (std::fclose(file) != 0 && written) {
+        written = false;
+        error = errno;
+    }
+    if (!written) why = "cannot write '" + path + "': " + std::strerror(error);
+    return written;
+}
+
+// The number of a page name this program writes ("0012.html"), or 0.
+long writePageNumber(const std::string& name) {
+    const std::string suffix = ".html";
+    if (name.size() < 4 + suffix.size() || name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0)
+        return 0;
+    long number = 0;
+    for (size_t i = 0; i + suffix.size() < name.size(); ++i) {
+        if (name[i] < '0' || name[i] > '9' || i >= 6) return 0;
+        number = number * 10 + (name[i] - '0');
+    }
+    return number;
+}
+
+// Pages of an earlier preview whose records this database does not have.
+void writeRemoveStalePages(const std::string& directory, long records) {
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(directory, error)) {
+        long number = writePageNumber(entry.path().filename().string());
+        if (number > records && entry.is_regular_file(error)) std::filesystem::remove(entry.path(), error);
+    }
+}
+
+// Text of a key or link for a terminal: the handheld's characters, quoted.
+std::string checkQuoted(const std::string& bytes) { return "'" + PreviewUtf8(bytes) + "'"; }
+
+}  // namespace
+
+bool PreviewWrite(const PreviewDatabase& database, const std::string& directory, std::string& why) {
+    std::error_code error;
+    std::filesystem::create_directories(directory, error);
+    if (!std::filesystem::is_directory(directory)) {
+        why = "cannot write '" + directory + "': " +
+              (error ? error.message() : std::string("it is not a directory"));
+        return false;
+    }
+    long records = static_cast<long>(database.records.size());
+    writeRemoveStalePages(directory, records);
+    std::string page;
+    for (size_t i = 0; i < database.records.size(); ++i) {
+        PreviewRecordPage(database, i, page);
+        if (!writeFile(directory + "/" + PreviewPageName(database.records[i].number), page, why)) return false;
+    }
+    return writeFile(directory + "/index.html", PreviewIndexPage(database), why);
+}
+
+long PreviewCheck(const PreviewDatabase& database) {
+    long problems = 0;
+    if (!database.listProblem.empty()) {
+        std::printf("%s: %s\n", database.file.c_str(), database.listProblem.c_str());
+        ++problems;
+    }
+    for (const PreviewRecord& record : database.records) {
+        std::string who = "record " + std::to_string(record.number);
+        if (record.document) who += " " + checkQuoted(record.key);
+        for (const std::string& problem : record.problems) {
+            std::printf("%s: damaged: %s\n", who.c_str(), problem.c_str());
+            ++problems;
+        }
+        for (const PreviewLink& link : record.drawing.links) {
+            if (link.target >= 0) continue;
+            std::printf("%s: broken link %s to %s: %s\n", who.c_str(), checkQuoted(link.text).c_str(),
+                        checkQuoted(link.href).c_str(), PreviewUtf8(link.problem).c_str());
+            ++problems;
+        }
+    }
+    PreviewTotals totals = PreviewCount(database);
+    std::printf("%s: %ld records, %ld links, %ld broken links, %ld damaged records\n",
+                database.file.c_str(), totals.records, totals.links, totals.broken,
+                totals.damaged + (database.listProblem.empty() ? 0 : 1));
+    return problems;
+}
