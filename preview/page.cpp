@@ -347,7 +347,8 @@ void PreviewRecordPage(const PreviewDatabase& database, size_t index, std::strin
 
     out += "<div class=\"zoom\">Zoom: ";
     for (int scale = 1; scale <= 4; ++scale) {
-        std::string id = "z" + std::to_string(scale);
+        std::string id(1, 'z');
+        id += static_cast<char>('0' + scale);
         out += "<input type=\"radio\" name=\"z\" id=\"" + id + "\"";
         if (scale == 2) out += " checked";
         out += "><label for=\"" + id + "\">" + std::to_string(scale) + "x</label>";

@@ -49,7 +49,12 @@ void writeRemoveStalePages(const std::string& directory, long records) {
 }
 
 // Text of a key or link for a terminal: the handheld's characters, quoted.
-std::string checkQuoted(const std::string& bytes) { return "'" + PreviewUtf8(bytes) + "'"; }
+std::string checkQuoted(const std::string& bytes) {
+    std::string quoted(1, '\'');
+    quoted += PreviewUtf8(bytes);
+    quoted += '\'';
+    return quoted;
+}
 
 }  // namespace
 
@@ -79,7 +84,10 @@ long PreviewCheck(const PreviewDatabase& database) {
     }
     for (const PreviewRecord& record : database.records) {
         std::string who = "record " + std::to_string(record.number);
-        if (record.document) who += " " + checkQuoted(record.key);
+        if (record.document) {
+            who += ' ';
+            who += checkQuoted(record.key);
+        }
         for (const std::string& problem : record.problems) {
             std::printf("%s: damaged: %s\n", who.c_str(), problem.c_str());
             ++problems;
