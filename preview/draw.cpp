@@ -62,8 +62,7 @@ void drawPiece(DrawState& state, const PreviewPiece& piece) {
     line.pieceCount++;
 }
 
-void drawText(DrawState& state, const char* text) {
-    size_t length = std::strlen(text);
+void drawText(DrawState& state, const char* text, size_t length) {
     if (length == 0) return;
     PreviewPiece piece;
     piece.kind = PREVIEW_TEXT;
@@ -165,7 +164,10 @@ bool PreviewDraw(const unsigned char* stream, size_t length, PreviewDrawing& dra
     while (item != nullptr) {
         const unsigned char* next = NextItem(item, end);
         size_t offset = static_cast<size_t>(item - stream);
-        const char* fault = drawItemFault(item, next != nullptr ? next : end);
+        // NextItem ends each string at its first zero byte, so an item that
+        // stops short of the end of the stream is whole; only the last one
+        // needs a closer look.
+        const char* fault = next != nullptr ? "" : drawItemFault(item, end);
         if (*fault != '\0') {
             drawDamage(drawing, offset, fault);
             break;
@@ -174,7 +176,10 @@ bool PreviewDraw(const unsigned char* stream, size_t length, PreviewDrawing& dra
         switch (*item) {
             case ITEM_NEWLINE: drawNewLine(state); break;
             case ITEM_POSITION: state.penX = item[1]; break;
-            case ITEM_TEXT: drawText(state, operand); break;
+            case ITEM_TEXT:
+                drawText(state, operand, next != nullptr ? static_cast<size_t>(next - item) - 2
+                                                         : std::strlen(operand));
+                break;
             case ITEM_UNDERLINE: state.underline = item[1] != 0; break;
             case ITEM_STRIKETHROUGH: state.strike = item[1] != 0; break;
             case ITEM_FONT: {

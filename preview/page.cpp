@@ -101,21 +101,28 @@ const unsigned kPlaceholder = 0xFFFD;
 // Text content: the handheld's characters with "&", "<" and ">" escaped
 // (quotes need no escaping outside attributes).
 void pageAppendText(std::string& out, const unsigned char* bytes, size_t length) {
-    for (const unsigned char* end = bytes + length; bytes < end; ++bytes) {
-        unsigned char byte = *bytes;
-        if (byte >= 0x20 && byte <= 0x7E) {
-            if (byte == '&')
-                out += "&amp;";
-            else if (byte == '<')
-                out += "&lt;";
-            else if (byte == '>')
-                out += "&gt;";
-            else
-                out += static_cast<char>(byte);
-            continue;
+    const unsigned char* end = bytes + length;
+    while (bytes < end) {
+        // Printable ASCII other than the three that markup needs escaped goes
+        // in as it stands, a stretch at a time.
+        const unsigned char* plain = bytes;
+        while (plain < end && *plain >= 0x20 && *plain <= 0x7E && *plain != '&' && *plain != '<' &&
+               *plain != '>')
+            ++plain;
+        out.append(reinterpret_cast<const char*>(bytes), static_cast<size_t>(plain - bytes));
+        if (plain == end) break;
+        unsigned char byte = *plain;
+        bytes = plain + 1;
+        if (byte == '&')
+            out += "&amp;";
+        else if (byte == '<')
+            out += "&lt;";
+        else if (byte == '>')
+            out += "&gt;";
+        else {
+            unsigned code = pageCharacter(byte);
+            pageUtf8(out, code != 0 ? code : kPlaceholder);
         }
-        unsigned code = pageCharacter(byte);
-        pageUtf8(out, code != 0 ? code : kPlaceholder);
     }
 }
 
