@@ -9,10 +9,12 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -148,37 +150,53 @@ void pilotReportFailure(const char* message) {
 }
 
 // Creates a temporary file in the directory of the target, with the
-// permissions a newly created file gets. Returns the open file or nullptr.
+// permissions a newly created file gets. Returns its descriptor, or -1.
 // Its name is short and its own, so that any name the target may have (even
 // one of the longest length allowed) leaves room for it.
-FILE* pilotCreateTemporary(const std::string& target, std::string& temporary) {
+int pilotCreateTemporary(const std::string& target, std::string& temporary) {
     size_t slash = target.rfind('/');
     std::string directory = slash == std::string::npos ? "" : target.substr(0, slash + 1);
     for (unsigned attempt = 0; attempt < 100; attempt++) {
         temporary = directory + "leafconv" + std::to_string(::getpid()) + "-" + std::to_string(attempt) + ".tmp";
         int descriptor = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);
-        if (descriptor >= 0) {
-            FILE* file = ::fdopen(descriptor, "wb");
-            if (file != nullptr) return file;
-            int saved = errno;
-            ::close(descriptor);
-            ::unlink(temporary.c_str());
-            errno = saved;
-            return nullptr;
-        }
-        if (errno != EEXIST) return nullptr;
+        if (descriptor >= 0 || errno != EEXIST) return descriptor;
     }
-    return nullptr;
+    return -1;
 }
 
 // Ends a failed write: the temporary file goes, the old database stays, and
 // the records are as they were before the write.
-bool pilotAbandon(FILE* file, const std::string& temporary) {
+bool pilotAbandon(int descriptor, const std::string& temporary) {
     int saved = errno;
-    std::fclose(file);
+    ::close(descriptor);
     ::unlink(temporary.c_str());
     errno = saved;
     return false;
+}
+
+// Writes the pieces in order, with as few system calls as the system
+// allows (up to IOV_MAX pieces each). Returns the number of pieces written
+// whole: all of them, or, with errno set, the index of the piece at which
+// the write failed.
+size_t pilotWritePieces(int descriptor, std::vector<struct iovec>& pieces) {
+    size_t at = 0;
+    while (at < pieces.size()) {
+        int count = static_cast<int>(std::min<size_t>(pieces.size() - at, IOV_MAX));
+        ssize_t written = ::writev(descriptor, &pieces[at], count);
+        if (written < 0 && errno == EINTR) continue;
+        if (written <= 0) {
+            if (written == 0) errno = EIO;
+            return at;
+        }
+        // Pieces written whole are done; one written in part goes on later.
+        size_t left = static_cast<size_t>(written);
+        while (at < pieces.size() && left >= pieces[at].iov_len) left -= pieces[at++].iov_len;
+        if (left > 0) {
+            pieces[at].iov_base = static_cast<char*>(pieces[at].iov_base) + left;
+            pieces[at].iov_len -= left;
+        }
+    }
+    return at;
 }
 
 }  // namespace
@@ -249,55 +267,60 @@ bool PilotDBWriteDatabase(PilotDB* db) {
     // A directory in the way cannot be replaced: fail as opening it would,
     // before anything is written.
     struct stat status;
-    FILE* file = nullptr;
+    int descriptor = -1;
     std::string temporary;
     if (::stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode))
         errno = EISDIR;
     else
-        file = pilotCreateTemporary(path, temporary);
-    if (file == nullptr) {
+        descriptor = pilotCreateTemporary(path, temporary);
+    if (descriptor < 0) {
         std::printf("PilotDBWriteDatabase() -- failed to write file '%s'; error is %s", path.c_str(),
                     CommonErrorText(errno).c_str());
         return false;
     }
 
+    // The file goes out in pieces: the header, the record list, then each
+    // record's bytes where they lie.
     std::memset(db->nextRecordListID, 0, 4);
     pilotPut16(db->numberOfRecords, count);
     unsigned char header[kHeaderSize];
     pilotHeaderImage(db, header);
-    if (std::fwrite(header, 1, kHeaderSize, file) != kHeaderSize) {
-        pilotReportFailure("PilotDBWriteDatabase() -- write of database header header failed; error is %s\n");
-        return pilotAbandon(file, temporary);
-    }
-    std::printf("\nStoring records ...\n");
-
+    std::vector<unsigned char> entries(kEntrySize * order.size());
+    std::vector<struct iovec> pieces;
+    pieces.reserve(order.size() + 2);
+    pieces.push_back({header, kHeaderSize});
+    if (!entries.empty()) pieces.push_back({entries.data(), entries.size()});
+    size_t firstRecordPiece = pieces.size();
     uint32_t offset = static_cast<uint32_t>(kHeaderSize + kEntrySize * count);
-    for (PilotDBRecord* record : order) {
-        unsigned char entry[kEntrySize];
-        pilotPut32(entry, offset);
-        std::memcpy(entry + 4, kEntryTail, 4);
-        if (std::fwrite(entry, 1, kEntrySize, file) != kEntrySize) {
-            pilotReportFailure("PilotDBWriteDatabase() -- failed to write record header; error is %s\n");
-            return pilotAbandon(file, temporary);
-        }
-        offset += record->size;
-    }
-
     long largest = 0;
-    for (PilotDBRecord* record : order) {
-        if (record->size > 0 && std::fwrite(record->data.data(), 1, record->size, file) != record->size) {
-            pilotReportFailure("PilotDBWriteDatabase() -- failed to write record; error is %s\n");
-            return pilotAbandon(file, temporary);
-        }
+    for (size_t i = 0; i < order.size(); i++) {
+        PilotDBRecord* record = order[i];
+        pilotPut32(&entries[kEntrySize * i], offset);
+        std::memcpy(&entries[kEntrySize * i + 4], kEntryTail, 4);
+        offset += record->size;
+        if (record->size > 0) pieces.push_back({record->data.data(), record->size});
         largest = std::max<long>(largest, record->size);
     }
 
-    // Buffered bytes that fail to reach the disk are a failed record write.
-    if (std::fflush(file) != 0) {
-        pilotReportFailure("PilotDBWriteDatabase() -- failed to write record; error is %s\n");
-        return pilotAbandon(file, temporary);
+    // A failure is reported by the step whose bytes could not be written;
+    // the records are announced once the header is in the file.
+    size_t written = pilotWritePieces(descriptor, pieces);
+    int error = errno;
+    if (written == 0) {
+        pilotReportFailure("PilotDBWriteDatabase() -- write of database header header failed; error is %s\n");
+        return pilotAbandon(descriptor, temporary);
     }
-    if (std::fclose(file) != 0) {
+    std::printf("\nStoring records ...\n");
+    errno = error;
+    if (written < firstRecordPiece) {
+        pilotReportFailure("PilotDBWriteDatabase() -- failed to write record header; error is %s\n");
+        return pilotAbandon(descriptor, temporary);
+    }
+    if (written < pieces.size()) {
+        pilotReportFailure("PilotDBWriteDatabase() -- failed to write record; error is %s\n");
+        return pilotAbandon(descriptor, temporary);
+    }
+    if (::close(descriptor) != 0) {
         pilotReportFailure("PilotDBWriteDatabase() -- failed to write record; error is %s\n");
         ::unlink(temporary.c_str());
         return false;
