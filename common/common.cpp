@@ -245,14 +245,17 @@ void CommonReadText(FILE* file, std::string& text, char lineEnd, size_t maxChars
     size_t size = ::fstat(::fileno(file), &status) == 0 && status.st_size > 0
                       ? static_cast<size_t>(status.st_size)
                       : 0;
-    // One byte more than the file holds, so that the first read already
-    // meets the end; a file that grew meanwhile is read on.
+    // Read straight from the descriptor, past the stream's buffer: one byte
+    // more than the file holds, so that the first read takes it all and the
+    // next meets the end; a file that grew meanwhile is read on.
     text.resize(size + 1);
     size_t used = 0;
     for (;;) {
-        used += std::fread(&text[used], 1, text.size() - used, file);
-        if (used < text.size()) break;
-        text.resize(2 * text.size());
+        ssize_t got = ::read(::fileno(file), &text[used], text.size() - used);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) break;
+        used += static_cast<size_t>(got);
+        if (used == text.size()) text.resize(2 * text.size());
     }
 
     // Without carriage returns and zero bytes, where the pieces end does not

@@ -47,10 +47,11 @@ FILE* CommonOpenRead(const std::string& path);
 // when nothing was read.
 bool CommonReadTextPiece(FILE* file, std::string& piece, size_t maxChars = 999);
 
-// Reads the rest of a text file at once: text becomes exactly the pieces that
+// Reads a whole text file at once: text becomes exactly the pieces that
 // CommonReadTextPiece would give, joined, with the line feed that ends a
 // piece replaced by lineEnd. The file is read in one block and converted in
-// place. Throws std::bad_alloc when the text does not fit in memory.
+// place; it must not have been read from through the stream before. Throws
+// std::bad_alloc when the text does not fit in memory.
 void CommonReadText(FILE* file, std::string& text, char lineEnd, size_t maxChars = 999);
 
 // Deletes a file (case resolved). Returns true when it was removed.
