@@ -14,7 +14,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -26,6 +25,8 @@ namespace {
 const size_t kHeaderSize = 78;
 const size_t kEntrySize = 8;
 const size_t kNameLimit = 31;
+// Record entries and records written per call.
+const size_t kWriteBatch = 256;
 
 // Both dates hold these bytes, in this order; no clock is read.
 const unsigned char kFixedDate[4] = {0x06, 0xD1, 0x44, 0xAE};
@@ -174,29 +175,25 @@ bool pilotAbandon(int descriptor, const std::string& temporary) {
     return false;
 }
 
-// Writes the pieces in order, with as few system calls as the system
-// allows (up to IOV_MAX pieces each). Returns the number of pieces written
-// whole: all of them, or, with errno set, the index of the piece at which
-// the write failed.
-size_t pilotWritePieces(int descriptor, std::vector<struct iovec>& pieces) {
-    size_t at = 0;
-    while (at < pieces.size()) {
-        int count = static_cast<int>(std::min<size_t>(pieces.size() - at, IOV_MAX));
-        ssize_t written = ::writev(descriptor, &pieces[at], count);
+// Writes every byte of the pieces, in order, with one gathering write call
+// where the system takes them all. False, with errno set, when that fails.
+bool pilotWritePieces(int descriptor, struct iovec* pieces, int count) {
+    while (count > 0) {
+        ssize_t written = ::writev(descriptor, pieces, count);
         if (written < 0 && errno == EINTR) continue;
         if (written <= 0) {
             if (written == 0) errno = EIO;
-            return at;
+            return false;
         }
-        // Pieces written whole are done; one written in part goes on later.
+        // Pieces written whole are done; one written in part goes on.
         size_t left = static_cast<size_t>(written);
-        while (at < pieces.size() && left >= pieces[at].iov_len) left -= pieces[at++].iov_len;
-        if (left > 0) {
-            pieces[at].iov_base = static_cast<char*>(pieces[at].iov_base) + left;
-            pieces[at].iov_len -= left;
+        for (; count > 0 && left >= pieces->iov_len; ++pieces, --count) left -= pieces->iov_len;
+        if (count > 0) {
+            pieces->iov_base = static_cast<char*>(pieces->iov_base) + left;
+            pieces->iov_len -= left;
         }
     }
-    return at;
+    return true;
 }
 
 }  // namespace
@@ -279,46 +276,50 @@ bool PilotDBWriteDatabase(PilotDB* db) {
         return false;
     }
 
-    // The file goes out in pieces: the header, the record list, then each
-    // record's bytes where they lie.
+    // The file goes out in a few large writes: the header, the record list
+    // a block at a time, then the records' bytes where they lie, a batch at
+    // a time.
     std::memset(db->nextRecordListID, 0, 4);
     pilotPut16(db->numberOfRecords, count);
     unsigned char header[kHeaderSize];
     pilotHeaderImage(db, header);
-    std::vector<unsigned char> entries(kEntrySize * order.size());
-    std::vector<struct iovec> pieces;
-    pieces.reserve(order.size() + 2);
-    pieces.push_back({header, kHeaderSize});
-    if (!entries.empty()) pieces.push_back({entries.data(), entries.size()});
-    size_t firstRecordPiece = pieces.size();
-    uint32_t offset = static_cast<uint32_t>(kHeaderSize + kEntrySize * count);
-    long largest = 0;
-    for (size_t i = 0; i < order.size(); i++) {
-        PilotDBRecord* record = order[i];
-        pilotPut32(&entries[kEntrySize * i], offset);
-        std::memcpy(&entries[kEntrySize * i + 4], kEntryTail, 4);
-        offset += record->size;
-        if (record->size > 0) pieces.push_back({record->data.data(), record->size});
-        largest = std::max<long>(largest, record->size);
-    }
-
-    // A failure is reported by the step whose bytes could not be written;
-    // the records are announced once the header is in the file.
-    size_t written = pilotWritePieces(descriptor, pieces);
-    int error = errno;
-    if (written == 0) {
+    struct iovec pieces[kWriteBatch];
+    pieces[0] = {header, kHeaderSize};
+    if (!pilotWritePieces(descriptor, pieces, 1)) {
         pilotReportFailure("PilotDBWriteDatabase() -- write of database header header failed; error is %s\n");
         return pilotAbandon(descriptor, temporary);
     }
     std::printf("\nStoring records ...\n");
-    errno = error;
-    if (written < firstRecordPiece) {
-        pilotReportFailure("PilotDBWriteDatabase() -- failed to write record header; error is %s\n");
-        return pilotAbandon(descriptor, temporary);
+
+    unsigned char entries[kEntrySize * kWriteBatch];
+    uint32_t offset = static_cast<uint32_t>(kHeaderSize + kEntrySize * count);
+    for (size_t first = 0; first < order.size(); first += kWriteBatch) {
+        size_t batch = std::min(order.size() - first, kWriteBatch);
+        for (size_t i = 0; i < batch; i++) {
+            pilotPut32(entries + kEntrySize * i, offset);
+            std::memcpy(entries + kEntrySize * i + 4, kEntryTail, 4);
+            offset += order[first + i]->size;
+        }
+        pieces[0] = {entries, kEntrySize * batch};
+        if (!pilotWritePieces(descriptor, pieces, 1)) {
+            pilotReportFailure("PilotDBWriteDatabase() -- failed to write record header; error is %s\n");
+            return pilotAbandon(descriptor, temporary);
+        }
     }
-    if (written < pieces.size()) {
-        pilotReportFailure("PilotDBWriteDatabase() -- failed to write record; error is %s\n");
-        return pilotAbandon(descriptor, temporary);
+
+    long largest = 0;
+    for (size_t first = 0; first < order.size(); first += kWriteBatch) {
+        size_t batch = std::min(order.size() - first, kWriteBatch);
+        int used = 0;
+        for (size_t i = 0; i < batch; i++) {
+            PilotDBRecord* record = order[first + i];
+            if (record->size > 0) pieces[used++] = {record->data.data(), record->size};
+            largest = std::max<long>(largest, record->size);
+        }
+        if (!pilotWritePieces(descriptor, pieces, used)) {
+            pilotReportFailure("PilotDBWriteDatabase() -- failed to write record; error is %s\n");
+            return pilotAbandon(descriptor, temporary);
+        }
     }
     if (::close(descriptor) != 0) {
         pilotReportFailure("PilotDBWriteDatabase() -- failed to write record; error is %s\n");
