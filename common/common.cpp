@@ -24,7 +24,14 @@ struct Listing {
     std::unordered_map<std::string, std::string> byLowerName;
 };
 
+// Listings by absolute directory path. A relative directory is keyed under
+// the working directory it was read in.
 std::map<std::string, Listing> listings;
+
+// The working directory as ChangeDirectory last set it: only a key for the
+// listings, never used to reach a file. Empty when not known; it is then
+// asked for at the next listing of a relative directory.
+std::string listingsWorkingDirectory;
 
 std::string commonLower(const std::string& text) {
     std::string lowered = text;
@@ -32,18 +39,22 @@ std::string commonLower(const std::string& text) {
     return lowered;
 }
 
-bool commonExistsExactly(const std::string& path) {
-    struct stat status;
-    return ::stat(path.c_str(), &status) == 0;
-}
-
 // The listing of a directory, read again when the directory changed since it
-// was cached. Returns nullptr when the directory cannot be read.
-const Listing* commonListing(const std::string& directory) {
-    std::string key = directory.empty() ? "." : directory;
-    if (key[0] != '/') key = CommonWorkingDirectory() + "/" + key;
+// was cached: a listing is used only while the directory is the same one
+// (device and inode) with the same modification time. known, when given, is
+// the directory's status taken in the same lookup. Returns nullptr when the
+// directory cannot be read.
+const Listing* commonListing(const std::string& directory, const struct stat* known) {
+    std::string path = directory.empty() ? "." : directory;
     struct stat status;
-    if (::stat(key.c_str(), &status) != 0 || !S_ISDIR(status.st_mode)) return nullptr;
+    if (known != nullptr)
+        status = *known;
+    else if (::stat(path.c_str(), &status) != 0)
+        return nullptr;
+    if (!S_ISDIR(status.st_mode)) return nullptr;
+    if (path[0] != '/' && listingsWorkingDirectory.empty())
+        listingsWorkingDirectory = CommonWorkingDirectory();
+    std::string key = path[0] == '/' ? path : listingsWorkingDirectory + "/" + path;
     auto found = listings.find(key);
     if (found != listings.end()) {
         const Listing& cached = found->second;
@@ -52,7 +63,7 @@ const Listing* commonListing(const std::string& directory) {
             cached.device == status.st_dev && cached.inode == status.st_ino)
             return &cached;
     }
-    DIR* dir = ::opendir(key.c_str());
+    DIR* dir = ::opendir(path.c_str());
     if (dir == nullptr) return nullptr;
     std::vector<std::string> names;
     while (struct dirent* entry = ::readdir(dir)) names.emplace_back(entry->d_name);
@@ -66,6 +77,76 @@ const Listing* commonListing(const std::string& directory) {
     Listing& stored = listings[key];
     stored = std::move(listing);
     return &stored;
+}
+
+// Resolves, component by component, a path that was just found not to exist
+// as written. Each component that exists as written is kept (its status then
+// validates the listing of the next one); any other is looked up in its
+// directory's listing. Returns the path as written when it cannot be
+// resolved.
+std::string commonResolveMissing(const std::string& path) {
+    if (path.empty()) return path;
+    std::string resolved;
+    size_t start = 0;
+    if (path[0] == '/') {
+        resolved = "/";
+        start = 1;
+    }
+    bool asWritten = true;  // resolved so far is the path's own beginning
+    struct stat directory;  // the status of resolved, when haveDirectory
+    bool haveDirectory = false;
+    while (start <= path.size()) {
+        size_t slash = path.find('/', start);
+        bool last = slash == std::string::npos;
+        std::string component = path.substr(start, last ? std::string::npos : slash - start);
+        std::string candidate = resolved + component;
+        bool known = false;
+        if (!component.empty() && component != "." && component != "..") {
+            struct stat status;
+            // The whole path as written is already known to be missing.
+            if (!(last && asWritten) && ::stat(candidate.c_str(), &status) == 0) {
+                directory = status;
+                known = true;
+            } else {
+                const Listing* listing = commonListing(resolved, haveDirectory ? &directory : nullptr);
+                if (listing == nullptr) return path;
+                auto match = listing->byLowerName.find(commonLower(component));
+                if (match == listing->byLowerName.end()) return path;
+                candidate = resolved + match->second;
+                asWritten = false;
+            }
+        }
+        if (last) return candidate;
+        resolved = candidate + "/";
+        haveDirectory = known;
+        start = slash + 1;
+    }
+    return resolved;
+}
+
+// After a system call on the path as written failed with error: the path as
+// it exists on disk. A path that is missing as written ("no such file") is
+// resolved at once, any other first looked for as written.
+std::string commonResolveAfter(const std::string& path, int error) {
+    return error == ENOENT ? commonResolveMissing(path) : CommonResolvePath(path);
+}
+
+// Opens a file for reading, byte for byte. A directory is refused with
+// EISDIR, also one that could not have been opened.
+FILE* commonOpenFile(const std::string& path) {
+    FILE* file = std::fopen(path.c_str(), "rb");
+    int error = errno;
+    struct stat status;
+    bool directory = file != nullptr ? ::fstat(::fileno(file), &status) == 0 && S_ISDIR(status.st_mode)
+                                     : error != ENOENT && ::stat(path.c_str(), &status) == 0 &&
+                                           S_ISDIR(status.st_mode);
+    if (directory) {
+        if (file != nullptr) std::fclose(file);
+        errno = EISDIR;
+        return nullptr;
+    }
+    errno = error;
+    return file;
 }
 
 }  // namespace
@@ -92,52 +173,51 @@ std::string CommonWorkingDirectory() {
 std::string CommonErrorText(int error) { return std::strerror(error); }
 
 std::string CommonResolvePath(const std::string& path) {
-    if (path.empty() || commonExistsExactly(path)) return path;
-    std::string resolved;
-    size_t start = 0;
-    if (path[0] == '/') {
-        resolved = "/";
-        start = 1;
-    }
-    while (start <= path.size()) {
-        size_t slash = path.find('/', start);
-        bool last = slash == std::string::npos;
-        std::string component = path.substr(start, last ? std::string::npos : slash - start);
-        std::string candidate = resolved + component;
-        if (!component.empty() && component != "." && component != ".." &&
-            !commonExistsExactly(candidate)) {
-            const Listing* listing = commonListing(resolved);
-            if (listing == nullptr) return path;
-            auto match = listing->byLowerName.find(commonLower(component));
-            if (match == listing->byLowerName.end()) return path;
-            candidate = resolved + match->second;
-        }
-        if (last) return candidate;
-        resolved = candidate + "/";
-        start = slash + 1;
-    }
-    return resolved;
+    struct stat status;
+    if (path.empty() || ::stat(path.c_str(), &status) == 0) return path;
+    return commonResolveMissing(path);
 }
 
 bool CommonPathExists(const std::string& path) {
-    return !path.empty() && commonExistsExactly(CommonResolvePath(path));
+    struct stat status;
+    if (path.empty()) return false;
+    if (::stat(path.c_str(), &status) == 0) return true;
+    std::string resolved = commonResolveMissing(path);
+    return resolved != path && ::stat(resolved.c_str(), &status) == 0;
 }
 
+// The path as written is tried first; only when that fails is it resolved
+// and, if that gives another path, tried again.
 bool ChangeDirectory(const std::string& path) {
-    if (::chdir(CommonResolvePath(path).c_str()) == 0) return true;
+    std::string entered = path;
+    bool changed = ::chdir(path.c_str()) == 0;
+    if (!changed) {
+        int error = errno;
+        entered = commonResolveAfter(path, error);
+        if (entered != path)
+            changed = ::chdir(entered.c_str()) == 0;
+        else
+            errno = error;
+    }
+    if (changed) {
+        listingsWorkingDirectory = !entered.empty() && entered[0] == '/' ? entered : std::string();
+        return true;
+    }
     std::string cwd = CommonWorkingDirectory().substr(0, 299);
     std::printf("Failed to change directory to '%s' (cwd = '%s')\n", path.c_str(), cwd.c_str());
     return false;
 }
 
 FILE* CommonOpenRead(const std::string& path) {
-    std::string resolved = CommonResolvePath(path);
-    struct stat status;
-    if (::stat(resolved.c_str(), &status) == 0 && S_ISDIR(status.st_mode)) {
-        errno = EISDIR;
+    FILE* file = commonOpenFile(path);
+    if (file != nullptr || errno == EISDIR) return file;
+    int error = errno;
+    std::string resolved = commonResolveAfter(path, error);
+    if (resolved == path) {
+        errno = error;
         return nullptr;
     }
-    return std::fopen(resolved.c_str(), "rb");
+    return commonOpenFile(resolved);
 }
 
 bool CommonReadTextPiece(FILE* file, std::string& piece, size_t maxChars) {
@@ -165,14 +245,17 @@ void CommonReadText(FILE* file, std::string& text, char lineEnd, size_t maxChars
     size_t size = ::fstat(::fileno(file), &status) == 0 && status.st_size > 0
                       ? static_cast<size_t>(status.st_size)
                       : 0;
-    // One byte more than the file holds, so that the first read already
-    // meets the end; a file that grew meanwhile is read on.
+    // Read straight from the descriptor, past the stream's buffer: one byte
+    // more than the file holds, so that the first read takes it all and the
+    // next meets the end; a file that grew meanwhile is read on.
     text.resize(size + 1);
     size_t used = 0;
     for (;;) {
-        used += std::fread(&text[used], 1, text.size() - used, file);
-        if (used < text.size()) break;
-        text.resize(2 * text.size());
+        ssize_t got = ::read(::fileno(file), &text[used], text.size() - used);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) break;
+        used += static_cast<size_t>(got);
+        if (used == text.size()) text.resize(2 * text.size());
     }
 
     // Without carriage returns and zero bytes, where the pieces end does not
@@ -208,7 +291,10 @@ bool CommonRemoveFile(const std::string& path) {
     return std::remove(CommonResolvePath(path).c_str()) == 0;
 }
 
-void CommonForgetListings() { listings.clear(); }
+void CommonForgetListings() {
+    listings.clear();
+    listingsWorkingDirectory.clear();
+}
 
 bool CommonStartsWith(const std::string& text, const char* prefix, size_t at) {
     size_t length = std::strlen(prefix);

@@ -4,6 +4,10 @@
 // the case of file names: a path that does not exist exactly as written is
 // resolved component by component against the directory listings, ignoring
 // ASCII case (the exact-case entry wins, else the first match in byte order).
+// Listings are cached and used again only while their directory is unchanged;
+// a listing of a relative directory belongs to the working directory that
+// ChangeDirectory last set, so whoever changes the working directory any
+// other way calls CommonForgetListings.
 // Text files are read the way a text-mode read works: each CR LF arrives as LF,
 // and lines come in pieces of at most 999 characters.
 #pragma once
@@ -43,10 +47,11 @@ FILE* CommonOpenRead(const std::string& path);
 // when nothing was read.
 bool CommonReadTextPiece(FILE* file, std::string& piece, size_t maxChars = 999);
 
-// Reads the rest of a text file at once: text becomes exactly the pieces that
+// Reads a whole text file at once: text becomes exactly the pieces that
 // CommonReadTextPiece would give, joined, with the line feed that ends a
 // piece replaced by lineEnd. The file is read in one block and converted in
-// place. Throws std::bad_alloc when the text does not fit in memory.
+// place; it must not have been read from through the stream before. Throws
+// std::bad_alloc when the text does not fit in memory.
 void CommonReadText(FILE* file, std::string& text, char lineEnd, size_t maxChars = 999);
 
 // Deletes a file (case resolved). Returns true when it was removed.
@@ -62,7 +67,8 @@ bool CommonRemoveFile(const std::string& path);
 size_t CommonSkipBlanks(const std::string& text, size_t at);
 size_t CommonReadQuotedPath(const std::string& text, size_t at, std::string& path);
 
-// Forgets cached directory listings (after files were created or removed).
+// Forgets cached directory listings (after files were created or removed, or
+// the working directory was changed other than by ChangeDirectory).
 void CommonForgetListings();
 
 // ---- Small text and path helpers ----

@@ -9,6 +9,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -25,6 +26,8 @@ namespace {
 const size_t kHeaderSize = 78;
 const size_t kEntrySize = 8;
 const size_t kNameLimit = 31;
+// Record entries and records written per call.
+const size_t kWriteBatch = 256;
 
 // Both dates hold these bytes, in this order; no clock is read.
 const unsigned char kFixedDate[4] = {0x06, 0xD1, 0x44, 0xAE};
@@ -149,37 +152,49 @@ void pilotReportFailure(const char* message) {
 }
 
 // Creates a temporary file in the directory of the target, with the
-// permissions a newly created file gets. Returns the open file or nullptr.
+// permissions a newly created file gets. Returns its descriptor, or -1.
 // Its name is short and its own, so that any name the target may have (even
 // one of the longest length allowed) leaves room for it.
-FILE* pilotCreateTemporary(const std::string& target, std::string& temporary) {
+int pilotCreateTemporary(const std::string& target, std::string& temporary) {
     size_t slash = target.rfind('/');
     std::string directory = slash == std::string::npos ? "" : target.substr(0, slash + 1);
     for (unsigned attempt = 0; attempt < 100; attempt++) {
         temporary = directory + "leafconv" + std::to_string(::getpid()) + "-" + std::to_string(attempt) + ".tmp";
         int descriptor = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);
-        if (descriptor >= 0) {
-            FILE* file = ::fdopen(descriptor, "wb");
-            if (file != nullptr) return file;
-            int saved = errno;
-            ::close(descriptor);
-            ::unlink(temporary.c_str());
-            errno = saved;
-            return nullptr;
-        }
-        if (errno != EEXIST) return nullptr;
+        if (descriptor >= 0 || errno != EEXIST) return descriptor;
     }
-    return nullptr;
+    return -1;
 }
 
 // Ends a failed write: the temporary file goes, the old database stays, and
 // the records are as they were before the write.
-bool pilotAbandon(FILE* file, const std::string& temporary) {
+bool pilotAbandon(int descriptor, const std::string& temporary) {
     int saved = errno;
-    std::fclose(file);
+    ::close(descriptor);
     ::unlink(temporary.c_str());
     errno = saved;
     return false;
+}
+
+// Writes every byte of the pieces, in order, with one gathering write call
+// where the system takes them all. False, with errno set, when that fails.
+bool pilotWritePieces(int descriptor, struct iovec* pieces, int count) {
+    while (count > 0) {
+        ssize_t written = ::writev(descriptor, pieces, count);
+        if (written < 0 && errno == EINTR) continue;
+        if (written <= 0) {
+            if (written == 0) errno = EIO;
+            return false;
+        }
+        // Pieces written whole are done; one written in part goes on.
+        size_t left = static_cast<size_t>(written);
+        for (; count > 0 && left >= pieces->iov_len; ++pieces, --count) left -= pieces->iov_len;
+        if (count > 0) {
+            pieces->iov_base = static_cast<char*>(pieces->iov_base) + left;
+            pieces->iov_len -= left;
+        }
+    }
+    return true;
 }
 
 }  // namespace
@@ -250,55 +265,64 @@ bool PilotDBWriteDatabase(PilotDB* db) {
     // A directory in the way cannot be replaced: fail as opening it would,
     // before anything is written.
     struct stat status;
-    FILE* file = nullptr;
+    int descriptor = -1;
     std::string temporary;
     if (::stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode))
         errno = EISDIR;
     else
-        file = pilotCreateTemporary(path, temporary);
-    if (file == nullptr) {
+        descriptor = pilotCreateTemporary(path, temporary);
+    if (descriptor < 0) {
         std::printf("PilotDBWriteDatabase() -- failed to write file '%s'; error is %s", path.c_str(),
                     CommonErrorText(errno).c_str());
         return false;
     }
 
+    // The file goes out in a few large writes: the header, the record list
+    // a block at a time, then the records' bytes where they lie, a batch at
+    // a time.
     std::memset(db->nextRecordListID, 0, 4);
     pilotPut16(db->numberOfRecords, count);
     unsigned char header[kHeaderSize];
     pilotHeaderImage(db, header);
-    if (std::fwrite(header, 1, kHeaderSize, file) != kHeaderSize) {
+    struct iovec pieces[kWriteBatch];
+    pieces[0] = {header, kHeaderSize};
+    if (!pilotWritePieces(descriptor, pieces, 1)) {
         pilotReportFailure("PilotDBWriteDatabase() -- write of database header header failed; error is %s\n");
-        return pilotAbandon(file, temporary);
+        return pilotAbandon(descriptor, temporary);
     }
     std::printf("\nStoring records ...\n");
 
+    unsigned char entries[kEntrySize * kWriteBatch];
     uint32_t offset = static_cast<uint32_t>(kHeaderSize + kEntrySize * count);
-    for (PilotDBRecord* record : order) {
-        unsigned char entry[kEntrySize];
-        pilotPut32(entry, offset);
-        std::memcpy(entry + 4, kEntryTail, 4);
-        if (std::fwrite(entry, 1, kEntrySize, file) != kEntrySize) {
-            pilotReportFailure("PilotDBWriteDatabase() -- failed to write record header; error is %s\n");
-            return pilotAbandon(file, temporary);
+    for (size_t first = 0; first < order.size(); first += kWriteBatch) {
+        size_t batch = std::min(order.size() - first, kWriteBatch);
+        for (size_t i = 0; i < batch; i++) {
+            pilotPut32(entries + kEntrySize * i, offset);
+            std::memcpy(entries + kEntrySize * i + 4, kEntryTail, 4);
+            offset += order[first + i]->size;
         }
-        offset += record->size;
+        pieces[0] = {entries, kEntrySize * batch};
+        if (!pilotWritePieces(descriptor, pieces, 1)) {
+            pilotReportFailure("PilotDBWriteDatabase() -- failed to write record header; error is %s\n");
+            return pilotAbandon(descriptor, temporary);
+        }
     }
 
     long largest = 0;
-    for (PilotDBRecord* record : order) {
-        if (record->size > 0 && std::fwrite(record->data.data(), 1, record->size, file) != record->size) {
-            pilotReportFailure("PilotDBWriteDatabase() -- failed to write record; error is %s\n");
-            return pilotAbandon(file, temporary);
+    for (size_t first = 0; first < order.size(); first += kWriteBatch) {
+        size_t batch = std::min(order.size() - first, kWriteBatch);
+        int used = 0;
+        for (size_t i = 0; i < batch; i++) {
+            PilotDBRecord* record = order[first + i];
+            if (record->size > 0) pieces[used++] = {record->data.data(), record->size};
+            largest = std::max<long>(largest, record->size);
         }
-        largest = std::max<long>(largest, record->size);
+        if (!pilotWritePieces(descriptor, pieces, used)) {
+            pilotReportFailure("PilotDBWriteDatabase() -- failed to write record; error is %s\n");
+            return pilotAbandon(descriptor, temporary);
+        }
     }
-
-    // Buffered bytes that fail to reach the disk are a failed record write.
-    if (std::fflush(file) != 0) {
-        pilotReportFailure("PilotDBWriteDatabase() -- failed to write record; error is %s\n");
-        return pilotAbandon(file, temporary);
-    }
-    if (std::fclose(file) != 0) {
+    if (::close(descriptor) != 0) {
         pilotReportFailure("PilotDBWriteDatabase() -- failed to write record; error is %s\n");
         ::unlink(temporary.c_str());
         return false;

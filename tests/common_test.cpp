@@ -19,8 +19,12 @@ class InDirectory {
 public:
     explicit InDirectory(const std::string& dir) : saved_(CommonWorkingDirectory()) {
         EXPECT_EQ(0, ::chdir(dir.c_str()));
+        CommonForgetListings();
     }
-    ~InDirectory() { EXPECT_EQ(0, ::chdir(saved_.c_str())); }
+    ~InDirectory() {
+        EXPECT_EQ(0, ::chdir(saved_.c_str()));
+        CommonForgetListings();
+    }
 
 private:
     std::string saved_;
@@ -109,6 +113,33 @@ TEST(ChangeDirectoryTest, ResolvesCaseAndReportsFailure) {
         EXPECT_EQ(std::string("Failed to change directory to '") + path + "' (cwd = '" + dir.path() + "')\n",
                   capture.Finish());
         EXPECT_EQ(dir.path(), CommonWorkingDirectory());
+    }
+}
+
+// Names in the working directory are looked up in the listing of the
+// directory entered last, whichever way it was entered; a directory named
+// with a different case is entered as it exists.
+TEST(ChangeDirectoryTest, ListingsFollowTheWorkingDirectory) {
+    TempDir dir;
+    WriteFile(dir / "A/Page.htm", "a");
+    WriteFile(dir / "B/PAGE.htm", "b");
+    WriteFile(dir / "B/Sub/Item.HTM", "c");
+    InDirectory in(dir.path());
+    const struct {
+        std::string enter;
+        const char* page;
+        bool item;
+    } steps[] = {
+        {dir / "A", "Page.htm", false}, {"../b", "PAGE.htm", true}, {dir / "a", "Page.htm", false},
+        {dir / "B/SUB/..", "PAGE.htm", true}, {"../A/", "Page.htm", false}, {dir / "B", "PAGE.htm", true},
+    };
+    for (const auto& step : steps) {
+        ASSERT_TRUE(ChangeDirectory(step.enter)) << step.enter;
+        EXPECT_EQ(step.page, CommonResolvePath("page.HTM")) << step.enter;
+        EXPECT_EQ(step.item, CommonPathExists("sub/item.htm")) << step.enter;
+        FILE* file = CommonOpenRead("PAGE.HTM");
+        ASSERT_NE(nullptr, file) << step.enter;
+        std::fclose(file);
     }
 }
 

@@ -238,6 +238,61 @@ TEST(PilotDBWrite, FailedWriteKeepsTheOldFileAndLeavesNoTemporary) {
     EXPECT_EQ(78u + 16 + 5100, ReadFile(path).size());
 }
 
+// More records than one write call takes (some empty) come out whole, in
+// the write order; a write that fails is reported by the step whose bytes
+// could not be written: the header, the record list or the records.
+TEST(PilotDBWrite, ManyRecordsAndTheStepThatFailed) {
+    TempDir dir;
+    std::string path = dir / "html.pdb";
+    std::vector<std::string> records;
+    for (size_t i = 0; i < 2500; i++)
+        records.push_back(i % 500 == 7 ? std::string() : Record("r" + std::to_string(i), 1 + i % 300, 'a' + i % 26));
+    bool written = false;
+    WriteAll(path, "many", records, &written);
+    ASSERT_TRUE(written);
+    std::vector<std::string> expected = records;
+    std::stable_sort(expected.begin(), expected.end(),
+                     [](const std::string& a, const std::string& b) { return a.size() > b.size(); });
+    std::string file = ReadFile(path);
+    size_t total = 78 + 8 * records.size();
+    for (const std::string& record : records) total += record.size();
+    ASSERT_EQ(total, file.size());
+    size_t at = 78 + 8 * records.size();
+    for (size_t i = 0; i < expected.size(); i++) {
+        ASSERT_EQ(at, Get32(file, 78 + 8 * i)) << i;
+        ASSERT_EQ(expected[i], file.substr(at, expected[i].size())) << i;
+        at += expected[i].size();
+    }
+
+    const struct {
+        rlim_t limit;
+        const char* output;
+    } failures[] = {
+        {50, "PilotDBWriteDatabase() -- write of database header header failed; error is File too large\n"},
+        {90, "\nStoring records ...\nPilotDBWriteDatabase() -- failed to write record header; error is File "
+             "too large\n"},
+        {100, "\nStoring records ...\nPilotDBWriteDatabase() -- failed to write record; error is File too large\n"},
+    };
+    signal(SIGXFSZ, SIG_IGN);
+    for (const auto& failure : failures) {
+        PilotDB* db = Build(path, "h", {Record("a", 500), Record("b", 100)});
+        struct rlimit saved;
+        ASSERT_EQ(0, getrlimit(RLIMIT_FSIZE, &saved));
+        struct rlimit small = saved;
+        small.rlim_cur = failure.limit;
+        ASSERT_EQ(0, setrlimit(RLIMIT_FSIZE, &small));
+        CaptureStdout capture;  // its file fills only once the limit is gone
+        written = PilotDBWriteAndFree(db);
+        setrlimit(RLIMIT_FSIZE, &saved);
+        std::string output = capture.Finish();
+        EXPECT_FALSE(written);
+        EXPECT_EQ(failure.output, output) << failure.limit;
+        PilotDBFree(db);
+        EXPECT_EQ(total, ReadFile(path).size());
+        EXPECT_EQ((std::vector<std::string>{"html.pdb"}), Entries(dir.path()));
+    }
+}
+
 TEST(PilotDBOpen, ReadsBackWhatWasWritten) {
     TempDir dir;
     std::string path = dir / "html.pdb";

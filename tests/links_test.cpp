@@ -24,6 +24,7 @@ protected:
     void TearDown() override {
         CrossLinkReset();
         ASSERT_EQ(0, ::chdir(saved_.c_str()));
+        CommonForgetListings();
     }
     std::string Cwd() { return CommonWorkingDirectory(); }
 
