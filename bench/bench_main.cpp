@@ -30,6 +30,7 @@ struct BenchFigures {
     double databaseMegabytes = 0;
     double pagesMegabytes = 0;
     double bodiesMegabytes = 0;
+    double convertMilliseconds = 0;  // leafconv, run alternately with leafview
     bool failed = false;
 };
 
@@ -53,6 +54,7 @@ public:
             figures.databaseMegabytes = counter("db_MB");
             figures.pagesMegabytes = counter("pages_MB");
             figures.bodiesMegabytes = counter("bodies_MB");
+            figures.convertMilliseconds = counter("convert_ms");
         }
         ConsoleReporter::ReportRuns(runs);
     }
@@ -114,20 +116,21 @@ void benchPrintConversion() {
 void benchPrintPreview() {
     bool any = false;
     for (const char* mode : {"plain", "compressed"}) {
-        auto convert = benchResults.find(std::string("Convert/2000/") + mode);
         auto preview = benchResults.find(std::string("Preview/2000/") + mode);
-        if (convert == benchResults.end() || preview == benchResults.end()) continue;
-        if (!any) printf("\nleafview on the 2,000-page database against leafconv converting the site:\n");
+        if (preview == benchResults.end()) continue;
+        if (!any)
+            printf("\nleafview on the 2,000-page database against leafconv converting the site "
+                   "(run alternately):\n");
         any = true;
-        if (convert->second.failed || preview->second.failed) {
+        if (preview->second.failed) {
             printf("  %-10s failed (see the run above)\n", mode);
             continue;
         }
         const BenchFigures& view = preview->second;
         double ratio = view.bodiesMegabytes > 0 ? view.pagesMegabytes / view.bodiesMegabytes : 0;
         printf("  %-10s leafview %7.0f ms   leafconv %7.0f ms   (target leafview <= leafconv: %s)\n", mode,
-               view.seconds * 1e3, convert->second.seconds * 1e3,
-               benchVerdict(view.seconds <= convert->second.seconds));
+               view.seconds * 1e3, view.convertMilliseconds,
+               benchVerdict(view.seconds * 1e3 <= view.convertMilliseconds));
         printf("  %-10s pages %7.2f MB   record bodies %7.2f MB   ratio %4.2fx   (target <= 4x: %s)\n", "",
                view.pagesMegabytes, view.bodiesMegabytes, ratio, benchVerdict(ratio <= 4.0));
     }

@@ -208,13 +208,18 @@ void benchPreview(benchmark::State& state, int pages, bool compress) {
     arguments.push_back(site.startPage);
     std::string database = site.directory + "/html.pdb";
     std::string view = site.directory + "/html_view";
-    BenchChild converted = benchRunConverter(site.directory, arguments);
-    if (!converted.exited || converted.status != 0) {
-        state.SkipWithError("leafconv did not finish with status 0");
-        return;
-    }
+    // Each iteration converts the site and then previews its database, so
+    // that the two are compared on the same moment of a noisy machine.
     long peakKilobytes = 0;
+    double convertSeconds = 0;
     for (auto _ : state) {
+        unlink(database.c_str());
+        BenchChild converted = benchRunConverter(site.directory, arguments);
+        if (!converted.exited || converted.status != 0) {
+            state.SkipWithError("leafconv did not finish with status 0");
+            return;
+        }
+        convertSeconds += converted.seconds;
         BenchRemoveTree(view);
         BenchChild child = benchRunConverter(site.directory, {"html.pdb"}, LEAFVIEW_EXE);
         if (!child.exited || child.status != 0) {
@@ -224,6 +229,7 @@ void benchPreview(benchmark::State& state, int pages, bool compress) {
         state.SetIterationTime(child.seconds);
         if (child.peakKilobytes > peakKilobytes) peakKilobytes = child.peakKilobytes;
     }
+    state.counters["convert_ms"] = convertSeconds * 1e3 / static_cast<double>(state.iterations());
     // The uncompressed record bodies, as leafview itself reads them.
     PreviewDatabase read;
     std::string why;
@@ -328,6 +334,6 @@ void BenchRegisterConvert() {
         benchmark::RegisterBenchmark(name.c_str(), benchPreview, 2000, compress)
             ->UseManualTime()
             ->Unit(benchmark::kMillisecond)
-            ->Iterations(3);
+            ->Iterations(5);
     }
 }

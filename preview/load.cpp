@@ -128,15 +128,23 @@ PreviewLoadResult PreviewLoad(const std::string& file, PreviewDatabase& database
     database.name = loadField(db->name, sizeof db->name);
     database.declaredRecords = PilotDBNumRecords(db);
 
+    // Each record is drawn into the same line and piece arrays, which it
+    // hands on to the next: its page draws it again, so only what the index
+    // and the links need is kept, and a large database costs no more than
+    // its bodies.
+    std::vector<PreviewLine> lines;
+    std::vector<PreviewPiece> pieces;
     uint16_t size = 0;
     for (const unsigned char* bytes = PilotDBFirstRecord(db, &size); bytes != nullptr;
          bytes = PilotDBNextRecord(db, &size)) {
         database.records.emplace_back();
         PreviewRecord& record = database.records.back();
         record.number = static_cast<int>(database.records.size());
+        record.drawing.lines.swap(lines);
+        record.drawing.pieces.swap(pieces);
         PreviewReadRecord(bytes, size, record);
-        std::vector<PreviewLine>().swap(record.drawing.lines);
-        std::vector<PreviewPiece>().swap(record.drawing.pieces);
+        record.drawing.lines.swap(lines);
+        record.drawing.pieces.swap(pieces);
     }
     PilotDBFree(db);
     if (database.records.size() < static_cast<size_t>(database.declaredRecords))

@@ -42,9 +42,19 @@ const char kStyle[] =
 const int kDescent[3] = {2, 2, 3};
 
 void pageAppendNumber(std::string& out, long number) {
+    // Digits written backwards into a small array and appended at once: the
+    // pages hold millions of these numbers.
     char digits[24];
-    auto result = std::to_chars(digits, digits + sizeof digits, number);
-    out.append(digits, result.ptr);
+    char* end = digits + sizeof digits;
+    char* at = end;
+    unsigned long magnitude = number < 0 ? 0UL - static_cast<unsigned long>(number)
+                                         : static_cast<unsigned long>(number);
+    do {
+        *--at = static_cast<char>('0' + magnitude % 10);
+        magnitude /= 10;
+    } while (magnitude != 0);
+    if (number < 0) *--at = '-';
+    out.append(at, static_cast<size_t>(end - at));
 }
 
 // name=value with a number. The drawing's numeric attributes go unquoted

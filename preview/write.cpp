@@ -1,5 +1,8 @@
 // write.cpp -- puts the preview on disk (the index page and one page per
 // record) and lists what is wrong with a database for the check.
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -10,20 +13,24 @@
 
 namespace {
 
+// One page, written with a single system call where the system allows:
+// the pages are many and large, and a stdio buffer would only copy them.
 bool writeFile(const std::string& path, const std::string& text, std::string& why) {
-    FILE* file = std::fopen(path.c_str(), "wb");
-    if (file == nullptr) {
+    int file = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (file < 0) {
         why = "cannot write '" + path + "': " + std::strerror(errno);
         return false;
     }
-    bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
-    int error = errno;
-    if (std::fclose(file) != 0 && written) {
-        written = false;
-        error = errno;
+    int error = 0;
+    for (size_t done = 0; done < text.size() && error == 0;) {
+        ssize_t wrote = ::write(file, text.data() + done, text.size() - done);
+        if (wrote > 0) done += static_cast<size_t>(wrote);
+        else if (wrote < 0 && errno != EINTR) error = errno;
+        else if (wrote == 0) error = EIO;
     }
-    if (!written) why = "cannot write '" + path + "': " + std::strerror(error);
-    return written;
+    if (::close(file) != 0 && error == 0) error = errno;
+    if (error != 0) why = "cannot write '" + path + "': " + std::strerror(error);
+    return error == 0;
 }
 
 // The number of a page name this program writes ("0012.html"), or 0.
