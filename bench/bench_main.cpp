@@ -155,10 +155,10 @@ int main(int argc, char** argv) {
         } else if (strncmp(argument, "--repetitions=", 14) == 0) {
             repetitions = atoi(argument + 14);
         } else if (strncmp(argument, "--write-site=", 13) == 0) {
-            std::string spec = argument + 13;
-            size_t comma = spec.rfind(',');
+            std::string request = argument + 13;
+            size_t comma = request.rfind(',');
             if (comma == std::string::npos) return 2;
-            std::string start = BenchMakeSite(spec.substr(0, comma), atoi(spec.c_str() + comma + 1));
+            std::string start = BenchMakeSite(request.substr(0, comma), atoi(request.c_str() + comma + 1));
             if (start.empty()) return 1;
             printf("%s\n", start.c_str());
             return 0;

@@ -22,7 +22,7 @@ std::string Operate(const std::string& input, uint32_t (CompressionBuffer::*oper
     return std::string(reinterpret_cast<const char*>(buffer.buffer), buffer.length);
 }
 
-std::string Compressed(const std::string& input) { return Operate(input, &CompressionBuffer::Compress); }
+std::string CompressedChecked(const std::string& input) { return Operate(input, &CompressionBuffer::Compress); }
 std::string Expanded(const std::string& input) { return Operate(input, &CompressionBuffer::Decompress); }
 
 std::string PlainScan(const std::string& input) {
@@ -34,7 +34,7 @@ std::string PlainScan(const std::string& input) {
 // Checks the indexed coder against the reference scan and the expansion
 // against the input; returns false (with a failure) on the first mismatch.
 bool Agrees(const std::string& input, const std::string& what) {
-    std::string indexed = Compressed(input);
+    std::string indexed = CompressedChecked(input);
     std::string plain = PlainScan(input);
     if (indexed != plain) {
         ADD_FAILURE() << what << " (" << input.size() << " bytes): indexed and plain scan differ\n"
@@ -104,7 +104,7 @@ TEST(Compress, ByteExamples) {
          Bytes({0x01, 0x90, 'a', 'b', 'c', 0x80, 0x18, 0x01, 0x91, '.'})},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(Hex(c.expected), Hex(Compressed(c.input))) << "input " << Hex(c.input);
+        EXPECT_EQ(Hex(c.expected), Hex(CompressedChecked(c.input))) << "input " << Hex(c.input);
         EXPECT_EQ(Hex(c.expected), Hex(PlainScan(c.input))) << "input " << Hex(c.input);
         EXPECT_EQ(c.input, Expanded(c.expected)) << "input " << Hex(c.input);
     }
@@ -115,11 +115,11 @@ TEST(Compress, CopiesReachBackAtMost2047Bytes) {
     // Every byte of the repeat lies 2,048 bytes back, out of reach: all of
     // it is coded byte by byte.
     std::string far = "QRSTUVWXYZ" + std::string(2038, '.') + "QRSTUVWXYZ!";
-    std::string farCoded = Compressed(far);
+    std::string farCoded = CompressedChecked(far);
     EXPECT_EQ("QRSTUVWXYZ!", farCoded.substr(farCoded.size() - 11));
     // 2,047 bytes back is inside: distance 2047, length 10 = 0xBFFF.
     std::string near = "QRSTUVWXYZ" + std::string(2037, '.') + "QRSTUVWXYZ!";
-    EXPECT_EQ(Hex(Bytes({0xBF, 0xFF, 0x21})), tail(Compressed(near)).substr(3));
+    EXPECT_EQ(Hex(Bytes({0xBF, 0xFF, 0x21})), tail(CompressedChecked(near)).substr(3));
     EXPECT_TRUE(Agrees(far, "far"));
     EXPECT_TRUE(Agrees(near, "near"));
 }
@@ -184,17 +184,17 @@ TEST(Compress, IndexedSearchMatchesPlainScan) {
 TEST(Compress, FullSizeBodiesRoundTrip) {
     std::mt19937 random(7);
     std::string body = RenderedLikeStream(random, 15000);
-    std::string coded = Compressed(body);
+    std::string coded = CompressedChecked(body);
     EXPECT_LT(coded.size(), body.size());
     EXPECT_EQ(body, Expanded(coded));
     // Larger than any body the converter compresses: still exact.
     std::string large = RenderedLikeStream(random, 40000);
-    EXPECT_EQ(large, Expanded(Compressed(large)));
+    EXPECT_EQ(large, Expanded(CompressedChecked(large)));
     // Incompressible bytes that all need counts: output at most 9/8 of input
     // plus one.
     std::string noisy;
     for (int i = 0; i < 15000; i++) noisy += static_cast<char>(0x80 + random() % 128);
-    std::string codedNoisy = Compressed(noisy);
+    std::string codedNoisy = CompressedChecked(noisy);
     EXPECT_LE(codedNoisy.size(), noisy.size() * 9 / 8 + 1);
     EXPECT_EQ(noisy, Expanded(codedNoisy));
 }
@@ -206,7 +206,7 @@ TEST(Compress, Throughput) {
         auto start = std::chrono::steady_clock::now();
         for (int i = 0; i < rounds; i++) {
             if (indexed)
-                Compressed(body);
+                CompressedChecked(body);
             else
                 PlainScan(body);
         }

@@ -1,26 +1,11 @@
 // leafdump: the listing of a hand-built database, plain and with -v.
 #include <gtest/gtest.h>
 
-#include <cstring>
 
 #include "database/database.h"
 #include "tests/test_util.h"
 
 namespace {
-
-std::string Compressed(const std::string& input) {
-    CompressionBuffer buffer(static_cast<uint32_t>(input.size()));
-    std::memcpy(buffer.buffer, input.data(), input.size());
-    buffer.length = static_cast<uint32_t>(input.size());
-    buffer.Compress();
-    return std::string(reinterpret_cast<const char*>(buffer.buffer), buffer.length);
-}
-
-std::string DocumentRecord(const std::string& key, const std::string& body, bool compressed) {
-    std::string record = key + '\0';
-    if (compressed) record += 'X';
-    return record + std::to_string(body.size()) + '\0' + body;
-}
 
 // Three records: a plain one, a compressed one, and one of other bytes.
 void WriteSample(const std::string& path) {
@@ -29,12 +14,7 @@ void WriteSample(const std::string& path) {
     std::vector<std::string> records = {DocumentRecord("Home@@[index.htm]", plain, false),
                                         DocumentRecord("Home::[sub/b.htm]", Compressed(stream), true),
                                         "junk"};
-    PilotDB* db = PilotDBCreate(path, "LFCV", "DATA", "Home", 0, 0, 0);
-    for (const std::string& record : records)
-        PilotDBAddRecord(db, reinterpret_cast<const unsigned char*>(record.data()),
-                         static_cast<uint16_t>(record.size()));
-    CaptureStdout quiet;
-    ASSERT_TRUE(PilotDBWriteAndFree(db));
+    ASSERT_TRUE(WriteDatabase(path, "Home", records));
 }
 
 }  // namespace

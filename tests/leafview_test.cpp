@@ -21,18 +21,6 @@ void ConvertExample(const TempDir& dir) {
     ASSERT_EQ(0, run.status) << run.output;
 }
 
-std::string DocumentRecord(const std::string& key, const std::string& body) {
-    return key + '\0' + std::to_string(body.size()) + '\0' + body;
-}
-
-void WriteDatabase(const std::string& path, const std::vector<std::string>& records) {
-    PilotDB* db = PilotDBCreate(path, "LFCV", "DATA", "Hand made", 0, 0, 0);
-    for (const std::string& record : records)
-        PilotDBAddRecord(db, reinterpret_cast<const unsigned char*>(record.data()),
-                         static_cast<uint16_t>(record.size()));
-    CaptureStdout quiet;
-    ASSERT_TRUE(PilotDBWriteAndFree(db));
-}
 
 }  // namespace
 
@@ -103,8 +91,8 @@ TEST(Leafview, CheckListsBrokenLinksAndDamagedRecords) {
                        std::string(1, '\0') + "\x07Lost page" + std::string(1, '\0') + "\x01" +
                        std::string(2, '\0') + "\x02";
     std::string damaged = std::string("\x05\x06", 2) + std::string(1, '\0') + "\x07ok" + std::string(1, '\0') + "\x0C";
-    WriteDatabase(dir / "bad.pdb", {DocumentRecord("Home@@[index.htm]", good),
-                                    DocumentRecord("Home::[b.htm]", damaged)});
+    ASSERT_TRUE(WriteDatabase(dir / "bad.pdb", "Hand made", {DocumentRecord("Home@@[index.htm]", good),
+                                    DocumentRecord("Home::[b.htm]", damaged)}));
     RunResult check = RunProgram(LEAFVIEW_EXE, {"--check", "bad.pdb"}, dir.path());
     EXPECT_EQ(1, check.status);
     EXPECT_EQ("record 1 'Home@@[index.htm]': broken link 'Lost page' to 'gone.htm': "
@@ -130,8 +118,8 @@ TEST(Leafview, CheckListsBrokenLinksAndDamagedRecords) {
 
 TEST(Leafview, CheckReportsADamagedRecordList) {
     TempDir dir;
-    WriteDatabase(dir / "db.pdb", {DocumentRecord("A@@[a.htm]", std::string("\x05\x06\0\x02", 4)),
-                                   DocumentRecord("A::[b.htm]", std::string("\x05\x06\0\x02", 4))});
+    ASSERT_TRUE(WriteDatabase(dir / "db.pdb", "Hand made", {DocumentRecord("A@@[a.htm]", std::string("\x05\x06\0\x02", 4)),
+                                   DocumentRecord("A::[b.htm]", std::string("\x05\x06\0\x02", 4))}));
     // Claim a third record the list does not hold.
     std::string bytes = ReadFile(dir / "db.pdb");
     bytes[77] = 3;
@@ -146,7 +134,7 @@ TEST(Leafview, UsageAndFileErrorsExitWithTwo) {
     TempDir dir;
     WriteFile(dir / "short.pdb", "too short");
     WriteFile(dir / "text.pdb", std::string(100, 'x'));
-    WriteDatabase(dir / "ok.pdb", {DocumentRecord("A@@[a.htm]", std::string("\x05\x06\0\x02", 4))});
+    ASSERT_TRUE(WriteDatabase(dir / "ok.pdb", "Hand made", {DocumentRecord("A@@[a.htm]", std::string("\x05\x06\0\x02", 4))}));
     WriteFile(dir / "file", "in the way");
     const std::string usage = "leafview: usage: leafview [-o DIR] FILE.pdb | leafview --check FILE.pdb\n";
     struct Case {
@@ -183,7 +171,7 @@ TEST(Leafview, UsageAndFileErrorsExitWithTwo) {
 
 TEST(Leafview, ReaderIsQuietForTools) {
     TempDir dir;
-    WriteDatabase(dir / "ok.pdb", {DocumentRecord("A@@[a.htm]", std::string("\x05\x06\0\x02", 4))});
+    ASSERT_TRUE(WriteDatabase(dir / "ok.pdb", "Hand made", {DocumentRecord("A@@[a.htm]", std::string("\x05\x06\0\x02", 4))}));
     PilotDBSetQuiet(true);
     CaptureStdout capture;
     PilotDB* db = PilotDBOpen(dir / "ok.pdb");

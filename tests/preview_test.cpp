@@ -3,7 +3,6 @@
 // reading of records, the characters shown for bytes, and where links lead.
 #include <gtest/gtest.h>
 
-#include <cstring>
 
 #include "database/database.h"
 #include "preview/preview.h"
@@ -24,19 +23,6 @@ std::string Anchor(const std::string& name, const std::string& href) {
     return Bytes({1}) + name + Bytes({0}) + href + Bytes({0});
 }
 
-std::string DocumentRecord(const std::string& key, const std::string& body, bool compressed) {
-    std::string record = key + '\0';
-    if (compressed) record += 'X';
-    return record + std::to_string(body.size()) + '\0' + body;
-}
-
-std::string Compressed(const std::string& input) {
-    CompressionBuffer buffer(static_cast<uint32_t>(input.size()));
-    std::memcpy(buffer.buffer, input.data(), input.size());
-    buffer.length = static_cast<uint32_t>(input.size());
-    buffer.Compress();
-    return std::string(reinterpret_cast<const char*>(buffer.buffer), buffer.length);
-}
 
 // The pieces of one line.
 std::vector<PreviewPiece> Pieces(const PreviewDrawing& drawing, size_t line) {

@@ -1,5 +1,7 @@
 #include "tests/test_util.h"
 
+#include "database/database.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -7,6 +9,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -118,4 +121,29 @@ std::string CaptureStdout::Finish() {
 
 CaptureStdout::~CaptureStdout() {
     if (!done_) Finish();
+}
+
+std::string DocumentRecord(const std::string& key, const std::string& body, bool compressed) {
+    std::string record = key + '\0';
+    if (compressed) record += 'X';
+    return record + std::to_string(body.size()) + '\0' + body;
+}
+
+std::string Compressed(const std::string& input) {
+    CompressionBuffer buffer(static_cast<uint32_t>(input.size()));
+    if (!input.empty()) std::memcpy(buffer.buffer, input.data(), input.size());
+    buffer.length = static_cast<uint32_t>(input.size());
+    buffer.Compress();
+    return std::string(reinterpret_cast<const char*>(buffer.buffer), buffer.length);
+}
+
+bool WriteDatabase(const std::string& path, const std::string& name,
+                   const std::vector<std::string>& records) {
+    PilotDB* db = PilotDBCreate(path, "LFCV", "DATA", name.c_str(), 0, 0, 0);
+    if (db == nullptr) return false;
+    for (const std::string& record : records)
+        PilotDBAddRecord(db, reinterpret_cast<const unsigned char*>(record.data()),
+                         static_cast<uint16_t>(record.size()));
+    CaptureStdout quiet;
+    return PilotDBWriteAndFree(db);
 }

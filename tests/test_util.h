@@ -40,6 +40,16 @@ std::string Bytes(const std::vector<int>& values);
 // A readable hex dump for failure messages.
 std::string Hex(const std::string& bytes);
 
+// A document record as the converter lays it out: key, zero, "X" when the
+// body is compressed, the body length in digits, zero, the body.
+std::string DocumentRecord(const std::string& key, const std::string& body, bool compressed = false);
+// The compressed form of input, as CompressionBuffer makes it.
+std::string Compressed(const std::string& input);
+// Writes a database (creator "LFCV", type "DATA") holding the records as
+// given, with the converter's own writer; its messages are swallowed.
+bool WriteDatabase(const std::string& path, const std::string& name,
+                   const std::vector<std::string>& records);
+
 // Captures what the current process writes to standard output while it lives.
 class CaptureStdout {
 public:
