@@ -287,10 +287,6 @@ void CommonReadText(FILE* file, std::string& text, char lineEnd, size_t maxChars
     text.resize(write);
 }
 
-bool CommonRemoveFile(const std::string& path) {
-    return std::remove(CommonResolvePath(path).c_str()) == 0;
-}
-
 void CommonForgetListings() {
     listings.clear();
     listingsWorkingDirectory.clear();

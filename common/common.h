@@ -54,9 +54,6 @@ bool CommonReadTextPiece(FILE* file, std::string& piece, size_t maxChars = 999);
 // std::bad_alloc when the text does not fit in memory.
 void CommonReadText(FILE* file, std::string& text, char lineEnd, size_t maxChars = 999);
 
-// Deletes a file (case resolved). Returns true when it was removed.
-bool CommonRemoveFile(const std::string& path);
-
 // Both programs read lines of the same shape (indirect command files and
 // "wfd.ini"): a keyword, blanks, then a path that may hold quoted stretches.
 // CommonSkipBlanks gives the first position at or after at that holds

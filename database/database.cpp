@@ -478,6 +478,11 @@ PilotDB* PilotDBOpen(const std::string& path) {
     return db;
 }
 
+std::string PilotDBGetName(PilotDB* db) {
+    const char* name = reinterpret_cast<const char*>(db->name);
+    return std::string(name, strnlen(name, sizeof db->name));
+}
+
 const unsigned char* PilotDBGetType(PilotDB* db) { return db->type; }
 
 const unsigned char* PilotDBGetCreator(PilotDB* db) { return db->creator; }

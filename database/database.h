@@ -56,6 +56,8 @@ PilotDB* PilotDBOpen(const std::string& path);
 // none, errno tells why.
 void PilotDBSetQuiet(bool quiet);
 
+// The database name from the header, up to its first zero byte.
+std::string PilotDBGetName(PilotDB* db);
 const unsigned char* PilotDBGetType(PilotDB* db);
 const unsigned char* PilotDBGetCreator(PilotDB* db);
 uint16_t PilotDBNumRecords(PilotDB* db);

@@ -76,7 +76,7 @@ int main(int argc, char** argv) {
          bytes = PilotDBNextRecord(db, &size))
         count++;
     std::printf("Database '%s' type %s creator %s, %zu records\n",
-                dumpField(db->name, sizeof db->name).c_str(), dumpField(PilotDBGetType(db), 4).c_str(),
+                PilotDBGetName(db).c_str(), dumpField(PilotDBGetType(db), 4).c_str(),
                 dumpField(PilotDBGetCreator(db), 4).c_str(), count);
 
     long number = 0;

@@ -17,12 +17,6 @@ namespace {
 
 const size_t kHeaderSize = 78;
 
-std::string loadField(const unsigned char* field, size_t size) {
-    std::string text;
-    for (size_t i = 0; i < size && field[i] != 0; i++) text += static_cast<char>(field[i]);
-    return text;
-}
-
 // A 4-byte header field shown in a message: control bytes as "?".
 std::string loadShown(const unsigned char* field) {
     std::string text;
@@ -125,7 +119,7 @@ PreviewLoadResult PreviewLoad(const std::string& file, PreviewDatabase& database
         PilotDBFree(db);
         return PREVIEW_NOT_A_DATABASE;
     }
-    database.name = loadField(db->name, sizeof db->name);
+    database.name = PilotDBGetName(db);
     database.declaredRecords = PilotDBNumRecords(db);
 
     // Each record is drawn into the same line and piece arrays, which it
