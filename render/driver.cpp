@@ -108,6 +108,16 @@ const unsigned char* RenderDocument(const char* text, const RenderSettings& sett
     namedAnchorCount = 0;
     InitSkipList();
 
+    if (settings.modern) {
+        // A page of the modern profile is read whole, its first line included.
+        displayEnd = InsertNewLine(displayEnd);
+        displayEnd = ModernRenderBody(displayEnd, text, std::strlen(text));
+        displayEnd = FlushText(displayEnd);
+        displayEnd = EmitEndOfText(displayEnd);
+        driverCollapseEmptyLines();
+        return displayBuffer.data();
+    }
+
     while (*text != '\0' && *text != '\r') ++text;  // the first line is never rendered
     if (*text == '\r') ++text;
     HTMLParserInit(text);

@@ -122,9 +122,17 @@ size_t InsertAnchor(size_t position, const std::string& name, const std::string&
 struct RenderSettings {
     bool images = true;                      // image tags give their label; off: nothing
     std::string documentName = "<UNKNOWN>";  // the document that warnings name
+    bool modern = false;                     // read the page in the modern profile
+    std::string selfReference;               // the document's file name as it was
+                                             // opened (links to "#name" in it)
 };
 // The settings of the document being rendered, as RenderDocument got them.
 extern RenderSettings renderSettings;
+
+// The modern profile's reading of a page (modern.cpp and its neighbours):
+// renders the whole text from the write position and returns the position
+// after it. Called by RenderDocument for settings.modern.
+size_t ModernRenderBody(size_t position, const char* text, size_t length);
 
 // Renders one document (zero-terminated, every line end a carriage return)
 // and returns the start of the stream; displayEnd marks its end.

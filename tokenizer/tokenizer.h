@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 enum TagId {
     TAG_NULL = 0, TAG_TEXT = 1, TAG_A = 2, TAG_BODY = 3, TAG_B = 4, TAG_BR = 5,
@@ -84,3 +85,49 @@ int EntityRead(const char* text, size_t& pos, std::string& name, std::string& ru
 
 // The longest entity or tag name kept; longer ones are consumed whole and cut.
 constexpr size_t kTokenNameLimit = 999;
+
+// ---- The modern reading (modern.cpp): pages with a modern doctype ----
+// The whole text is read (its first line included) the way a browser's
+// tokenizer reads it: tags with attributes, text, and the raw text of script
+// and style. Nothing is reported: malformed markup and unknown references are
+// read as a browser reads them.
+
+enum ModernTokenKind { MODERN_TEXT, MODERN_START, MODERN_END };
+
+// One attribute of a start tag: its name lower-cased, its value without
+// quotes, with character references decoded and every character mapped onto
+// the handheld's bytes ("" when the attribute has no value).
+struct ModernAttribute {
+    std::string name;
+    std::string value;
+};
+
+// One token. The work areas are reused from token to token, so a caller
+// keeps one ModernToken for a whole document.
+struct ModernToken {
+    ModernTokenKind kind = MODERN_TEXT;
+    std::string name;                         // start and end tags: lower-case name
+    std::vector<ModernAttribute> attributes;  // start tags, in source order
+    size_t attributeCount = 0;                // attributes[0 .. attributeCount) are this tag's
+    bool selfClosing = false;                 // written with "/>" (void or not: it closes nothing)
+    // MODERN_TEXT: the text in the handheld's bytes, references decoded. White
+    // space is handed on as written (space, tab, and a carriage return for
+    // each line end); a no-break space is the byte 0xA0, which the renderer
+    // draws as a space that never collapses. Never holds a zero byte.
+    std::string text;
+};
+
+// True when the text (after an optional byte-order mark, an XML declaration,
+// blanks and comments) begins with a doctype of HTML5 (<!DOCTYPE html>, any
+// case, with or without a legacy SYSTEM identifier) or one whose public
+// identifier names HTML 4 or XHTML.
+bool ModernHasDoctype(const char* text, size_t length);
+// Starts reading a document (length bytes, the byte-order mark left out).
+// utf8: the page declared UTF-8, so its bytes above 127 are decoded; else each
+// byte stands for itself.
+void ModernInit(const char* text, size_t length, bool utf8);
+// The next token; false at the end of the text.
+bool ModernNextToken(ModernToken& token);
+// The text of the document's first <title> element, mapped as text is,
+// blanks collapsed and trimmed; "" when it has none.
+std::string ModernTitle(const char* text, size_t length, bool utf8);
