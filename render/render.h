@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 // Item codes of the rendered-item stream.
@@ -120,8 +121,10 @@ size_t InsertAnchor(size_t position, const std::string& name, const std::string&
 // ---- The render driver ----
 // What the caller tells the renderer about the run.
 struct RenderSettings {
-    bool images = true;                      // image tags give their label; off: nothing
-    std::string documentName = "<UNKNOWN>";  // the document that warnings name
+    RenderSettings(bool imagesOn = true, std::string name = "<UNKNOWN>")
+        : images(imagesOn), documentName(std::move(name)) {}
+    bool images;                             // image tags give their label; off: nothing
+    std::string documentName;                // the document that warnings name
     bool modern = false;                     // read the page in the modern profile
     std::string selfReference;               // the document's file name as it was
                                              // opened (links to "#name" in it)
