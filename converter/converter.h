@@ -14,6 +14,11 @@ struct PilotDB;
 extern std::string outputPath;           // "html.pdb"
 extern bool compressRecords;             // off; "-c" or "compress on"
 extern bool renderImages;                // on; "-i" inverts, "images" sets
+// How the documents that follow are read: by their doctype (auto), or all in
+// the modern or the classic profile. "--auto", "--modern", "--classic" and
+// "profile auto|modern|classic" set it.
+enum DocumentProfile { PROFILE_AUTO, PROFILE_MODERN, PROFILE_CLASSIC };
+extern DocumentProfile documentProfile;  // PROFILE_AUTO
 extern std::string homeDirectory;        // working directory at start
 extern PilotDB* database;                // created with the first document
 extern std::string currentDocumentName;  // "<UNKNOWN>" until the first document

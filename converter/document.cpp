@@ -44,13 +44,52 @@ bool documentReadText(FILE* file, std::string& text) {
     return true;
 }
 
+// Whether a document is read in the modern profile: as the run says, or, by
+// default, when it begins with a modern doctype.
+bool documentIsModern(const std::string& text, size_t mark) {
+    if (documentProfile != PROFILE_AUTO) return documentProfile == PROFILE_MODERN;
+    return ModernHasDoctype(text.data() + mark, text.size() - mark);
+}
+
+// The title a document named without one takes from its <title>, when it is
+// read in the modern profile and has one; "" otherwise.
+std::string documentOwnTitle(const std::string& text) {
+    size_t mark = CharsetByteOrderMark(text.data(), text.size());
+    if (!documentIsModern(text, mark)) return std::string();
+    return ModernTitle(text.data() + mark, text.size() - mark, CharsetDeclaresUTF8(text.data(), text.size()));
+}
+
+// The title of the first document, which names the database, read before the
+// database is made. Nothing is printed: the document is read again, with its
+// messages, when it is converted.
+std::string documentPeekTitle(const std::string& path) {
+    if (documentProfile == PROFILE_CLASSIC) return std::string();
+    FILE* file = CommonOpenRead(path);
+    if (file == nullptr) return std::string();
+    std::string text;
+    try {
+        CommonReadText(file, text, '\r', 999);
+    } catch (const std::bad_alloc&) {
+        text.clear();
+    }
+    std::fclose(file);
+    return documentOwnTitle(text);
+}
+
 }  // namespace
 
 void ProcessDocument(const std::string& documentName, const char* title, const char* referringTitle,
                      bool crossLinked) {
     std::string name = documentName;
+    const char* directory = GetDocumentDirectory();
+    std::string path = directory != nullptr ? std::string(directory) + "/" + name : name;
     if (database == nullptr) {
-        database = PilotDBCreate(outputPath, "LFCV", "DATA", title != nullptr ? title : name, 0, 0, 0);
+        std::string databaseName = title != nullptr ? title : name;
+        if (title == nullptr && !crossLinked) {
+            std::string own = documentPeekTitle(path);
+            if (!own.empty()) databaseName = own;
+        }
+        database = PilotDBCreate(outputPath, "LFCV", "DATA", databaseName, 0, 0, 0);
         if (database == nullptr) {
             std::fflush(stdout);
             std::exit(255);
@@ -60,8 +99,6 @@ void ProcessDocument(const std::string& documentName, const char* title, const c
     std::printf("Processing '%s' ... \n", name.c_str());
     std::fflush(stdout);
 
-    const char* directory = GetDocumentDirectory();
-    std::string path = directory != nullptr ? std::string(directory) + "/" + name : name;
     FILE* file = CommonOpenRead(path);
     if (file == nullptr) {
         int error = errno;
@@ -95,10 +132,23 @@ void ProcessDocument(const std::string& documentName, const char* title, const c
     // handheld's character set; its byte-order mark is not part of the text.
     HTMLParserSetUTF8(CharsetDeclaresUTF8(text.data(), text.size()));
     size_t mark = CharsetByteOrderMark(text.data(), text.size());
+    RenderSettings settings(renderImages, currentDocumentName);
+    settings.modern = documentIsModern(text, mark);
+    settings.selfReference = shortName;
+
+    // A page of the modern profile named without a title is titled by its
+    // <title>, and so are the records of the pages its links lead to.
+    std::string ownTitle;
+    if (settings.modern && title == nullptr && !crossLinked) {
+        ownTitle = ModernTitle(text.data() + mark, text.size() - mark, HTMLParserIsUTF8());
+        if (!ownTitle.empty()) {
+            title = ownTitle.c_str();
+            if (referringTitle == nullptr) SetReferringTitle(title);
+        }
+    }
 
     lineLimitReached = false;
-    const unsigned char* stream =
-        RenderDocument(text.c_str() + mark, RenderSettings{renderImages, currentDocumentName});
+    const unsigned char* stream = RenderDocument(text.c_str() + mark, settings);
     std::string().swap(text);
 
     std::string titlePart = crossLinked ? "[" + name + "]" : name;

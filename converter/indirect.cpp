@@ -2,7 +2,7 @@
 //
 // A text file of commands, acted on line by line as it is read:
 //   images on|off      compress on|off      output <path>
-//   document <path> [<title>]
+//   document <path> [<title>]      profile auto|modern|classic
 // Keywords are case-sensitive prefixes of the line (after leading blanks);
 // lines starting with '#' or ';' are comments. Each listed document is
 // converted before the next line is read.
@@ -72,6 +72,14 @@ void ReadIndirectFile(const std::string& path, std::string& home) {
             std::string value = line.substr(CommonSkipBlanks(line, at + 6));
             outputPath = CommonOutputPath(value);
             std::printf("Output file is \"%s\"\n", outputPath.c_str());
+        } else if (CommonStartsWith(line, "profile", at)) {
+            size_t value = CommonSkipBlanks(line, at + 7);
+            if (CommonStartsWith(line, "modern", value)) documentProfile = PROFILE_MODERN;
+            else if (CommonStartsWith(line, "classic", value)) documentProfile = PROFILE_CLASSIC;
+            else if (CommonStartsWith(line, "auto", value)) documentProfile = PROFILE_AUTO;
+            else
+                std::printf("Unknown command '%s' at line %d of '%s' ignored\n", line.c_str() + at,
+                            lineNumber, path.c_str());
         } else if (CommonStartsWith(line, "document", at)) {
             indirectDocument(line.substr(CommonSkipBlanks(line, at + 8)), home);
         } else {

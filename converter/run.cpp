@@ -17,6 +17,7 @@
 std::string outputPath = "html.pdb";
 bool compressRecords = false;
 bool renderImages = true;
+DocumentProfile documentProfile = PROFILE_AUTO;
 std::string homeDirectory;
 PilotDB* database = nullptr;
 std::string currentDocumentName = "<UNKNOWN>";
@@ -120,6 +121,10 @@ int LeafconvMain(int argc, char** argv) {
                 std::fputs("Output file path missing for -o flag\n", stdout);
             }
             CommonForwardSlashes(outputPath);
+        } else if (argument == "--modern" || argument == "--classic" || argument == "--auto") {
+            documentProfile = argument == "--modern" ? PROFILE_MODERN
+                              : argument == "--classic" ? PROFILE_CLASSIC
+                                                        : PROFILE_AUTO;
         } else if (!argument.empty() && argument[0] == '@') {
             ReadIndirectFile(argument.substr(1), homeDirectory);
         } else {
