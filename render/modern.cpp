@@ -229,6 +229,23 @@ Line mWord;                  // the word being gathered (its x counts its width)
 bool mSpace;                 // a collapsed blank waits between the line and the word
 Style mSpaceStyle;           // the style that blank was read in
 int mCentered;               // open center elements: lines are centred
+int mRight;                  // the right edge of the flow's lines
+std::vector<Line>* mCapture; // a table cell's lines are kept here, not written
+// Preformatted text: the source line's character column, where the screen
+// line began in it (after a wrap), and where the run being gathered began.
+int mPre;                    // depth inside pre
+bool mPreFirst;              // a line break right after <pre> is dropped
+int mPreColumn;
+int mPreWrapColumn;
+bool mPreWrapped;
+int mRunColumn;
+// Tokens come from the tokenizer, or again from a table gathered whole.
+struct Replay {
+    const std::vector<ModernToken>* tokens;
+    size_t next;
+    size_t end;
+};
+std::vector<Replay> mReplays;
 bool mWantBlank;             // an empty line is due before the next line
 bool mWroteLine;             // a line with content has been written
 int mStreamFont;             // the switches in force in the stream
@@ -275,6 +292,13 @@ void modernBeginStreamLine(int x) {
 }
 
 void modernWriteLine(const Line& line) {
+    if (mCapture != nullptr) {
+        if (mWantBlank && mWroteLine) mCapture->emplace_back();
+        mWantBlank = false;
+        mWroteLine = true;
+        mCapture->push_back(line);
+        return;
+    }
     if (mWantBlank && mWroteLine) {
         layoutFrames[frameDepth].indent = 0;
         mPosition = InsertNewLine(mPosition);
@@ -323,6 +347,9 @@ void modernWriteLine(const Line& line) {
 }
 
 // ---- Filling lines ----
+
+void modernPreEndRun();
+void modernPreText(const std::string& text);
 
 void modernAppendAtom(Line& line, const Atom& atom, const std::string& bytes) {
     Atom copy = atom;
@@ -376,11 +403,15 @@ void modernEndLine(int indent) {
 
 // Places the gathered word on the line, on a new line when it does not fit.
 void modernPlaceWord() {
+    if (mPre > 0) {
+        modernPreEndRun();
+        return;
+    }
     if (mWord.atoms.empty()) return;
     int spaceWidth = 0;
     if (mSpace && mLine.words) spaceWidth = FontTextWidth(mSpaceStyle.font, " ", 1);
     int wordWidth = mWord.x;
-    if (mLine.words && mLine.x + spaceWidth + wordWidth > kScreenWidth) {
+    if (mLine.words && mLine.x + spaceWidth + wordWidth > mRight) {
         modernEndLine(modernIndent());
         spaceWidth = 0;
     }
@@ -394,6 +425,158 @@ void modernPlaceWord() {
     if (mCentered > 0) mLine.center = true;
     mWord.Clear(0);
     mSpace = false;
+}
+
+void modernWordText(const char* text, size_t length);
+void modernEndLine(int indent);
+
+// ---- Preformatted text ----
+// Each line of the source is a line on the screen. A run of non-blank
+// characters starts at its character column (5 pixels, the width of "0", a
+// column), or a space after the run before it when the pen is already past
+// that; a line that does not fit is wrapped before the run that does not fit,
+// and continues 10 pixels further right with columns counted from the wrap.
+
+int modernPreLeft() { return modernIndent() + (mPreWrapped ? 10 : 0); }
+
+// Moves the first count bytes of the word's text into head, in order with
+// the anchors before them; the word keeps the rest.
+void modernSplitWord(Line& head, size_t count) {
+    head.Clear(0);
+    Line tail;
+    tail.Clear(0);
+    for (const Atom& atom : mWord.atoms) {
+        if (atom.kind != ATOM_TEXT || count >= atom.length) {
+            bool toHead = count > 0 || (atom.kind != ATOM_TEXT && head.text);
+            if (atom.kind == ATOM_TEXT && count == 0) toHead = false;
+            if (toHead) {
+                modernAppendAtom(head, atom, mWord.bytes);
+                if (atom.kind == ATOM_TEXT) {
+                    count -= atom.length;
+                    head.x += atom.width;
+                    head.text = true;
+                }
+            } else {
+                modernAppendAtom(tail, atom, mWord.bytes);
+                if (atom.kind == ATOM_TEXT) {
+                    tail.x += atom.width;
+                    tail.text = true;
+                }
+            }
+            continue;
+        }
+        // the cut falls inside this piece of text
+        Style style{atom.font, atom.underline ? 1 : 0, atom.strike ? 1 : 0};
+        modernLineText(head, mWord.bytes.data() + atom.offset, count, style);
+        modernLineText(tail, mWord.bytes.data() + atom.offset + count, atom.length - count, style);
+        count = 0;
+    }
+    head.words = head.text;
+    tail.words = tail.text;
+    std::swap(mWord, tail);
+}
+
+// The number of bytes of the word's text that fit in room pixels (at least one).
+size_t modernFitting(int room) {
+    size_t count = 0;
+    int width = 0;
+    for (const Atom& atom : mWord.atoms) {
+        if (atom.kind != ATOM_TEXT) continue;
+        for (uint32_t i = 0; i < atom.length; ++i) {
+            width += FontTextWidth(atom.font, mWord.bytes.data() + atom.offset + i, 1);
+            if (width > room) return count > 0 ? count : 1;
+            ++count;
+        }
+    }
+    return count;
+}
+
+void modernPrePut(const Line& run, int x) {
+    if (x != mLine.x) {
+        Atom position{ATOM_POSITION, 0, false, false, x, 0, 0, 0, 0};
+        mLine.atoms.push_back(position);
+        mLine.x = x;
+    }
+    for (const Atom& atom : run.atoms) modernAppendAtom(mLine, atom, run.bytes);
+    mLine.x += run.x;
+    mLine.words = true;
+    mLine.text = true;
+}
+
+void modernPreWrap(int column) {
+    mPreWrapped = true;
+    mPreWrapColumn = column;
+    modernEndLine(modernPreLeft());
+}
+
+void modernPreEndRun() {
+    if (!mWord.words) return;  // anchors alone wait for the next run
+    int left = modernPreLeft();
+    int x = left + 5 * (mRunColumn - mPreWrapColumn);
+    if (mLine.words) {
+        int space = FontTextWidth(mWord.atoms.empty() ? 0 : static_cast<int>(mWord.atoms.back().font), " ", 1);
+        if (mLine.x + space > x) x = mLine.x + space;
+        if (x + mWord.x > mRight) {
+            modernPreWrap(mRunColumn);
+            x = modernPreLeft();
+        }
+    }
+    while (x + mWord.x > mRight) {
+        // a run wider than the whole room is cut after its last character that fits
+        size_t count = modernFitting(mRight - x);
+        Line head;
+        modernSplitWord(head, count);
+        modernPrePut(head, x);
+        mRunColumn += static_cast<int>(count);
+        modernPreWrap(mRunColumn);
+        x = modernPreLeft();
+        if (!mWord.words) break;
+    }
+    if (mWord.words || !mWord.atoms.empty()) modernPrePut(mWord, x);
+    mWord.Clear(0);
+}
+
+void modernPreEndLine() {
+    modernPreEndRun();
+    // an empty line keeps a blank, so that it is not collapsed with its neighbours
+    if (!mLine.text) modernLineText(mLine, " ", 1, modernStyle());
+    mPreWrapped = false;
+    mPreWrapColumn = 0;
+    mPreColumn = 0;
+    modernEndLine(modernIndent());
+}
+
+void modernPreText(const std::string& text) {
+    const char* p = text.data();
+    const char* end = p + text.size();
+    if (mPreFirst && p < end) {
+        mPreFirst = false;
+        if (*p == '\r' || *p == '\n') ++p;
+    }
+    while (p < end) {
+        char c = *p;
+        if (c == '\r' || c == '\n') {
+            modernPreEndLine();
+            ++p;
+        } else if (c == '\t') {
+            modernPreEndRun();
+            mPreColumn = (mPreColumn / 8 + 1) * 8;
+            ++p;
+        } else if (c == ' ' || c == '\f') {
+            modernPreEndRun();
+            ++mPreColumn;
+            ++p;
+        } else {
+            if (!mWord.words) mRunColumn = mPreColumn;
+            const char* start = p;
+            while (p < end && *p != '\r' && *p != '\n' && *p != '\t' && *p != ' ' && *p != '\f') ++p;
+            std::string piece(start, p);
+            for (char& b : piece)
+                if (static_cast<unsigned char>(b) == 0xA0) b = ' ';
+            modernWordText(piece.data(), piece.size());
+            mPreColumn += static_cast<int>(p - start);
+        }
+    }
 }
 
 // Ends the line at a block's edge: the word goes on the line, blanks around
@@ -422,6 +605,10 @@ void modernWordAnchor(const std::string& name, const std::string& href) {
 // Text in the flow: blanks collapse into one place to break, a hyphen ends a
 // word, a no-break space (0xA0) is a space that belongs to its word.
 void modernText(const std::string& text) {
+    if (mPre > 0) {
+        modernPreText(text);
+        return;
+    }
     const char* p = text.data();
     const char* end = p + text.size();
     while (p < end) {
@@ -531,6 +718,10 @@ void modernClose(size_t index) {
     Open open = mOpen[index];
     mOpen.erase(mOpen.begin() + static_cast<long>(index));
     if (open.kind == K_CENTER) --mCentered;
+    if (open.kind == K_PRE) {
+        modernPreEndRun();
+        --mPre;
+    }
     if (open.kind == K_A && open.link) {
         modernWordAnchor(std::string(), std::string());
     }
@@ -599,6 +790,8 @@ void modernImage() {
     modernText(label);
 }
 
+void modernTable();
+
 void modernStart() {
     const ElementInfo& info = modernElement(mToken.name);
     bool hidden = (info.flags & EL_HIDDEN) != 0 || modernAttribute("hidden") != nullptr;
@@ -635,6 +828,10 @@ void modernStart() {
         }
     }
 
+    if (info.kind == K_BR && mPre > 0) {
+        modernPreEndLine();
+        return;
+    }
     if (info.kind == K_BR) {
         // ends the line; a line with nothing on it is written all the same
         modernPlaceWord();
@@ -653,7 +850,7 @@ void modernStart() {
         modernBlockEdge(margin);
     }
     if (info.kind == K_HR) {
-        int room = kScreenWidth - modernIndent();
+        int room = std::min(mRight, kScreenWidth) - modernIndent();
         Atom rule{ATOM_RULE, 0, false, false, room, 0, 0, 0, 0};
         if (!name.empty()) modernWordAnchor(name, std::string());
         modernPlaceWord();
@@ -689,6 +886,7 @@ void modernStart() {
         case K_H2: open.style = Style{boldFont, 0, 0}; break;
         case K_H3: open.style = Style{stdFont, 1, 0}; break;
         case K_DT: open.style.font = boldFont; break;
+        case K_PRE: open.style.font = stdFont; break;
         case K_DD: open.indent += 10; break;
         case K_BLOCKQUOTE:
             open.indent += 10;
@@ -724,6 +922,19 @@ void modernStart() {
         mLine.indent = mLine.x = pushed.indent;
     }
     if (info.kind == K_CENTER) ++mCentered;
+    if (info.kind == K_PRE) {
+        ++mPre;
+        mPreFirst = true;
+        mPreColumn = mPreWrapColumn = 0;
+        mPreWrapped = false;
+    }
+    if (info.kind == K_TABLE) {
+        if (!name.empty()) modernWordAnchor(name, std::string());
+        mOpen.pop_back();
+        modernTable();
+        modernBlockEdge(false);
+        return;
+    }
 
     if (info.kind == K_A) {
         const std::string* href = modernAttribute("href");
@@ -734,12 +945,6 @@ void modernStart() {
         if (!name.empty() || !target.empty()) modernWordAnchor(name, target);
         mOpen.back().link = !target.empty();
         return;
-    }
-    if (info.kind == K_CELL) {
-        // cells of a row read as words of one line, a blank apart
-        modernPlaceWord();
-        mSpace = true;
-        mSpaceStyle = modernStyle();
     }
     if (!name.empty()) modernWordAnchor(name, std::string());
     if (info.kind == K_Q) modernWordText("\"", 1);
@@ -772,6 +977,432 @@ void modernHiddenToken() {
     }
 }
 
+
+// ---- Token sources ----
+
+bool modernPull() {
+    if (!mReplays.empty()) {
+        Replay& replay = mReplays.back();
+        if (replay.next >= replay.end) return false;
+        mToken = (*replay.tokens)[replay.next++];
+        return true;
+    }
+    return ModernNextToken(mToken);
+}
+
+void modernDispatch() {
+    if (mHidden > 0) {
+        modernHiddenToken();
+        return;
+    }
+    switch (mToken.kind) {
+        case MODERN_TEXT: modernText(mToken.text); break;
+        case MODERN_START:
+            mPreFirst = false;
+            modernStart();
+            break;
+        case MODERN_END:
+            mPreFirst = false;
+            modernEnd();
+            break;
+    }
+}
+
+// Renders tokens[begin, end) again, in the flow as it stands.
+void modernReplay(const std::vector<ModernToken>& tokens, size_t begin, size_t end) {
+    mReplays.push_back(Replay{&tokens, begin, end});
+    while (modernPull()) modernDispatch();
+    mReplays.pop_back();
+    mHidden = 0;  // an element hidden inside a cell ends with the cell
+}
+
+// ---- Tables ----
+// A table is gathered whole, then drawn as a grid when its columns fit the
+// room at its indent, else stacked: each row a block of paragraphs.
+
+enum { ALIGN_LEFT, ALIGN_CENTER, ALIGN_RIGHT };
+
+struct Cell {
+    size_t start = 0;   // the cell's start tag
+    size_t begin = 0;   // its content: tokens[begin, end)
+    size_t end = 0;
+    int span = 1;
+    bool header = false;
+    int align = ALIGN_LEFT;
+    bool nested = false;  // holds a table
+    std::vector<Line> lines;
+    int natural = 0;
+};
+
+struct Row {
+    std::vector<Cell> cells;
+    bool head = false;
+};
+
+int mCellDepth;  // cells being laid out, one inside the other
+
+// Everything a flow keeps, set aside while a cell is laid out apart.
+struct Flow {
+    Line line, word;
+    bool space = false;
+    Style spaceStyle;
+    bool wantBlank = false, wroteLine = false;
+    int centered = 0, right = 0, pre = 0, preColumn = 0, preWrapColumn = 0, runColumn = 0;
+    bool preFirst = false, preWrapped = false;
+    std::vector<Line>* capture = nullptr;
+};
+
+void modernSwapFlow(Flow& flow) {
+    std::swap(flow.line, mLine);
+    std::swap(flow.word, mWord);
+    std::swap(flow.space, mSpace);
+    std::swap(flow.spaceStyle, mSpaceStyle);
+    std::swap(flow.wantBlank, mWantBlank);
+    std::swap(flow.wroteLine, mWroteLine);
+    std::swap(flow.centered, mCentered);
+    std::swap(flow.right, mRight);
+    std::swap(flow.pre, mPre);
+    std::swap(flow.preColumn, mPreColumn);
+    std::swap(flow.preWrapColumn, mPreWrapColumn);
+    std::swap(flow.runColumn, mRunColumn);
+    std::swap(flow.preFirst, mPreFirst);
+    std::swap(flow.preWrapped, mPreWrapped);
+    std::swap(flow.capture, mCapture);
+}
+
+Style modernCellStyle(const Style& base, bool header) {
+    Style style = base;
+    if (header) style.font = boldFont;
+    return style;
+}
+
+// Lays a cell's content out from indent, in the flow as it stands.
+void modernCellContent(const std::vector<ModernToken>& tokens, const Cell& cell, const Style& style,
+                       int indent) {
+    size_t base = mOpen.size();
+    mOpen.push_back(Open{K_CELL, 0, "\x01", style, indent, false, 0, false});
+    if (!mLine.text) mLine.indent = mLine.x = indent;
+    const std::string* id = nullptr;
+    for (size_t i = 0; i < tokens[cell.start].attributeCount; ++i)
+        if (tokens[cell.start].attributes[i].name == "id") id = &tokens[cell.start].attributes[i].value;
+    if (id != nullptr && !id->empty()) modernWordAnchor(*id, std::string());
+    ++mCellDepth;
+    modernReplay(tokens, cell.begin, cell.end);
+    --mCellDepth;
+    if (mOpen.size() > base + 1) modernCloseTo(base + 1);
+    modernBreak();
+    mOpen.resize(base);
+}
+
+// Lays a cell out apart, its lines kept: within right pixels (a very large
+// right: its natural width).
+void modernMeasureCell(const std::vector<ModernToken>& tokens, Cell& cell, const Style& style, int right) {
+    cell.lines.clear();
+    Flow flow;
+    flow.right = right;
+    flow.capture = &cell.lines;
+    modernSwapFlow(flow);
+    mLine.Clear(0);
+    mWord.Clear(0);
+    modernCellContent(tokens, cell, style, 0);
+    if (mLine.text || !mLine.atoms.empty()) {
+        mLine.text = true;
+        modernWriteLine(mLine);
+    }
+    modernSwapFlow(flow);
+    cell.natural = 0;
+    for (const Line& line : cell.lines) cell.natural = std::max(cell.natural, line.x);
+}
+
+bool modernCellIsEmpty(const std::vector<ModernToken>& tokens, const Cell& cell) {
+    for (size_t i = cell.begin; i < cell.end; ++i) {
+        const ModernToken& token = tokens[i];
+        if (token.kind == MODERN_TEXT) {
+            for (char c : token.text)
+                if (!modernBlank(static_cast<unsigned char>(c))) return false;
+        } else if (token.kind == MODERN_START && token.name == "img" && renderSettings.images) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The text of a header cell, blanks collapsed.
+std::string modernCellText(const std::vector<ModernToken>& tokens, const Cell& cell) {
+    std::string text;
+    int hidden = 0;
+    for (size_t i = cell.begin; i < cell.end; ++i) {
+        const ModernToken& token = tokens[i];
+        if (token.kind != MODERN_TEXT) {
+            if (modernElement(token.name).flags & EL_HIDDEN) hidden += token.kind == MODERN_START ? 1 : -1;
+            continue;
+        }
+        if (hidden > 0) continue;
+        for (char c : token.text) {
+            if (modernBlank(static_cast<unsigned char>(c))) {
+                if (!text.empty() && text.back() != ' ') text.push_back(' ');
+            } else {
+                text.push_back(static_cast<unsigned char>(c) == 0xA0 ? ' ' : c);
+            }
+        }
+    }
+    while (!text.empty() && text.back() == ' ') text.pop_back();
+    return text;
+}
+
+int modernAlign(const ModernToken& token) {
+    for (size_t i = 0; i < token.attributeCount; ++i) {
+        if (token.attributes[i].name != "align") continue;
+        std::string value = token.attributes[i].value;
+        LowerCase(value);
+        if (value == "right") return ALIGN_RIGHT;
+        if (value == "center") return ALIGN_CENTER;
+    }
+    return ALIGN_LEFT;
+}
+
+int modernSpan(const ModernToken& token) {
+    for (size_t i = 0; i < token.attributeCount; ++i) {
+        if (token.attributes[i].name != "colspan") continue;
+        int span = modernNumber(&token.attributes[i].value, 1);
+        return span < 1 ? 1 : std::min(span, 1000);
+    }
+    return 1;
+}
+
+// Draws one row of a grid: each cell at its column's x, a line of the
+// screen for each line of its tallest cell.
+void modernGridRow(const Row& row, const std::vector<int>& columnX, const std::vector<int>& widths,
+                   int indent) {
+    size_t height = 0;
+    for (const Cell& cell : row.cells) height = std::max(height, cell.lines.size());
+    Line out;
+    for (size_t at = 0; at < height; ++at) {
+        out.Clear(indent);
+        size_t column = 0;
+        for (const Cell& cell : row.cells) {
+            size_t first = column;
+            column += static_cast<size_t>(cell.span);
+            if (at >= cell.lines.size() || cell.lines[at].atoms.empty()) continue;
+            const Line& line = cell.lines[at];
+            int width = 0;
+            for (size_t c = first; c < column && c < widths.size(); ++c) width += widths[c] + (c > first ? 4 : 0);
+            int shift = columnX[first];
+            if (cell.align == ALIGN_RIGHT) shift += std::max(0, width - line.x);
+            if (cell.align == ALIGN_CENTER) shift += std::max(0, (width - line.x) / 2);
+            int x = shift + line.indent;
+            if (x != out.x) {
+                out.atoms.push_back(Atom{ATOM_POSITION, 0, false, false, x, 0, 0, 0, 0});
+                out.x = x;
+            }
+            for (Atom atom : line.atoms) {
+                if (atom.kind == ATOM_POSITION) atom.width += shift;
+                modernAppendAtom(out, atom, line.bytes);
+            }
+            out.x = shift + line.x;
+            out.text = out.text || line.text;
+        }
+        if (out.atoms.empty()) continue;
+        out.text = true;
+        modernWriteLine(out);
+    }
+}
+
+void modernTable() {
+    // Gather the table up to its end tag.
+    std::vector<ModernToken> tokens;
+    int depth = 1;
+    while (modernPull()) {
+        if (mToken.name == "table" && mToken.kind == MODERN_START) ++depth;
+        if (mToken.name == "table" && mToken.kind == MODERN_END && --depth == 0) break;
+        tokens.push_back(mToken);
+    }
+
+    // Its rows and cells, caption, and what stands outside any cell.
+    std::vector<Row> rows;
+    bool haveCaption = false;
+    size_t captionBegin = 0, captionEnd = 0;
+    bool inCaption = false, inHead = false;
+    Cell* cell = nullptr;
+    std::vector<ModernToken> outside;
+    int nested = 0;
+    auto endCell = [&](size_t at) {
+        if (cell != nullptr) cell->end = at;
+        cell = nullptr;
+        if (inCaption) captionEnd = at;
+        inCaption = false;
+    };
+    for (size_t i = 0; i < tokens.size(); ++i) {
+        const ModernToken& token = tokens[i];
+        const std::string& name = token.name;
+        bool start = token.kind == MODERN_START, end = token.kind == MODERN_END;
+        if (nested > 0) {
+            if (name == "table") nested += start ? 1 : end ? -1 : 0;
+            continue;
+        }
+        if (start && name == "table") {
+            nested = 1;
+            if (cell != nullptr) cell->nested = true;
+            continue;
+        }
+        if (token.kind != MODERN_TEXT) {
+            ElementKind kind = modernElement(name).kind;
+            if (kind == K_CAPTION) {
+                endCell(i);
+                if (start && !haveCaption) {
+                    haveCaption = inCaption = true;
+                    captionBegin = i + 1;
+                    captionEnd = tokens.size();
+                }
+                continue;
+            }
+            if (kind == K_TSECTION) {
+                endCell(i);
+                inHead = start && name == "thead";
+                continue;
+            }
+            if (kind == K_TR) {
+                endCell(i);
+                if (start) rows.push_back(Row{{}, inHead});
+                continue;
+            }
+            if (kind == K_CELL) {
+                endCell(i);
+                if (!start) continue;
+                if (rows.empty()) rows.push_back(Row{{}, inHead});
+                Cell fresh;
+                fresh.start = i;
+                fresh.begin = i + 1;
+                fresh.end = tokens.size();
+                fresh.span = modernSpan(token);
+                fresh.header = name == "th";
+                fresh.align = modernAlign(token);
+                rows.back().cells.push_back(fresh);
+                cell = &rows.back().cells.back();
+                continue;
+            }
+            if (kind == K_OTHER && (name == "colgroup" || name == "col")) continue;
+        }
+        if (cell == nullptr && !inCaption) outside.push_back(token);
+    }
+    endCell(tokens.size());
+
+    // What stands outside the cells is shown before the table, as browsers do.
+    if (!outside.empty()) {
+        modernReplay(outside, 0, outside.size());
+        modernBreak();
+    }
+
+    Style base = modernStyle();
+    int indent = modernIndent();
+    if (haveCaption) {
+        size_t at = mOpen.size();
+        mOpen.push_back(Open{K_CELL, 0, "\x01", modernCellStyle(base, true), indent, false, 0, false});
+        ++mCentered;
+        modernReplay(tokens, captionBegin, captionEnd);
+        if (mOpen.size() > at + 1) modernCloseTo(at + 1);
+        modernBreak();
+        --mCentered;
+        mOpen.resize(at);
+    }
+
+    // A grid when every cell's natural width fits its column and the columns
+    // fit the room left; never for a table inside a cell or around one.
+    bool stacked = mCellDepth > 0;
+    for (const Row& row : rows)
+        for (const Cell& c : row.cells) stacked = stacked || c.nested;
+    std::vector<int> widths;
+    if (!stacked) {
+        const int kUnbounded = 1 << 20;
+        for (Row& row : rows)
+            for (Cell& c : row.cells) modernMeasureCell(tokens, c, modernCellStyle(base, c.header), kUnbounded);
+        for (int pass = 0; pass < 2; ++pass) {
+            for (const Row& row : rows) {
+                size_t column = 0;
+                for (const Cell& c : row.cells) {
+                    size_t first = column;
+                    column += static_cast<size_t>(c.span);
+                    if (widths.size() < column) widths.resize(column, 0);
+                    if (pass == 0 && c.span == 1) widths[first] = std::max(widths[first], c.natural);
+                    if (pass == 1 && c.span > 1) {
+                        int sum = 4 * (c.span - 1);
+                        for (size_t k = first; k < column; ++k) sum += widths[k];
+                        if (c.natural > sum) widths[column - 1] += c.natural - sum;
+                    }
+                }
+            }
+        }
+        long total = widths.empty() ? 0 : 4L * static_cast<long>(widths.size() - 1);
+        for (int w : widths) total += w;
+        stacked = total > mRight - indent;
+    }
+
+    if (!stacked) {
+        std::vector<int> columnX(widths.size() + 1, indent);
+        for (size_t c = 0; c < widths.size(); ++c) columnX[c + 1] = columnX[c] + widths[c] + 4;
+        for (const Row& row : rows) modernGridRow(row, columnX, widths, indent);
+        return;
+    }
+
+    // Stacked. A header row (a first row of th only, or the rows of thead)
+    // names the other cells' columns; without one, a row's first cell is its
+    // title and the further cells are indented below it.
+    std::vector<std::string> headers;
+    bool haveHeader = false;
+    size_t headerRow = 0;
+    for (size_t r = 0; r < rows.size() && !haveHeader; ++r) {
+        if (rows[r].head && !rows[r].cells.empty()) {
+            haveHeader = true;
+            headerRow = r;
+        }
+    }
+    if (!haveHeader && !rows.empty() && !rows[0].cells.empty()) {
+        bool allHeaders = true;
+        for (const Cell& c : rows[0].cells) allHeaders = allHeaders && c.header;
+        haveHeader = allHeaders;
+        headerRow = 0;
+    }
+    if (haveHeader) {
+        for (const Cell& c : rows[headerRow].cells) {
+            std::string text = modernCellText(tokens, c);
+            for (int k = 0; k < c.span; ++k) headers.push_back(text);
+        }
+    }
+    bool firstRow = true;
+    for (size_t r = 0; r < rows.size(); ++r) {
+        const Row& row = rows[r];
+        if (haveHeader && (row.head || r == headerRow)) continue;
+        bool anyShown = false;
+        size_t column = 0;
+        for (size_t k = 0; k < row.cells.size(); ++k) {
+            const Cell& c = row.cells[k];
+            size_t first = column;
+            column += static_cast<size_t>(c.span);
+            if (modernCellIsEmpty(tokens, c)) continue;
+            if (!anyShown && !firstRow) mWantBlank = true;
+            anyShown = true;
+            modernBreak();
+            if (haveHeader) {
+                size_t at = mOpen.size();
+                mOpen.push_back(Open{K_CELL, 0, "\x01", modernCellStyle(base, true), indent, false, 0, false});
+                if (!mLine.text) mLine.indent = mLine.x = indent;
+                if (first < headers.size() && !headers[first].empty()) {
+                    modernText(headers[first] + ":");
+                    modernPlaceWord();
+                    mSpace = true;
+                    mSpaceStyle = base;
+                }
+                mOpen.resize(at);
+                modernCellContent(tokens, c, modernCellStyle(base, c.header), indent);
+            } else {
+                bool title = k == 0;
+                modernCellContent(tokens, c, modernCellStyle(base, c.header || title), title ? indent : indent + 10);
+            }
+        }
+        if (anyShown) firstRow = false;
+    }
+}
+
 void modernReset(size_t position) {
     mPosition = position;
     mOpen.clear();
@@ -783,6 +1414,12 @@ void modernReset(size_t position) {
     mSpace = false;
     mWantBlank = false;
     mCentered = 0;
+    mRight = kScreenWidth;
+    mCapture = nullptr;
+    mPre = 0;
+    mPreFirst = false;
+    mReplays.clear();
+    mCellDepth = 0;
     mWroteLine = false;
     mStreamFont = stdFont;
     mStreamUnderline = false;
@@ -795,17 +1432,7 @@ void modernReset(size_t position) {
 size_t ModernRenderBody(size_t position, const char* text, size_t length) {
     modernReset(position);
     ModernInit(text, length, HTMLParserIsUTF8());
-    while (ModernNextToken(mToken)) {
-        if (mHidden > 0) {
-            modernHiddenToken();
-            continue;
-        }
-        switch (mToken.kind) {
-            case MODERN_TEXT: modernText(mToken.text); break;
-            case MODERN_START: modernStart(); break;
-            case MODERN_END: modernEnd(); break;
-        }
-    }
+    while (modernPull()) modernDispatch();
     modernPlaceWord();
     if (mLine.text || !mLine.atoms.empty()) {
         mLine.text = true;
