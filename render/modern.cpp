@@ -667,8 +667,43 @@ bool modernEndsWithPage(const std::string& path) {
     return false;
 }
 
+// Removes the "." segments of a path, and each ".." with the segment before
+// it, as a browser resolves a relative reference; leading ".." segments stay.
+void modernRemoveDotSegments(std::string& path) {
+    size_t hash = path.find('#');
+    std::string fragment = hash == std::string::npos ? std::string() : path.substr(hash);
+    std::string rest = path.substr(0, hash);
+    if (rest.find("./") == std::string::npos && rest.find("/.") == std::string::npos) return;
+    std::vector<std::string> segments;
+    size_t start = 0;
+    bool absolute = !rest.empty() && rest[0] == '/';
+    if (absolute) start = 1;
+    while (start <= rest.size()) {
+        size_t slash = rest.find('/', start);
+        size_t end = slash == std::string::npos ? rest.size() : slash;
+        std::string segment = rest.substr(start, end - start);
+        if (segment == "..") {
+            if (!segments.empty() && segments.back() != "..") segments.pop_back();
+            else if (!absolute) segments.push_back(segment);
+        } else if (segment != ".") {
+            segments.push_back(segment);
+        }
+        if (slash == std::string::npos) break;
+        start = slash + 1;
+    }
+    std::string result = absolute ? "/" : "";
+    for (size_t i = 0; i < segments.size(); ++i) {
+        if (i > 0) result.push_back('/');
+        result += segments[i];
+    }
+    path = result + fragment;
+}
+
 // The reference a link is written with, or "" when it is refused. A link to
-// a place in the page itself is written as the page's own reference.
+// a place in the page itself is written as the page's own reference. The
+// reference joined to the page's directory is resolved as a browser resolves
+// it ("./" and "dir/.." taken out), so one page is not registered under
+// several spellings.
 std::string modernLinkTarget(const std::string& href) {
     mReference = href;
     if (!mReference.empty() && mReference[0] == '#') {
@@ -686,10 +721,16 @@ std::string modernLinkTarget(const std::string& href) {
         mJoined.push_back('/');
     }
     mJoined.append(mReference);
+    modernRemoveDotSegments(mJoined);
     mCanonical = mJoined;
     MakeCanonical(mCanonical);
     if (mCanonical.find('.') == std::string::npos) return std::string();
-    if (!CrossLinkRegisterLink(mReference)) return std::string();
+    // registered as joined here, not against the page's directory again
+    std::string directoryKept = directory != nullptr ? directory : "";
+    SetDocumentDirectory(nullptr);
+    bool accepted = CrossLinkRegisterLink(mJoined);
+    SetDocumentDirectory(directoryKept.empty() ? nullptr : directoryKept.c_str());
+    if (!accepted) return std::string();
     return mJoined;
 }
 
@@ -1356,7 +1397,9 @@ void modernTable() {
             headerRow = r;
         }
     }
-    if (!haveHeader && !rows.empty() && !rows[0].cells.empty()) {
+    // A first row of th that names columns: a lone cell across the table is
+    // its title, not a header.
+    if (!haveHeader && !rows.empty() && rows[0].cells.size() > 1) {
         bool allHeaders = true;
         for (const Cell& c : rows[0].cells) allHeaders = allHeaders && c.header;
         haveHeader = allHeaders;
