@@ -90,11 +90,11 @@ struct Converted {
 };
 
 // Converts one document with leafconv in a fresh directory.
-Converted Convert(const std::string& bytes) {
+Converted Convert(const std::string& bytes, const std::string& profile = "--auto") {
     TempDir dir;
     WriteFile(dir / "page.htm", bytes);
     Converted result;
-    result.run = RunProgram(LEAFCONV_EXE, {"page.htm"}, dir.path());
+    result.run = RunProgram(LEAFCONV_EXE, {profile, "page.htm"}, dir.path());
     std::vector<StoredRecord> records = SplitRecords(ReadFile(dir / "html.pdb"));
     if (records.size() == 1) result.body = records[0].body;
     return result;
@@ -312,7 +312,9 @@ TEST(Charset, ImageLabelsAreMapped) {
 TEST(Charset, ManualPageEndToEnd) {
     std::string page = ReadFile(std::string(TEST_DATA_DIR) + "/utf8_manual_page.html");
     ASSERT_FALSE(page.empty());
-    Converted utf8 = Convert(page);
+    // The page declares XHTML, so by default it is read in the modern
+    // profile; the classic reading of a UTF-8 page is pinned with --classic.
+    Converted utf8 = Convert(page, "--classic");
     ASSERT_EQ(0, utf8.run.status) << utf8.run.output;
     EXPECT_EQ(std::string::npos, utf8.run.output.find("unknown special character")) << utf8.run.output;
     EXPECT_EQ("9.3. Size Functions|The functions below report how much |room a table takes on disk \x97 its main "
@@ -329,12 +331,21 @@ TEST(Charset, ManualPageEndToEnd) {
     // bytes as they stand, and the references the older table lacks reported.
     std::string latin1 = page;
     latin1.replace(latin1.find("charset=UTF-8"), 13, "charset=ISO-8859-1");
-    Converted old = Convert(latin1);
+    Converted old = Convert(latin1, "--classic");
     for (const char* name : {"rsquo", "mdash", "ldquo", "rdquo", "rarr", "hellip", "rArr"})
         EXPECT_NE(std::string::npos, old.run.output.find(Unknown(name))) << name;
     std::string texts = Texts(old.body);
     EXPECT_NE(std::string::npos, texts.find("disk \xE2\x80\x94 its")) << texts;
     EXPECT_NE(std::string::npos, texts.find("9.3.\xC2\xA0Size")) << texts;
+
+    // Read as its doctype asks, the link's text is one with the words around
+    // it, and whatever its declared set, the references are decoded silently.
+    for (const std::string& bytes : {page, latin1}) {
+        Converted modern = Convert(bytes);
+        EXPECT_EQ(std::string::npos, modern.run.output.find("unknown special character")) << modern.run.output;
+    }
+    std::string lines = Texts(Convert(page).body);
+    EXPECT_NE(std::string::npos, lines.find("|read. See Section 29.1 for the|database\x92s own view")) << lines;
 }
 
 TEST(Charset, DocumentsWithoutTheDeclarationAreUnchanged) {
