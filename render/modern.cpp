@@ -1385,6 +1385,27 @@ void modernTable() {
         return;
     }
 
+    // A table of one column that does not fit is read down its rows: each
+    // cell a block of its own, wrapped in the room, rows an empty line apart
+    // (a header would only repeat the column's one name before every cell).
+    size_t columns = 0;
+    for (const Row& row : rows) {
+        size_t count = 0;
+        for (const Cell& c : row.cells) count += static_cast<size_t>(c.span);
+        columns = std::max(columns, count);
+    }
+    if (columns == 1) {
+        bool first = true;
+        for (const Row& row : rows) {
+            if (row.cells.empty() || modernCellIsEmpty(tokens, row.cells[0])) continue;
+            if (!first) mWantBlank = true;
+            first = false;
+            modernBreak();
+            modernCellContent(tokens, row.cells[0], modernCellStyle(base, row.cells[0].header), indent);
+        }
+        return;
+    }
+
     // Stacked. A header row (a first row of th only, or the rows of thead)
     // names the other cells' columns; without one, a row's first cell is its
     // title and the further cells are indented below it.

@@ -227,6 +227,10 @@ TEST(ModernRender, TablesStacked) {
         {"<table><tr><td>Title cell<td>second cell text that is long enough to not fit at all in grid<td>third</table>",
          NL(0) + F(1) + T("Title cell") + NL(10) + F(0) + T("second cell text that is long enough") + NL(10) +
              T("to not fit at all in grid") + NL(10) + T("third")},
+        // one column: read down its rows, the header cell drawn once
+        {"<table><thead><tr><th>Op</thead><tr><td>one two three four five six seven eight nine ten<tr><td>y</table>",
+         NL(0) + F(1) + T("Op") + NL(0) + NL(0) + F(0) + T("one two three four five six seven eight") + NL(0) +
+             T("nine ten") + NL(0) + NL(0) + T("y")},
         // a table inside a cell is stacked within the cell, and so is its table
         {"<table><tr><td>outer<table><tr><td>in1<td>in2</table><td>x</table>",
          NL(0) + F(1) + T("outer") + NL(0) + T("in1") + NL(10) + T("in2") + NL(10) + F(0) + T("x")},
