@@ -154,7 +154,7 @@ TEST(ModernTokenizer, References) {
         {"&eacute;&Eacute;&euro;&mdash;&hellip;", "\xE9\xC9\x80\x97\x85"},
         {"&fjlig;", "fj"},  // two characters
         {"&nbsp;a\xC2\xA0", "\xA0" "a\xA0"},
-        {"&Tab;", "\t"},
+        {"&Tab;a&NewLine;b&#10;", "\ta\rb\r"},
         // Legacy names without ";", the longest that begins the name.
         {"&amp &copy2023 &eacutex", "& \xA9" "2023 \xE9x"},
         {"&notit; &notin &ampx", "\xACit; \xACin &x"},

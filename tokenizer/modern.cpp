@@ -189,10 +189,16 @@ private:
 };
 
 // A character as the handheld's bytes; the no-break space is the byte 0xA0
-// in text and a plain space in an attribute value.
+// in text and a plain space in an attribute value, and a line feed (from
+// &NewLine; or &#10;) is a carriage return in text, the line end of the
+// text handed on.
 void Reader::AppendCode(uint32_t code, bool attribute, std::string& out) {
     if (code == kNoBreakSpace) {
         out.push_back(attribute ? ' ' : '\xA0');
+        return;
+    }
+    if (code == '\n' && !attribute) {
+        out.push_back('\r');
         return;
     }
     CharsetAppend(code, out);
