@@ -213,7 +213,7 @@ std::vector<unsigned char> BenchRenderedBody(size_t length) {
             if (c == '\n') c = '\r';
         }
         lineLimitReached = false;
-        const unsigned char* stream = RenderDocument(page.c_str(), RenderSettings{true, "bench.htm"});
+        const unsigned char* stream = RenderDocument(page.c_str(), RenderSettings(true, "bench.htm"));
         body.insert(body.end(), stream, stream + displayEnd);
         if (index > 1000) break;  // a renderer that gives nothing
     }

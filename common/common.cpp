@@ -186,6 +186,19 @@ bool CommonPathExists(const std::string& path) {
     return resolved != path && ::stat(resolved.c_str(), &status) == 0;
 }
 
+bool CommonFileIdentity(const std::string& path, unsigned long long& device, unsigned long long& inode) {
+    struct stat status;
+    if (path.empty()) return false;
+    if (::stat(path.c_str(), &status) != 0) {
+        std::string resolved = commonResolveMissing(path);
+        if (resolved == path || ::stat(resolved.c_str(), &status) != 0) return false;
+    }
+    if (!S_ISREG(status.st_mode)) return false;
+    device = static_cast<unsigned long long>(status.st_dev);
+    inode = static_cast<unsigned long long>(status.st_ino);
+    return true;
+}
+
 // The path as written is tried first; only when that fails is it resolved
 // and, if that gives another path, tried again.
 bool ChangeDirectory(const std::string& path) {

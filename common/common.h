@@ -37,6 +37,11 @@ std::string CommonResolvePath(const std::string& path);
 // True when a file or directory exists at the path (case resolved).
 bool CommonPathExists(const std::string& path);
 
+// The device and inode of the regular file at the path (case resolved):
+// two paths name the same file when both agree. False for a missing path
+// and for anything but a regular file.
+bool CommonFileIdentity(const std::string& path, unsigned long long& device, unsigned long long& inode);
+
 // Opens a file for reading (case resolved), byte for byte; nullptr and errno
 // set on failure. A directory cannot be opened: errno is EISDIR.
 FILE* CommonOpenRead(const std::string& path);

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "common/common.h"
 
@@ -38,6 +39,22 @@ void ProcessDocument(const std::string& name, const char* title, const char* ref
 // adds it to the database. False with no database or when it cannot be stored.
 bool CreateHTMLRecord(PilotDB* db, const unsigned char* body, const std::string& key,
                       long bodyLength, bool compressed);
+
+// ---- Long documents and links to named places (parts.cpp) ----
+struct PilotDBRecord;
+// Notes the parts of a document stored under path (the path of its key), and
+// which part holds each of its named anchors.
+void RememberDocumentParts(const std::string& path, const std::vector<std::string>& parts);
+// Notes a record whose stream (as given, before any compression) may hold
+// links to named places.
+void RememberFragmentLinks(PilotDBRecord* record, const unsigned char* stream, size_t length);
+// Once every document is stored: every link to a named place in a document
+// stored as parts is made to lead to the part holding the name ("page.htm#x"
+// becomes "page.htm/3#x"). Records changed are compressed again and the
+// totals follow.
+void SettleFragmentLinks();
+// Forgets everything noted (the start of a run).
+void ForgetDocumentParts();
 
 // Reads an indirect command file and converts the documents it lists.
 // home is the directory to return to after each document; it may be replaced.

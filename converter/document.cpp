@@ -1,9 +1,11 @@
-// document.cpp -- the document pipeline: one HTML file in, one record out.
+// document.cpp -- the document pipeline: one HTML file in, one record out
+// (or, for a document longer than one record holds, one record per part).
 //
 // ProcessDocument reads a document as text, has it rendered into the item
 // stream, compresses the stream when asked and it is small enough, and stores
 // it under a key that ties it to its title and to the document that led to
-// it. CreateHTMLRecord lays out the record bytes:
+// it. Part k > 1 of a long document is stored under "<title>::[<path>/<k>]".
+// CreateHTMLRecord lays out the record bytes:
 //   key, NUL, ["X" when compressed], decimal body length, NUL, body.
 #include <sys/stat.h>
 
@@ -76,6 +78,45 @@ std::string documentPeekTitle(const std::string& path) {
     return documentOwnTitle(text);
 }
 
+// Stores one record body under the key, compressed when compression is on
+// and the body is small enough, and counts it in the totals.
+void documentStore(const unsigned char* stream, long length, const std::string& key, const std::string& name) {
+    CompressionBuffer compressed(static_cast<uint32_t>(kCompressLimit));
+    compressed.length = static_cast<uint32_t>(kCompressLimit);
+    const unsigned char* body = stream;
+    const size_t streamLength = static_cast<size_t>(length);
+    bool isCompressed = false;
+    if (compressRecords && length > kCompressLimit) {
+        std::printf("Document '%s' (%ld) exceeds %ld bytes! It will not be compressed.\n", name.c_str(),
+                    length, kCompressLimit);
+    }
+    if (!compressRecords || length > kCompressLimit) {
+        totalUncompressed += static_cast<int32_t>(length);
+        totalStored += static_cast<int32_t>(length);
+    } else {
+        totalUncompressed += static_cast<int32_t>(length);
+        // Compress replaces the buffer when it succeeds; when it cannot get
+        // memory (it says so) the body is stored plain rather than marked
+        // compressed.
+        const unsigned char* before = compressed.buffer;
+        if (before != nullptr) {
+            if (length > 0) std::memcpy(compressed.buffer, stream, static_cast<size_t>(length));
+            compressed.length = static_cast<uint32_t>(length);
+            compressed.Compress();
+        }
+        if (before != nullptr && compressed.buffer != before) {
+            length = static_cast<long>(compressed.length);
+            body = compressed.buffer;
+            anyCompressed = true;
+            isCompressed = true;
+        }
+        totalStored += static_cast<int32_t>(length);
+    }
+    PilotDBRecord* last = database != nullptr ? database->lastRecord : nullptr;
+    if (CreateHTMLRecord(database, body, key, length, isCompressed) && database->lastRecord != last)
+        RememberFragmentLinks(database->lastRecord, stream, streamLength);
+}
+
 }  // namespace
 
 void ProcessDocument(const std::string& documentName, const char* title, const char* referringTitle,
@@ -125,9 +166,6 @@ void ProcessDocument(const std::string& documentName, const char* title, const c
         return;
     }
 
-    CompressionBuffer compressed(static_cast<uint32_t>(kCompressLimit));
-    compressed.length = static_cast<uint32_t>(kCompressLimit);
-
     // A document that declares UTF-8 is decoded and mapped onto the
     // handheld's character set; its byte-order mark is not part of the text.
     HTMLParserSetUTF8(CharsetDeclaresUTF8(text.data(), text.size()));
@@ -147,7 +185,6 @@ void ProcessDocument(const std::string& documentName, const char* title, const c
         }
     }
 
-    lineLimitReached = false;
     const unsigned char* stream = RenderDocument(text.c_str() + mark, settings);
     std::string().swap(text);
 
@@ -162,36 +199,33 @@ void ProcessDocument(const std::string& documentName, const char* title, const c
     }
 
     long length = static_cast<long>(displayEnd);
-    const unsigned char* body = stream;
-    bool isCompressed = false;
-    if (compressRecords && length > kCompressLimit) {
-        std::printf("Document '%s' (%ld) exceeds %ld bytes! It will not be compressed.\n", name.c_str(),
-                    length, kCompressLimit);
-    }
-    if (!compressRecords || length > kCompressLimit) {
-        totalUncompressed += static_cast<int32_t>(length);
-        totalStored += static_cast<int32_t>(length);
-    } else {
-        totalUncompressed += static_cast<int32_t>(length);
-        // Compress replaces the buffer when it succeeds; when it cannot get
-        // memory (it says so) the body is stored plain rather than marked
-        // compressed.
-        const unsigned char* before = compressed.buffer;
-        if (before != nullptr) {
-            if (length > 0) std::memcpy(compressed.buffer, stream, static_cast<size_t>(length));
-            compressed.length = static_cast<uint32_t>(length);
-            compressed.Compress();
+    // A document past what one record holds is stored as parts; so is a
+    // page of the modern profile with more named places than a record takes.
+    if (settings.modern || lineLimitReached || displayLimitReached) {
+        PartLimits limits;
+        if (compressRecords) limits.bytes = static_cast<size_t>(kCompressLimit);
+        PartLimits trigger = limits;
+        if (!settings.modern) trigger.namedAnchors = 0;
+        if (!RenderStreamFits(stream, static_cast<size_t>(length), trigger)) {
+            std::string keyTitle = referringTitle != nullptr ? referringTitle : titlePart;
+            std::vector<std::string> parts =
+                RenderSplitParts(stream, static_cast<size_t>(length), limits, name);
+            if (parts.size() > 1) {
+            std::printf("This document is stored in %d parts.\n\n", static_cast<int>(parts.size()));
+            for (size_t k = 1; k <= parts.size(); ++k) {
+                const std::string& part = parts[k - 1];
+                std::string partKey = k == 1 ? key : keyTitle + "::[" + RenderPartReference(name, k) + "]";
+                documentStore(reinterpret_cast<const unsigned char*>(part.data()),
+                              static_cast<long>(part.size()), partKey, name);
+            }
+            RememberDocumentParts(name, parts);
+            CrossLinkMarkConverted(name);
+            SetDocumentDirectory(nullptr);
+            return;
+            }
         }
-        if (before != nullptr && compressed.buffer != before) {
-            length = static_cast<long>(compressed.length);
-            body = compressed.buffer;
-            anyCompressed = true;
-            isCompressed = true;
-        }
-        totalStored += static_cast<int32_t>(length);
     }
-
-    CreateHTMLRecord(database, body, key, length, isCompressed);
+    documentStore(stream, length, key, name);
     CrossLinkMarkConverted(name);
     SetDocumentDirectory(nullptr);
 }

@@ -4,7 +4,8 @@
 // state from where they stand, "@file" reads an indirect command file, and
 // anything else is a document converted at once. Afterwards every available
 // document the converted ones link to is converted (the cross-link pass),
-// the database is written and the size totals are printed.
+// links to named places in documents stored as parts are pointed at their
+// parts, the database is written and the size totals are printed.
 #include <cstdio>
 #include <string>
 
@@ -134,6 +135,7 @@ int LeafconvMain(int argc, char** argv) {
     }
 
     runCrossLinkPass();
+    SettleFragmentLinks();
 
     std::fputs("\r", stdout);
     std::fflush(stdout);

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <deque>
+#include <map>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -38,6 +39,8 @@ size_t pathWordPosition = 0;
 std::deque<CrossLink> crossLinks;
 // Path -> index of the first entry (in registration order) with that path.
 std::unordered_map<std::string, size_t> crossLinkIndex;
+// (device, inode) -> index of the first entry that names that regular file.
+std::map<std::pair<unsigned long long, unsigned long long>, size_t> crossLinkFiles;
 // Every entry before this index is converted or unavailable; both are final,
 // so the search for the next pending entry never needs to look back.
 size_t crossLinkPendingFrom = 0;
@@ -155,6 +158,9 @@ CrossLink* CrossLinkStore(const std::string& canonicalReference) {
     entry.available = CommonPathExists(canonicalReference);
     entry.converted = false;
     crossLinkIndex.emplace(canonicalReference, crossLinks.size() - 1);
+    unsigned long long device = 0, inode = 0;
+    if (entry.available && CommonFileIdentity(canonicalReference, device, inode))
+        crossLinkFiles.emplace(std::make_pair(device, inode), crossLinks.size() - 1);
     if (!entry.available) {
         std::printf("Cross-link '%s' is unavailable\n", entry.path.c_str());
         std::printf("Current directory is '%s'\n", CommonWorkingDirectory().substr(0, kCwdShown).c_str());
@@ -162,7 +168,8 @@ CrossLink* CrossLinkStore(const std::string& canonicalReference) {
     return &entry;
 }
 
-bool CrossLinkRegisterLink(const std::string& reference) {
+bool CrossLinkRegisterLink(const std::string& reference, std::string* storedPath) {
+    if (storedPath != nullptr) storedPath->clear();
     std::string path = reference;
     MakeCanonical(path);
     if (IsExternalReference(path)) return false;
@@ -177,6 +184,20 @@ bool CrossLinkRegisterLink(const std::string& reference) {
         // link.
         auto exact = crossLinkIndex.find(path);
         if (exact != crossLinkIndex.end()) entry = &crossLinks[exact->second];
+    }
+    if (entry == nullptr && storedPath != nullptr) {
+        // Another spelling of a file already registered ('./a.htm' for
+        // 'a.htm'): no second entry, no second record, and the link is
+        // written with the path stored. Without this, every "./" kept makes
+        // a new spelling, which can fill the registry with copies.
+        unsigned long long device = 0, inode = 0;
+        if (CommonFileIdentity(path, device, inode)) {
+            auto same = crossLinkFiles.find(std::make_pair(device, inode));
+            if (same != crossLinkFiles.end()) {
+                entry = &crossLinks[same->second];
+                *storedPath = entry->path;
+            }
+        }
     }
     if (entry == nullptr) entry = CrossLinkStore(path);
     return entry != nullptr && entry->available;
@@ -213,6 +234,7 @@ const char* CrossLinkTitle(const CrossLink* entry) {
 void CrossLinkReset() {
     crossLinks.clear();
     crossLinkIndex.clear();
+    crossLinkFiles.clear();
     crossLinkPendingFrom = 0;
     crossLinkFullReported = false;
     documentDirectory.clear();

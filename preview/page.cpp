@@ -6,6 +6,7 @@
 // Each text run is one <text> whose textLength is its width from the font
 // tables, so the browser fits whatever font it picks into exactly the room
 // the handheld gives the run: lines break and align where they do there.
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <string>
@@ -435,6 +436,17 @@ std::string PreviewIndexPage(const PreviewDatabase& database) {
                    PreviewHtml(link.href) + "</code></li>\n";
         }
     if (anyMissingFragment) out += "</ul>\n";
+    if (totals.misled > 0) {
+        out += "<h2 class=\"bad\">Links between parts that lead elsewhere</h2>\n<ul>\n";
+        for (const PreviewRecord& record : database.records)
+            for (const PreviewLink& link : record.drawing.links) {
+                if (link.partProblem.empty()) continue;
+                out += "<li><a href=\"" + PreviewPageName(record.number) + "\">" +
+                       std::to_string(record.number) + " " + PreviewHtml(pageTitleOf(record)) + "</a>: <code>" +
+                       PreviewHtml(link.href) + "</code>: " + PreviewHtml(link.partProblem) + "</li>\n";
+            }
+        out += "</ul>\n";
+    }
 
     out += "<h2>Records</h2>\n<table>\n<thead><tr><th class=\"n\">#</th><th>Title</th><th>Path</th>"
            "<th>From</th><th class=\"n\">Stored</th><th>Form</th><th class=\"n\">Body</th>"
@@ -445,14 +457,27 @@ std::string PreviewIndexPage(const PreviewDatabase& database) {
         pageAppendNumber(out, number);
         out += "</td>";
     };
-    for (const PreviewRecord& record : database.records) {
+    // The parts of a long document stand together, after its part 1.
+    std::vector<size_t> order;
+    for (size_t i = 0; i < database.records.size(); ++i) {
+        const PreviewRecord& record = database.records[i];
+        if (record.part > 1) continue;
+        order.push_back(i);
+        for (size_t k = 1; k < record.parts.size(); ++k) order.push_back(static_cast<size_t>(record.parts[k]));
+    }
+    for (size_t i = 0; i < database.records.size(); ++i)
+        if (database.records[i].part > 1 && std::find(order.begin(), order.end(), i) == order.end()) order.push_back(i);
+    for (size_t index : order) {
+        const PreviewRecord& record = database.records[index];
         out += "<tr";
         if (!record.problems.empty()) out += " class=\"bad\"";
         out += "><td class=\"n\">";
         pageAppendNumber(out, record.number);
         out += "</td><td><a href=\"" + PreviewPageName(record.number) + "\">" +
-               PreviewHtml(pageTitleOf(record)) + "</a></td><td><code>" + PreviewHtml(record.path) +
-               "</code></td><td>" + pageOrigin(record) + "</td>";
+               PreviewHtml(pageTitleOf(record)) + "</a></td><td><code>" + PreviewHtml(record.path) + "</code>" +
+               (record.part != 0 ? " part " + std::to_string(record.part) + " of " + std::to_string(record.partCount)
+                                 : std::string()) +
+               "</td><td>" + pageOrigin(record) + "</td>";
         cell(record.storedLength);
         out += record.document ? (record.compressed ? "<td>compressed</td>" : "<td>plain</td>") : "<td>-</td>";
         cell(static_cast<long>(record.body.size()));

@@ -52,6 +52,8 @@ struct PreviewLink {
     std::string fragment;    // after "#", quotes removed ("" for none)
     bool fragmentFound = false;
     std::string problem;     // why it is broken
+    std::string partProblem; // a link between parts of a long document that
+                             // does not lead where it says ("" when fine)
 };
 
 struct PreviewDrawing {
@@ -90,6 +92,9 @@ struct PreviewRecord {
     std::string path;                // between "[" and "]"
     bool named = false;              // "@@": a document named for conversion
     bool followed = false;           // "::": reached through a link
+    int part = 0;                    // part k of a document stored as parts (0: not one)
+    int partCount = 0;               // of partCount parts
+    std::vector<int> parts;          // in part 1: the records of parts 1 to n
     bool compressed = false;
     long storedLength = 0;           // body bytes as the record stores them
     std::vector<unsigned char> body; // the rendered-item stream (expanded)
@@ -122,13 +127,18 @@ void PreviewReadRecord(const unsigned char* bytes, size_t size, PreviewRecord& r
 // and origin; any other key is all title.
 void PreviewSplitKey(PreviewRecord& record);
 
-// Finds the record every link leads to, and the named anchor of its fragment.
+// Finds the record every link leads to, and the named anchor of its fragment;
+// tells the parts of long documents (the record of "<path>" and those of
+// "<path>/2" and on) and checks the links between them: each navigation link
+// ("Part k of n >>", "<< Part k of n") leads to part k, and no link to a named
+// place leads to a part other than the one holding the name.
 void PreviewResolveLinks(PreviewDatabase& database);
 
 // Totals over the records, for the index and the check.
 struct PreviewTotals {
     long records = 0, stored = 0, body = 0, lines = 0, screens = 0;
     long links = 0, broken = 0, anchors = 0, damaged = 0;
+    long misled = 0;  // links with a partProblem
 };
 PreviewTotals PreviewCount(const PreviewDatabase& database);
 int PreviewBrokenLinks(const PreviewRecord& record);

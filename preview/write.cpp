@@ -100,6 +100,11 @@ long PreviewCheck(const PreviewDatabase& database) {
             ++problems;
         }
         for (const PreviewLink& link : record.drawing.links) {
+            if (!link.partProblem.empty()) {
+                std::printf("%s: link %s to %s: %s\n", who.c_str(), checkQuoted(link.text).c_str(),
+                            checkQuoted(link.href).c_str(), PreviewUtf8(link.partProblem).c_str());
+                ++problems;
+            }
             if (link.target >= 0) continue;
             std::printf("%s: broken link %s to %s: %s\n", who.c_str(), checkQuoted(link.text).c_str(),
                         checkQuoted(link.href).c_str(), PreviewUtf8(link.problem).c_str());
@@ -110,5 +115,8 @@ long PreviewCheck(const PreviewDatabase& database) {
     std::printf("%s: %ld records, %ld links, %ld broken links, %ld damaged records\n",
                 database.file.c_str(), totals.records, totals.links, totals.broken,
                 totals.damaged + (database.listProblem.empty() ? 0 : 1));
+    if (totals.misled > 0)
+        std::printf("%s: %ld links between parts lead elsewhere than they say\n", database.file.c_str(),
+                    totals.misled);
     return problems;
 }

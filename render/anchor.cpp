@@ -19,6 +19,7 @@ std::string anchorName;
 std::string anchorReference;
 std::string anchorJoined;
 std::string anchorCanonical;
+std::string anchorStored;  // the path a link to a file registered under another spelling is written with
 
 bool anchorHasQueryMark(const std::string& text) {
     return text.find_first_of("?&") != std::string::npos;
@@ -36,7 +37,7 @@ bool anchorAccepts(const std::string& reference) {
         return false;
     if (reference.find(".htm") == std::string::npos && reference.find(".HTM") == std::string::npos)
         return false;
-    return CrossLinkRegisterLink(reference);
+    return CrossLinkRegisterLink(reference, &anchorStored);
 }
 
 }  // namespace
@@ -46,9 +47,11 @@ size_t InsertAnchor(size_t position, const std::string& name, const std::string&
     position = EmitByte(position, ITEM_ANCHOR);
     position = EmitString(position, name.c_str());
     if (!name.empty()) {
+        // A document past what one record holds is stored as parts, each
+        // within the limit; so is every page of the modern profile.
         if (namedAnchorCount < kMaxNamedAnchors)
             ++namedAnchorCount;
-        else
+        else if (!renderSettings.modern && !lineLimitReached && !displayLimitReached)
             ReportQuoted("InsertAnchor() -- too many named anchors in ", renderSettings.documentName);
     }
     const char* directory = GetDocumentDirectory();
@@ -58,7 +61,14 @@ size_t InsertAnchor(size_t position, const std::string& name, const std::string&
         anchorJoined.push_back('/');
     }
     anchorJoined.append(reference);
-    return EmitString(position, anchorAccepts(reference) ? anchorJoined.c_str() : "");
+    anchorStored.clear();
+    if (!anchorAccepts(reference)) return EmitString(position, "");
+    if (!anchorStored.empty()) {
+        size_t hash = anchorJoined.find('#');
+        if (hash != std::string::npos) anchorStored.append(anchorJoined, hash, std::string::npos);
+        return EmitString(position, anchorStored.c_str());
+    }
+    return EmitString(position, anchorJoined.c_str());
 }
 
 size_t RenderAnchor(size_t position, HTMLTag* token) {

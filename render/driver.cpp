@@ -1,7 +1,8 @@
 // driver.cpp -- the render driver: turns the text of one document into one
 // rendered-item stream. It resets the layout state, hands every token to the
-// renderer its tag id names, stops at the buffer and line limits, closes the
-// stream and collapses runs of empty lines.
+// renderer its tag id names, notes where the document passes what one record
+// holds (it is rendered whole all the same), closes the stream and collapses
+// runs of empty lines.
 #include <cstdio>
 #include <cstring>
 
@@ -11,8 +12,8 @@
 
 namespace {
 
-// The check before each token; the buffer itself grows, so a token that
-// writes past the mark loses nothing.
+// The check before each token: a document that reaches it is stored as
+// parts. The buffer itself grows, so nothing is lost past the mark.
 const size_t kDisplayLimit = 40000;
 
 struct RendererEntry {
@@ -42,21 +43,14 @@ const RendererEntry* driverLookup(int id) {
     return nullptr;
 }
 
-// Hands one known tag to its renderer. False when the buffer is full and
-// the rest of the document must be dropped.
-bool driverRenderTag(HTMLTag* token) {
-    if (displayEnd >= kDisplayLimit) {
-        ReportMessage("Whoops! The display buffer is full!");
-        ReportNumber("Display buffer size is ", static_cast<long>(kDisplayLimit));
-        ReportNumber("Used is ", static_cast<long>(displayEnd));
-        return false;
-    }
+// Hands one known tag to its renderer.
+void driverRenderTag(HTMLTag* token) {
+    if (displayEnd >= kDisplayLimit) displayLimitReached = true;
     const RendererEntry* entry = driverLookup(token->id);
     if (entry == nullptr)
         ReportQuoted("There is no renderer for ", HTMLParserTagName(token));
     else if (entry->renderer != nullptr)
         displayEnd = entry->renderer(displayEnd, token);
-    return true;
 }
 
 void driverUnknownTag(HTMLTag* token) {
@@ -103,6 +97,8 @@ RenderSettings renderSettings;
 const unsigned char* RenderDocument(const char* text, const RenderSettings& settings) {
     renderSettings = settings;
     displayEnd = 0;
+    lineLimitReached = false;
+    displayLimitReached = false;
     driverFillTable();
     LayoutReset();
     namedAnchorCount = 0;
@@ -123,16 +119,12 @@ const unsigned char* RenderDocument(const char* text, const RenderSettings& sett
     HTMLParserInit(text);
 
     displayEnd = InsertNewLine(displayEnd);
-    while (!lineLimitReached) {
-        HTMLTag* token = HTMLParserNextTag();
-        if (token == nullptr) break;
-        bool goOn = true;
+    while (HTMLTag* token = HTMLParserNextTag()) {
         if (token->id != TAG_NULL)
-            goOn = driverRenderTag(token);
+            driverRenderTag(token);
         else
             driverUnknownTag(token);
         HTMLParserFreeTag(token);
-        if (!goOn) break;
     }
 
     displayEnd = FlushText(displayEnd);

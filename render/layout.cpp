@@ -14,12 +14,13 @@ std::string pendingText;
 int pendingWidth = 0;
 int penX = 0;
 int lastFlushedWidth = 0;
-size_t lineStarts[kMaxLines];
+std::vector<size_t> lineStarts;
 int lineCount = 0;
 LayoutFrame layoutFrames[kMaxFrames];
 int frameDepth = 0;
 int excessListDepth = 0;
 bool lineLimitReached = false;
+bool displayLimitReached = false;
 
 namespace {
 
@@ -231,18 +232,14 @@ size_t RenderText(size_t position, HTMLTag* token) {
 
 size_t InsertNewLine(size_t position) {
     position = FlushText(position);
-    if (lineCount >= kMaxLines) {
-        if (!lineLimitReached) {
-            std::printf("This document contains more than %d lines.\n"
-                        "The rest of the document will be skipped.\n\n",
-                        kMaxLines);
-            lineLimitReached = true;
-        }
-        return position;
-    }
+    // Past 500 lines the document no longer fits one record; it goes on
+    // and is stored as parts.
+    if (lineCount >= kMaxLines) lineLimitReached = true;
     const LayoutFrame& frame = layoutFrames[frameDepth];
     if (lineCount > 0 && frame.center) layoutCenterLastLine(position);
-    lineStarts[lineCount++] = position;
+    if (static_cast<size_t>(lineCount) >= lineStarts.size())
+        lineStarts.resize(lineStarts.empty() ? kMaxLines : 2 * lineStarts.size());
+    lineStarts[static_cast<size_t>(lineCount++)] = position;
     position = EmitByte(position, ITEM_NEWLINE);
     position = EmitPosition(position, frame.indent);
     penX = frame.indent;

@@ -255,6 +255,7 @@ std::string mMerged;         // text of neighbouring atoms written as one item
 std::string mReference;      // work areas of links
 std::string mJoined;
 std::string mCanonical;
+std::string mStored;
 
 const Style& modernStyle() {
     static const Style plain;
@@ -728,10 +729,14 @@ std::string modernLinkTarget(const std::string& href) {
     // registered as joined here, not against the page's directory again
     std::string directoryKept = directory != nullptr ? directory : "";
     SetDocumentDirectory(nullptr);
-    bool accepted = CrossLinkRegisterLink(mJoined);
+    bool accepted = CrossLinkRegisterLink(mJoined, &mStored);
     SetDocumentDirectory(directoryKept.empty() ? nullptr : directoryKept.c_str());
     if (!accepted) return std::string();
-    return mJoined;
+    if (mStored.empty()) return mJoined;
+    // the same file was registered under another spelling: written as that one
+    size_t fragment = mJoined.find('#');
+    if (fragment != std::string::npos) mStored.append(mJoined, fragment, std::string::npos);
+    return mStored;
 }
 
 // ---- Blocks ----

@@ -23,7 +23,13 @@ enum FontId { stdFont = 0, boldFont = 1, largeFont = 2 };
 // item needs room, so an offset stays valid where a pointer might not.
 extern std::vector<unsigned char> displayBuffer;
 extern size_t displayEnd;
+// Set while rendering when the document passes what one record holds: the
+// 501st line was begun (lineLimitReached) or 40000 bytes were in use before a
+// token (displayLimitReached). The document is still rendered whole; whoever
+// stores it splits it into parts (RenderSplitParts). Both are cleared by
+// RenderDocument.
 extern bool lineLimitReached;
+extern bool displayLimitReached;
 
 // ---- Appending items (each returns the position after the item) ----
 size_t EmitByte(size_t position, unsigned char byte);
@@ -71,7 +77,8 @@ extern std::string pendingText;
 extern int pendingWidth;
 extern int penX;
 extern int lastFlushedWidth;
-extern size_t lineStarts[kMaxLines];   // stream offset of each line's ITEM_NEWLINE
+extern std::vector<size_t> lineStarts;  // stream offset of each line's ITEM_NEWLINE
+                                        // (lineCount of them are in use)
 extern int lineCount;
 extern LayoutFrame layoutFrames[kMaxFrames];
 extern int frameDepth;
@@ -138,5 +145,30 @@ extern RenderSettings renderSettings;
 size_t ModernRenderBody(size_t position, const char* text, size_t length);
 
 // Renders one document (zero-terminated, every line end a carriage return)
-// and returns the start of the stream; displayEnd marks its end.
+// whole and returns the start of the stream; displayEnd marks its end.
 const unsigned char* RenderDocument(const char* text, const RenderSettings& settings = RenderSettings());
+
+// ---- Long documents as parts (parts.cpp) ----
+// What one record may hold. A limit of 0 does not apply.
+struct PartLimits {
+    int lines = kMaxLines;        // lines per part, navigation lines included
+    int namedAnchors = 200;       // named anchors per part
+    size_t bytes = 40000;         // bytes of a part's stream
+};
+
+// Whether a finished stream (ITEM_NEWLINE, ITEM_POSITION first, ITEM_EOT
+// last) keeps within the limits as it is.
+bool RenderStreamFits(const unsigned char* stream, size_t length, const PartLimits& limits);
+
+// Splits a finished stream into as few parts as the limits allow, cutting
+// only where a line begins. Each part is a finished stream of its own: it
+// restores the font, underline, strike-through and open link in force at its
+// start, closes an open link before its end, and carries navigation lines to
+// its neighbours ("<< Part k-1 of n", "Part k+1 of n >>"), whose references
+// are path for part 1 and path "/k" for part k. A line that does not fit a
+// part on its own becomes a part of its own. One part is the stream itself.
+std::vector<std::string> RenderSplitParts(const unsigned char* stream, size_t length,
+                                          const PartLimits& limits, const std::string& path);
+
+// The reference of part k (1-based) of the document stored under path.
+std::string RenderPartReference(const std::string& path, size_t part);

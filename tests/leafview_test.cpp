@@ -184,3 +184,47 @@ TEST(Leafview, ReaderIsQuietForTools) {
     EXPECT_EQ("", printed);
     PilotDBFree(db);
 }
+
+// The parts of a long document: listed together in the index, and checked:
+// a navigation link must lead to the part it names, and a link to a named
+// place must not lead to the top of a part when another part holds the name.
+TEST(Leafview, PartsOfALongDocument) {
+    auto z = [](const std::string& text) { return text + std::string(1, '\0'); };
+    const std::string nl = z("\x05\x06"), end = "\x02";
+    auto link = [&](const std::string& href, const std::string& text) {
+        return "\x01" + z("") + z(href) + "\x07" + z(text) + "\x01" + z("") + z("");
+    };
+    std::string part1 = nl + "\x07" + z("top") + nl + nl + link("a.htm/2", "Part 2 of 2 >>") + end;
+    std::string part2 = nl + link("b.htm", "<< Part 1 of 2") + nl + "\x01" + z("x") + z("") + "\x07" + z("here") + end;
+    std::string other = nl + link("a.htm#x", "to x") + end;
+    TempDir dir;
+    ASSERT_TRUE(WriteDatabase(dir / "db.pdb", "Hand made", {DocumentRecord("D@@[a.htm]", part1),
+                                    DocumentRecord("D::[b.htm]", other), DocumentRecord("D::[a.htm/2]", part2)}));
+    RunResult check = RunProgram(LEAFVIEW_EXE, {"--check", "db.pdb"}, dir.path());
+    EXPECT_EQ(1, check.status);
+    // records after the first are written by decreasing size
+    EXPECT_EQ("record 2 'D::[a.htm/2]': link '<< Part 1 of 2' to 'b.htm': it says part 1 but leads to record 3\n"
+              "record 3 'D::[b.htm]': link 'to x' to 'a.htm#x': it leads to the top of part 1 of 2; 'x' is in part 2\n"
+              "db.pdb: 3 records, 3 links, 0 broken links, 0 damaged records\n"
+              "db.pdb: 2 links between parts lead elsewhere than they say\n",
+              check.output);
+    RunResult run = RunProgram(LEAFVIEW_EXE, {"db.pdb"}, dir.path());
+    EXPECT_EQ(0, run.status);
+    std::string index = ReadFile(dir / "db_view/index.html");
+    size_t first = index.find("<code>a.htm</code> part 1 of 2");
+    size_t second = index.find("<code>a.htm/2</code> part 2 of 2");
+    size_t b = index.find("<code>b.htm</code><");
+    ASSERT_NE(std::string::npos, first);
+    EXPECT_LT(first, second);
+    EXPECT_LT(second, b);
+    EXPECT_NE(std::string::npos, index.find("Links between parts that lead elsewhere"));
+
+    // what leafconv makes of a long document passes the check
+    std::string page = "\n";
+    for (int i = 1; i <= 1300; ++i) page += (i == 1200 ? "<a name=\"far\"></a>" : "") + std::string("line<br>");
+    page += "<a href=\"long.htm#far\">far</a>\n";
+    WriteFile(dir / "long.htm", page);
+    ASSERT_EQ(0, RunProgram(LEAFCONV_EXE, {"-c", "-o", "long.pdb", "long.htm"}, dir.path()).status);
+    check = RunProgram(LEAFVIEW_EXE, {"--check", "long.pdb"}, dir.path());
+    EXPECT_EQ(0, check.status) << check.output;
+}

@@ -185,19 +185,21 @@ TEST(RenderLayout, CenteringReportsLineNotStartingWithPosition) {
     EXPECT_EQ(Bytes({ITEM_NEWLINE, ITEM_FONT, 0}) + NL(0), Stream());
 }
 
-TEST(RenderLayout, FiveHundredLinesThenMessageOnce) {
+TEST(RenderLayout, PastFiveHundredLinesRenderingGoesOn) {
+    // This document used to stop at its 501st line with a two-line message;
+    // it is now rendered whole and silently, the limit only noted (the
+    // converter stores such a document as parts).
     std::string a33(33, 'a');
     std::string body = Repeat("<br>", 498) + a33 + " " + a33 + " " + a33 + "<br>after";
     CaptureStdout capture;
     std::string stream = Render(body);
-    std::string output = capture.Finish();
-    EXPECT_EQ("This document contains more than 500 lines.\nThe rest of the document will be skipped.\n\n",
-              output);
+    EXPECT_EQ("", capture.Finish());
     EXPECT_TRUE(lineLimitReached);
-    // lines 0..498 are empty and collapse into one; the 500th line gets the
-    // rest of the text token run by run, and nothing after it is rendered
-    EXPECT_STREAM(Bytes({ITEM_NEWLINE}) + Repeat(POS(0), 499) + NL(0) + T(a33) + T(" ") + T(a33) + T(" ") +
-                      T(a33) + EOT,
+    EXPECT_FALSE(displayLimitReached);
+    // lines 0..498 are empty and collapse into one; the wide words and the
+    // blanks between them each wrap to a line, and the text after them is there
+    EXPECT_STREAM(Bytes({ITEM_NEWLINE}) + Repeat(POS(0), 499) + NL(0) + T(a33) + NL(0) + T(" ") + NL(0) + T(a33) +
+                      NL(0) + T(" ") + NL(0) + T(a33) + NL(0) + T("after") + EOT,
                   stream);
 }
 
@@ -244,20 +246,21 @@ TEST(RenderDriver, CollapsedStreamKeepsItsLineTable) {
         const unsigned char* start = displayBuffer.data();
         for (const unsigned char* item = start; item != nullptr; item = NextItem(item, start + displayEnd))
             if (*item == ITEM_NEWLINE) breaks.push_back(static_cast<size_t>(item - start));
-        EXPECT_EQ(std::vector<size_t>(lineStarts, lineStarts + lineCount), breaks) << body;
+        EXPECT_EQ(std::vector<size_t>(lineStarts.begin(), lineStarts.begin() + lineCount), breaks) << body;
         for (int line = 1; line < lineCount; ++line)
             EXPECT_FALSE(LineIsEmpty(line) && LineIsEmpty(line - 1)) << body << " line " << line;
     }
 }
 
-TEST(RenderDriver, FullBufferStopsWithMessagesAndStillEnds) {
+TEST(RenderDriver, FullBufferIsNotedAndRenderingGoesOn) {
+    // This document used to stop at 40000 bytes with three messages; it is
+    // now rendered whole and silently, the limit only noted.
     CaptureStdout capture;
     std::string stream = Render(Repeat("<b></b>", 10001) + "tail");
-    std::string output = capture.Finish();
-    EXPECT_EQ("\r\nWhoops! The display buffer is full!\n\r\nDisplay buffer size is 40000\n\r\nUsed is 40001\n",
-              output);
-    ASSERT_EQ(40002u, stream.size());
-    EXPECT_EQ(NL(0) + Repeat(F(1) + F(0), 9999) + F(1) + EOT, stream);
+    EXPECT_EQ("", capture.Finish());
+    EXPECT_TRUE(displayLimitReached);
+    EXPECT_FALSE(lineLimitReached);
+    EXPECT_EQ(NL(0) + Repeat(F(1) + F(0), 10001) + T("tail") + EOT, stream);
 }
 
 TEST(RenderDriver, TokenWritingPastTheMarkKeepsEverything) {
@@ -353,7 +356,7 @@ TEST(RenderTags, Images) {
     // the label is cut to 99 characters before its quotes go
     std::string stream = Render("<img alt=\"" + std::string(120, 'x') + "\">");
     EXPECT_STREAM(NL(0) + T("[" + std::string(97, 'x')) + NL(0) + EOT, stream);
-    EXPECT_STREAM(NL(0) + T("xy") + EOT, Render("x<img alt=\"two words\">y", RenderSettings{false, "a.htm"}));
+    EXPECT_STREAM(NL(0) + T("xy") + EOT, Render("x<img alt=\"two words\">y", RenderSettings(false, "a.htm")));
 }
 
 TEST(RenderTags, NumberedItems) {
@@ -420,7 +423,7 @@ TEST(RenderAnchors, RuleInsideLinkRestoresBold) {
 
 TEST(RenderAnchors, NamedAnchorsBeyond200AreWarned) {
     CaptureStdout capture;
-    std::string stream = Render(Repeat("<a name=n>", 202), RenderSettings{true, "many.htm"});
+    std::string stream = Render(Repeat("<a name=n>", 202), RenderSettings(true, "many.htm"));
     EXPECT_EQ(Repeat("\r\nInsertAnchor() -- too many named anchors in 'many.htm'\n", 2), capture.Finish());
     EXPECT_EQ(NL(0) + Repeat(A("n", ""), 202) + EOT, stream);
     CaptureStdout again;

@@ -1,0 +1,236 @@
+// parts.cpp -- long documents as parts: a finished stream that passes what
+// one record holds is cut where lines begin into streams of their own, each
+// one restoring the state the handheld would lose at the cut and linked to
+// its neighbours by navigation lines.
+#include <string>
+#include <vector>
+
+#include "render/render.h"
+
+namespace {
+
+// The state in force where a line begins.
+struct PartState {
+    int font = stdFont;
+    bool underline = false;
+    bool strike = false;
+    size_t link = 0;       // offset of the ITEM_ANCHOR of an open link
+    bool linkOpen = false;
+};
+
+struct PartLine {
+    size_t start = 0;      // offset of the line's ITEM_NEWLINE
+    size_t end = 0;        // offset of the next line's, or of the closing ITEM_EOT
+    int namedAnchors = 0;
+    PartState state;       // at the line's start
+};
+
+// The lines of a stream, with what the cut before each one needs to know.
+// Returns false when the stream does not begin with ITEM_NEWLINE.
+bool partsLines(const unsigned char* stream, size_t length, std::vector<PartLine>& lines) {
+    if (length == 0 || stream[0] != ITEM_NEWLINE) return false;
+    const unsigned char* end = stream + length;
+    PartState state;
+    for (const unsigned char* item = stream; item != nullptr; item = NextItem(item, end)) {
+        size_t offset = static_cast<size_t>(item - stream);
+        if (*item == ITEM_EOT) break;
+        switch (*item) {
+            case ITEM_NEWLINE:
+                if (!lines.empty()) lines.back().end = offset;
+                lines.push_back(PartLine{offset, length, 0, state});
+                break;
+            case ITEM_FONT: if (item + 1 < end) state.font = item[1]; break;
+            case ITEM_UNDERLINE: if (item + 1 < end) state.underline = item[1] != 0; break;
+            case ITEM_STRIKETHROUGH: if (item + 1 < end) state.strike = item[1] != 0; break;
+            case ITEM_ANCHOR: {
+                // a link lasts up to the next anchor item
+                const unsigned char* name = item + 1;
+                bool named = name < end && *name != 0;
+                const unsigned char* href = name;
+                while (href < end && *href != 0) ++href;
+                ++href;
+                state.linkOpen = href < end && *href != 0;
+                state.link = offset;
+                if (named) ++lines.back().namedAnchors;
+                break;
+            }
+            default: break;
+        }
+        lines.back().end = static_cast<size_t>((NextItem(item, end) ? NextItem(item, end) : end) - stream);
+    }
+    return true;
+}
+
+size_t partsDigits(size_t number) { return std::to_string(number).size(); }
+
+// Bytes of the anchor item at offset in the stream (name and href).
+size_t partsAnchorSize(const unsigned char* stream, size_t length, size_t offset) {
+    const unsigned char* next = NextItem(stream + offset, stream + length);
+    return static_cast<size_t>((next ? next : stream + length) - (stream + offset));
+}
+
+// Bytes of the items that restore a state after a cut, or end it before one
+// (the closing anchor item is three bytes).
+size_t partsRestoreSize(const unsigned char* stream, size_t length, const PartState& state, bool closing) {
+    size_t size = 0;
+    if (state.font != stdFont) size += 2;
+    if (state.underline) size += 2;
+    if (state.strike) size += 2;
+    if (state.linkOpen) {
+        const unsigned char* name = stream + state.link + 1;
+        size_t nameBytes = std::char_traits<char>::length(reinterpret_cast<const char*>(name));
+        size += closing ? 3 : partsAnchorSize(stream, length, state.link) - nameBytes;
+    }
+    return size;
+}
+
+void partsAppendRestore(std::string& out, const unsigned char* stream, const PartState& state) {
+    if (state.font != stdFont) { out += static_cast<char>(ITEM_FONT); out += static_cast<char>(state.font); }
+    if (state.underline) { out += static_cast<char>(ITEM_UNDERLINE); out += '\1'; }
+    if (state.strike) { out += static_cast<char>(ITEM_STRIKETHROUGH); out += '\1'; }
+    if (state.linkOpen) {
+        // the anchor that started the link, without its name: the named
+        // place stays where it was
+        const char* name = reinterpret_cast<const char*>(stream + state.link + 1);
+        const char* href = name + std::char_traits<char>::length(name) + 1;
+        out += static_cast<char>(ITEM_ANCHOR);
+        out += '\0';
+        out += href;
+        out += '\0';
+    }
+}
+
+void partsAppendClose(std::string& out, const PartState& state) {
+    if (state.linkOpen) out += std::string{static_cast<char>(ITEM_ANCHOR), '\0', '\0'};
+    if (state.font != stdFont) { out += static_cast<char>(ITEM_FONT); out += static_cast<char>(stdFont); }
+    if (state.underline) { out += static_cast<char>(ITEM_UNDERLINE); out += '\0'; }
+    if (state.strike) { out += static_cast<char>(ITEM_STRIKETHROUGH); out += '\0'; }
+}
+
+const std::string kEmptyLine{static_cast<char>(ITEM_NEWLINE), static_cast<char>(ITEM_POSITION), '\0'};
+
+// A line holding one link to part target of count.
+std::string partsNavigation(const std::string& path, size_t target, size_t count, bool back) {
+    std::string text = "Part " + std::to_string(target) + " of " + std::to_string(count);
+    text = back ? "<< " + text : text + " >>";
+    std::string line = kEmptyLine;
+    line += static_cast<char>(ITEM_ANCHOR);
+    line += '\0';
+    line += RenderPartReference(path, target);
+    line += '\0';
+    line += static_cast<char>(ITEM_TEXT);
+    line += text;
+    line += '\0';
+    line += std::string{static_cast<char>(ITEM_ANCHOR), '\0', '\0'};
+    return line;
+}
+
+// The most bytes a navigation line can take when part numbers have at most
+// digits digits.
+size_t partsNavigationSize(const std::string& path, size_t digits) {
+    // NEWLINE, POSITION 0; ANCHOR, "", path "/k"; TEXT "<< Part k of n"; ANCHOR "", ""
+    return 3 + (3 + path.size() + 1 + digits) + (2 + 12 + 2 * digits) + 3;
+}
+
+// Splits the lines into parts given that part numbers have at most digits
+// digits: the first line of each part, and the end.
+std::vector<size_t> partsPlan(const unsigned char* stream, size_t length, const std::vector<PartLine>& lines,
+                              const PartLimits& limits, const std::string& path, size_t digits) {
+    const size_t navigation = partsNavigationSize(path, digits);
+    std::vector<size_t> firsts;
+    size_t first = 0;
+    while (first < lines.size()) {
+        firsts.push_back(first);
+        bool opening = first > 0;
+        size_t bytes = 1;  // ITEM_EOT
+        int lineCount = 0, anchors = 0;
+        if (opening) {
+            bytes += navigation + kEmptyLine.size() + partsRestoreSize(stream, length, lines[first].state, false);
+            lineCount += 2;
+        }
+        // As the last part, with the rest of the lines?
+        size_t restBytes = bytes;
+        int restLines = lineCount, restAnchors = 0;
+        for (size_t i = first; i < lines.size(); ++i) {
+            restBytes += lines[i].end - lines[i].start;
+            ++restLines;
+            restAnchors += lines[i].namedAnchors;
+        }
+        if ((limits.bytes == 0 || restBytes <= limits.bytes) && (limits.lines == 0 || restLines <= limits.lines) &&
+            (limits.namedAnchors == 0 || restAnchors <= limits.namedAnchors))
+            break;
+        // Otherwise as many lines as fit with the closing navigation.
+        bytes += kEmptyLine.size() + navigation;
+        lineCount += 2;
+        size_t next = first;
+        while (next < lines.size()) {
+            size_t lineBytes = lines[next].end - lines[next].start;
+            size_t closeBytes = next + 1 < lines.size()
+                                    ? partsRestoreSize(stream, length, lines[next + 1].state, true)
+                                    : 0;
+            bool fits = (limits.bytes == 0 || bytes + lineBytes + closeBytes <= limits.bytes) &&
+                        (limits.lines == 0 || lineCount + 1 <= limits.lines) &&
+                        (limits.namedAnchors == 0 || anchors + lines[next].namedAnchors <= limits.namedAnchors);
+            if (!fits && next > first) break;
+            bytes += lineBytes;
+            ++lineCount;
+            anchors += lines[next].namedAnchors;
+            ++next;
+            if (!fits) break;  // a line too large for any part is a part of its own
+        }
+        first = next;
+    }
+    firsts.push_back(lines.size());
+    return firsts;
+}
+
+}  // namespace
+
+std::string RenderPartReference(const std::string& path, size_t part) {
+    return part <= 1 ? path : path + "/" + std::to_string(part);
+}
+
+bool RenderStreamFits(const unsigned char* stream, size_t length, const PartLimits& limits) {
+    if (limits.bytes != 0 && length > limits.bytes) return false;
+    std::vector<PartLine> lines;
+    if (!partsLines(stream, length, lines)) return true;
+    if (limits.lines != 0 && lines.size() > static_cast<size_t>(limits.lines)) return false;
+    int anchors = 0;
+    for (const PartLine& line : lines) anchors += line.namedAnchors;
+    return limits.namedAnchors == 0 || anchors <= limits.namedAnchors;
+}
+
+std::vector<std::string> RenderSplitParts(const unsigned char* stream, size_t length,
+                                          const PartLimits& limits, const std::string& path) {
+    std::vector<std::string> parts;
+    std::vector<PartLine> lines;
+    if (!partsLines(stream, length, lines) || RenderStreamFits(stream, length, limits)) {
+        parts.emplace_back(reinterpret_cast<const char*>(stream), length);
+        return parts;
+    }
+    std::vector<size_t> firsts;
+    for (size_t digits = 1;; ++digits) {
+        firsts = partsPlan(stream, length, lines, limits, path, digits);
+        if (partsDigits(firsts.size() - 1) <= digits) break;
+    }
+    size_t count = firsts.size() - 1;
+    for (size_t k = 1; k <= count; ++k) {
+        size_t first = firsts[k - 1], next = firsts[k];
+        std::string part;
+        if (k > 1) {
+            part += partsNavigation(path, k - 1, count, true);
+            part += kEmptyLine;
+            partsAppendRestore(part, stream, lines[first].state);
+        }
+        part.append(reinterpret_cast<const char*>(stream) + lines[first].start,
+                    lines[next - 1].end - lines[first].start);
+        if (k < count) {
+            partsAppendClose(part, lines[next].state);
+            part += kEmptyLine;
+            part += partsNavigation(path, k + 1, count, false);
+        }
+        part += static_cast<char>(ITEM_EOT);
+        parts.push_back(std::move(part));
+    }
+    return parts;
+}

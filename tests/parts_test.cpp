@@ -1,0 +1,309 @@
+// Long documents stored as linked parts, links to named places in them, and
+// one record per file whatever spelling reaches it: the real leafconv in a
+// temporary directory, the database read back.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "database/database.h"
+#include "render/render.h"
+#include "tests/record_reader.h"
+#include "tests/test_util.h"
+
+namespace {
+
+RunResult Leafconv(const TempDir& dir, const std::vector<std::string>& arguments) {
+    return RunProgram(LEAFCONV_EXE, arguments, dir.path());
+}
+
+std::string Expanded(const StoredRecord& record) {
+    if (!record.compressed) return record.body;
+    std::vector<unsigned char> out;
+    DecompressBytes(reinterpret_cast<const unsigned char*>(record.body.data()), record.body.size(), out);
+    return std::string(out.begin(), out.end());
+}
+
+// What a stream holds, item by item.
+struct Walk {
+    int lines = 0;
+    int namedAnchors = 0;
+    std::string text;                 // every text run but the navigation's
+    std::vector<std::string> hrefs;   // every non-empty href
+    std::vector<std::string> items;   // DumpItem-like names, in order
+};
+
+Walk WalkStream(const std::string& stream) {
+    Walk walk;
+    const unsigned char* start = reinterpret_cast<const unsigned char*>(stream.data());
+    const unsigned char* end = start + stream.size();
+    for (const unsigned char* item = start; item != nullptr; item = NextItem(item, end)) {
+        const char* operand = reinterpret_cast<const char*>(item + 1);
+        switch (*item) {
+            case ITEM_NEWLINE: ++walk.lines; break;
+            case ITEM_TEXT: {
+                std::string run = operand;
+                if (run.find("Part ") == std::string::npos) walk.text += run;
+                break;
+            }
+            case ITEM_ANCHOR: {
+                std::string href = operand + std::strlen(operand) + 1;
+                if (*operand != 0) ++walk.namedAnchors;
+                if (!href.empty()) walk.hrefs.push_back(href);
+                break;
+            }
+            default: break;
+        }
+    }
+    return walk;
+}
+
+// Every part is a finished stream within the limits, with the navigation
+// lines the issue of the parts asks for; returns the parts' expanded bodies.
+std::vector<std::string> CheckParts(const std::vector<StoredRecord>& records, const std::string& title,
+                                    const std::string& path, size_t bytes) {
+    std::vector<std::string> bodies;
+    size_t count = 0;
+    for (const StoredRecord& record : records)
+        if (record.key == title + "@@[" + path + "]" || record.key.rfind(title + "::[" + path + "/", 0) == 0) ++count;
+    for (size_t k = 1; k <= count; ++k) {
+        std::string key = k == 1 ? title + "@@[" + path + "]" : title + "::[" + path + "/" + std::to_string(k) + "]";
+        const StoredRecord* found = nullptr;
+        for (const StoredRecord& record : records)
+            if (record.key == key) found = &record;
+        EXPECT_NE(nullptr, found) << key;
+        if (found == nullptr) return bodies;
+        std::string body = Expanded(*found);
+        EXPECT_EQ(std::to_string(found->body.size()), found->length);
+        EXPECT_LE(body.size(), bytes) << key;
+        EXPECT_EQ(Bytes({ITEM_NEWLINE, ITEM_POSITION}), body.substr(0, 2)) << key;
+        EXPECT_EQ(ITEM_EOT, body.back()) << key;
+        Walk walk = WalkStream(body);
+        EXPECT_LE(walk.lines, 500) << key;
+        EXPECT_LE(walk.namedAnchors, 200) << key;
+        std::string n = std::to_string(count);
+        std::string back = Bytes({ITEM_NEWLINE, ITEM_POSITION, 0, ITEM_ANCHOR, 0}) +
+                           (k == 2 ? path : path + "/" + std::to_string(k - 1)) + '\0' + Bytes({ITEM_TEXT}) +
+                           "<< Part " + std::to_string(k - 1) + " of " + n + '\0' +
+                           Bytes({ITEM_ANCHOR, 0, 0, ITEM_NEWLINE, ITEM_POSITION, 0});
+        std::string next = Bytes({ITEM_NEWLINE, ITEM_POSITION, 0, ITEM_NEWLINE, ITEM_POSITION, 0, ITEM_ANCHOR, 0}) +
+                           path + "/" + std::to_string(k + 1) + '\0' + Bytes({ITEM_TEXT}) + "Part " +
+                           std::to_string(k + 1) + " of " + n + " >>" + '\0' + Bytes({ITEM_ANCHOR, 0, 0, ITEM_EOT});
+        if (k > 1) {
+            EXPECT_EQ(Hex(back), Hex(body.substr(0, back.size()))) << key;
+        }
+        if (k < count) {
+            EXPECT_EQ(Hex(next), Hex(body.substr(body.size() - std::min(body.size(), next.size())))) << key;
+        }
+        bodies.push_back(body);
+    }
+    return bodies;
+}
+
+std::string Repeat(const std::string& piece, int count) {
+    std::string result;
+    for (int i = 0; i < count; ++i) result += piece;
+    return result;
+}
+
+std::string Rendered(const std::string& html, bool* cut) {
+    std::string body = RenderedBody(html);
+    *cut = lineLimitReached || displayLimitReached;
+    return body;
+}
+
+// The longest document of the form head + filler * count + "end" that the
+// renderer still takes as one record (count found by bisection).
+int LastCountInOneRecord(const std::string& head, const std::string& filler) {
+    int low = 0, high = 1;
+    bool cut = false;
+    while (Rendered(head + Repeat(filler, high) + "end\n", &cut), !cut) high *= 2;
+    while (high - low > 1) {
+        int middle = (low + high) / 2;
+        Rendered(head + Repeat(filler, middle) + "end\n", &cut);
+        (cut ? high : low) = middle;
+    }
+    return low;
+}
+
+}  // namespace
+
+// Just under each limit a document is one record, byte for byte as the
+// renderer makes it; just over it, parts that together hold every word.
+TEST(LongDocuments, JustUnderAndJustOverEachLimit) {
+    struct Case {
+        const char* what;
+        std::string head, filler;
+        bool compress;
+        bool byLines;  // which limit the document passes
+    };
+    // lines: short lines; bytes: font switches, dense in bytes, few lines
+    const std::vector<Case> cases = {
+        {"lines", "\n", "w<br>", false, true},
+        {"bytes", "\n" + Repeat("word <b>x</b><i>y</i><s>z</s> <br>", 50), Repeat("<b></b>", 50) + "x<br>", false, false},
+        {"bytes with -c", "\n" + Repeat("word <b>x</b><i>y</i><s>z</s> <br>", 50), Repeat("<b></b>", 50) + "x<br>", true,
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        int last = LastCountInOneRecord(c.head, c.filler);
+        ASSERT_GT(last, 0);
+        std::string under = c.head + Repeat(c.filler, last) + "end\n";
+        std::string over = c.head + Repeat(c.filler, last + 1) + "end\n";
+        RenderedBody(over);
+        EXPECT_EQ(c.byLines, lineLimitReached);
+        EXPECT_EQ(!c.byLines, displayLimitReached);
+        TempDir dir;
+        WriteFile(dir / "under.htm", under);
+        WriteFile(dir / "over.htm", over);
+        std::vector<std::string> arguments;
+        if (c.compress) arguments.push_back("-c");
+        arguments.insert(arguments.end(), {"-t", "U", "under.htm", "-t", "O", "over.htm"});
+        RunResult run = Leafconv(dir, arguments);
+        ASSERT_EQ(0, run.status) << run.output;
+        std::vector<StoredRecord> records = SplitRecords(ReadFile(dir / "html.pdb"));
+        ASSERT_GE(records.size(), 3u);
+
+        // under: today's record and today's messages
+        EXPECT_EQ("U@@[under.htm]", records[0].key);
+        std::string whole = RenderedBody(under);
+        EXPECT_EQ(Hex(whole), Hex(Expanded(records[0])));
+        size_t overAt = run.output.find("Processing 'over.htm'");
+        ASSERT_NE(std::string::npos, overAt);
+        EXPECT_EQ(std::string::npos, run.output.substr(0, overAt).find("parts"));
+
+        // over: parts, one message, every word kept
+        std::string all = RenderedBody(over);
+        std::vector<std::string> parts = CheckParts(records, "O", "over.htm", c.compress ? 15000 : 40000);
+        ASSERT_GE(parts.size(), 2u);
+        EXPECT_NE(std::string::npos, run.output.find("Processing 'over.htm' ... \nThis document is stored in " +
+                                                     std::to_string(parts.size()) + " parts.\n\n"));
+        EXPECT_EQ(std::string::npos, run.output.find("exceeds", overAt));
+        EXPECT_EQ(std::string::npos, run.output.find("skipped"));
+        std::string text;
+        long total = static_cast<long>(Expanded(records[0]).size());
+        for (const std::string& part : parts) {
+            text += WalkStream(part).text;
+            total += static_cast<long>(part.size());
+        }
+        EXPECT_EQ(WalkStream(all).text, text);
+        EXPECT_NE(std::string::npos, run.output.find("Total uncompressed size   = " + std::to_string(total) + " bytes\n"));
+        for (const StoredRecord& record : records) {
+            if (c.compress && record.key != "U@@[under.htm]") {
+                EXPECT_TRUE(record.compressed) << record.key;
+            }
+        }
+    }
+}
+
+// At a cut the next part restores the font, underline, strike-through and
+// the open link, after its navigation; the part before closes the link and
+// leaves the navigation line plain.
+TEST(LongDocuments, StateRestoredAtTheCut) {
+    TempDir dir;
+    WriteFile(dir / "t.htm", "\n<p>target\n");
+    WriteFile(dir / "long.htm", "\n<b><i><s><a href=\"t.htm\">" + Repeat("w<br>", 700) + "</a></s></i></b>end\n");
+    RunResult run = Leafconv(dir, {"-t", "L", "long.htm"});
+    ASSERT_EQ(0, run.status);
+    std::vector<std::string> parts = CheckParts(SplitRecords(ReadFile(dir / "html.pdb")), "L", "long.htm", 40000);
+    ASSERT_EQ(2u, parts.size());
+    std::string link = Bytes({ITEM_ANCHOR, 0}) + "\"t.htm\"" + '\0';
+    std::string closing = Bytes({ITEM_ANCHOR, 0, 0, ITEM_FONT, stdFont, ITEM_UNDERLINE, 0, ITEM_STRIKETHROUGH, 0,
+                                 ITEM_NEWLINE, ITEM_POSITION, 0, ITEM_NEWLINE, ITEM_POSITION, 0, ITEM_ANCHOR, 0});
+    EXPECT_NE(std::string::npos, parts[0].find(Bytes({ITEM_TEXT}) + "w" + '\0' + closing + "long.htm/2"));
+    std::string opening = Bytes({ITEM_ANCHOR, 0, 0, ITEM_NEWLINE, ITEM_POSITION, 0, ITEM_FONT, boldFont,
+                                 ITEM_UNDERLINE, 1, ITEM_STRIKETHROUGH, 1}) +
+                          link + Bytes({ITEM_NEWLINE, ITEM_POSITION, 0, ITEM_TEXT}) + "w";
+    EXPECT_NE(std::string::npos, parts[1].find(opening)) << Hex(parts[1].substr(0, 80));
+}
+
+// A link to a named place leads to the part that holds it, from another
+// document and from the document itself; a name in part 1 keeps its link.
+// Compressed records are compressed again and the totals follow.
+TEST(LongDocuments, FragmentLinksLeadToThePartHoldingTheName) {
+    for (bool compress : {false, true}) {
+        SCOPED_TRACE(compress ? "-c" : "plain");
+        TempDir dir;
+        std::string page = "\n";
+        for (int i = 1; i <= 1300; ++i) {
+            if (i % 100 == 0) page += "<a name=\"s" + std::to_string(i) + "\"></a>";
+            page += "line " + std::to_string(i) + "<br>";
+        }
+        page += "<a href=\"Long.htm#s1200\">back</a>\n";
+        WriteFile(dir / "Long.htm", page);
+        WriteFile(dir / "other.htm", "\n<a href=\"long.htm#s1200\">far</a> <a href=\"long.htm#s100\">near</a> "
+                                     "<a href=\"long.htm\">top</a>\n");
+        std::vector<std::string> arguments = {"-t", "L", "Long.htm", "other.htm"};
+        if (compress) arguments.insert(arguments.begin(), "-c");
+        RunResult run = Leafconv(dir, arguments);
+        ASSERT_EQ(0, run.status);
+        std::vector<StoredRecord> records = SplitRecords(ReadFile(dir / "html.pdb"));
+        std::vector<std::string> parts = CheckParts(records, "L", "long.htm", compress ? 15000 : 40000);
+        ASSERT_GE(parts.size(), 3u);
+        size_t holder = 0;
+        for (size_t k = 0; k < parts.size(); ++k)
+            if (parts[k].find(std::string("\1\"s1200\"", 8)) != std::string::npos) holder = k + 1;
+        ASSERT_GE(holder, 3u);
+        std::string far = "\"long.htm/" + std::to_string(holder) + "#s1200\"";
+        std::vector<std::string> self = WalkStream(parts.back()).hrefs;
+        EXPECT_EQ("\"Long.htm/" + std::to_string(holder) + "#s1200\"", self[self.size() - 1]);
+        const StoredRecord* other = nullptr;
+        long uncompressed = 0, stored = 0;
+        for (const StoredRecord& record : records) {
+            if (record.key == "other.htm@@[other.htm]") other = &record;
+            uncompressed += static_cast<long>(Expanded(record).size());
+            stored += static_cast<long>(record.body.size());
+        }
+        ASSERT_NE(nullptr, other);
+        EXPECT_EQ(compress, other->compressed);
+        EXPECT_EQ((std::vector<std::string>{far, "\"long.htm#s100\"", "\"long.htm\""}), WalkStream(Expanded(*other)).hrefs);
+        EXPECT_NE(std::string::npos, run.output.find("Total uncompressed size   = " + std::to_string(uncompressed)));
+        if (compress) {
+            EXPECT_NE(std::string::npos, run.output.find("Compressed + uncompressed = " + std::to_string(stored)));
+        }
+    }
+}
+
+// One file reached under several spellings is one record; the links are
+// written with the path of the first spelling, fragment kept.
+TEST(OneRecordPerFile, SpellingsOfOneFile) {
+    TempDir dir;
+    WriteFile(dir / "sub/keep.htm", "\n");
+    WriteFile(dir / "x.htm", "\n<p>x\n");
+    WriteFile(dir / "index.htm", "\n<a href=\"x.htm\">1</a> <a href=\"./x.htm#n\">2</a> "
+                                 "<a href=\"././x.htm\">3</a> <a href=\"sub/../x.htm\">4</a>\n");
+    RunResult run = Leafconv(dir, {"-t", "S", "index.htm"});
+    ASSERT_EQ(0, run.status);
+    std::vector<StoredRecord> records = SplitRecords(ReadFile(dir / "html.pdb"));
+    EXPECT_EQ((std::vector<std::string>{"S@@[index.htm]", "S::[x.htm]"}), Keys(records));
+    EXPECT_EQ((std::vector<std::string>{"\"x.htm\"", "x.htm#n\"", "x.htm", "\"sub/../x.htm\""}),
+              WalkStream(records[0].body).hrefs);
+
+    // a document named for conversion, reached by a link under another
+    // spelling: no second record
+    TempDir named;
+    WriteFile(named / "index.htm", "\n<a href=\"./x.htm#top\">x</a>\n");
+    WriteFile(named / "x.htm", "\n<a href=\"./index.htm\">home</a> <a href=\"./Index.htm#a\">a</a>\n");
+    run = Leafconv(named, {"-t", "S", "index.htm"});
+    ASSERT_EQ(0, run.status);
+    records = SplitRecords(ReadFile(named / "html.pdb"));
+    EXPECT_EQ((std::vector<std::string>{"S@@[index.htm]", "S::[./x.htm]"}), Keys(records));
+    EXPECT_EQ((std::vector<std::string>{"\"./x.htm#top\""}), WalkStream(records[0].body).hrefs);
+    EXPECT_EQ((std::vector<std::string>{"index.htm", "index.htm#a\""}), WalkStream(records[1].body).hrefs);
+}
+
+// Three pages whose links keep adding "./" used to fill the registry with
+// copies (1,996 records); each is stored once.
+TEST(OneRecordPerFile, SpellingsDoNotRunAway) {
+    TempDir dir;
+    WriteFile(dir / "index.htm", "first\n<a href=\"./x.htm\">x</a> <a href=\"./sub/y.htm\">y</a>\n");
+    WriteFile(dir / "x.htm", "first\n<a href=\"./sub/y.htm\">y</a>\n");
+    WriteFile(dir / "sub/y.htm", "first\n<a href=\"../x.htm\">x</a>\n");
+    RunResult run = RunProgram("/usr/bin/timeout", {"60", LEAFCONV_EXE, "-t", "R", "index.htm"}, dir.path());
+    ASSERT_EQ(0, run.status);
+    std::vector<std::string> keys = Keys(SplitRecords(ReadFile(dir / "html.pdb")));
+    std::sort(keys.begin(), keys.end());
+    EXPECT_EQ((std::vector<std::string>{"R::[./sub/y.htm]", "R::[./x.htm]", "R@@[index.htm]"}), keys);
+    EXPECT_EQ(std::string::npos, run.output.find("too many links"));
+}
