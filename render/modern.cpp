@@ -517,10 +517,18 @@ void modernPreEndRun() {
     if (mLine.words) {
         int space = FontTextWidth(mWord.atoms.empty() ? 0 : static_cast<int>(mWord.atoms.back().font), " ", 1);
         if (mLine.x + space > x) x = mLine.x + space;
-        if (x + mWord.x > mRight) {
+    }
+    int continued = modernIndent() + 10;
+    if (x + mWord.x > mRight && x > continued) {
+        // wrapped before the run; a run that begins the line far right (after
+        // leading blanks) goes to where a wrapped line goes on, on this line
+        if (mLine.words) {
             modernPreWrap(mRunColumn);
-            x = modernPreLeft();
+        } else {
+            mPreWrapped = true;
+            mPreWrapColumn = mRunColumn;
         }
+        x = modernPreLeft();
     }
     while (x + mWord.x > mRight) {
         // a run wider than the whole room is cut after its last character that fits

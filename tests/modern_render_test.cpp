@@ -177,6 +177,9 @@ TEST(ModernRender, PreformattedText) {
         // with its columns counted from the wrap
         {"<pre>aaaaaaaaaa bbbbbbbbbb cccccccccc dddddddddd e</pre>",
          NL(0) + T("aaaaaaaaaa") + POS(55) + T("bbbbbbbbbb") + POS(110) + T("cccccccccc") + NL(10) + T("dddddddddd") + POS(65) + T("e")},
+        // a line's first run that starts too far right goes on where a
+        // wrapped line would, on the same line
+        {"<pre>                              array\n x</pre>", NL(0) + POS(10) + T("array") + NL(0) + POS(5) + T("x")},
         // a run wider than the room is cut after its last character that fits
         {"<pre>xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx</pre>",
          NL(0) + T("xxxxxxxxxxxxxxxxxxxxxxxxxx") + NL(10) + T("xxxxxxxxxxxxxxxxxxxxxxxxx") + NL(10) + T("xx")},
