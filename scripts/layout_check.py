@@ -14,8 +14,9 @@ lines of the page's records (the parts of a long page together):
   that is not empty, or with a column's header and ": " followed by it (a
   stacked table names each cell by its column).
 
-Words are compared in ASCII letters, digits and punctuation only, so the
-page's character set and the handheld's do not matter; lines whose first
+Words are compared in ASCII letters, digits and punctuation only (without
+"?", which stands for what the handheld cannot show), so the page's
+character set and the handheld's do not matter; lines whose first
 word has none of them are not counted. A header row (th cells only, first in
 its table or in thead) is counted apart: a stacked table names its columns
 instead of drawing it. Prints the totals, and with --misses N the first N
@@ -31,7 +32,10 @@ from wordcount import read_records  # noqa: E402
 
 HIDDEN = {"head", "script", "style", "template", "noscript", "svg", "math", "canvas", "audio",
           "video", "iframe", "object", "select", "textarea", "button", "title"}
-ASCII = re.compile(r"[^\x21-\x7e]")
+# Characters the handheld's set lacks arrive as "?": both sides drop them,
+# with every byte beyond ASCII.
+ASCII = re.compile(r"[^\x21-\x3e\x40-\x7e]")
+OTHER = re.compile(r"[^\x20-\x3e\x40-\x7e]")
 
 
 def ascii_word(text):
@@ -77,10 +81,10 @@ class Page(html.parser.HTMLParser):
                 table["thead"] = False
             elif tag == "tr":
                 self.end_row()
-                table["row"] = {"cells": [], "head": table["thead"]}
+                self.begin_row(table)
             elif tag in ("td", "th"):
                 if table["row"] is None:
-                    table["row"] = {"cells": [], "head": table["thead"]}
+                    self.begin_row(table)
                 table["row"]["cells"].append([tag, ""])
 
     def handle_startendtag(self, tag, attrs):
@@ -104,29 +108,36 @@ class Page(html.parser.HTMLParser):
                 for line in text.split("\n"):
                     word = ascii_word(line)
                     if word:
-                        self.items.append(("pre", word, None))
+                        self.items.append(["pre", word, None])
         elif tag == "table" and self.tables:
             self.end_row()
             self.tables.pop()
         elif tag == "tr" and self.tables:
             self.end_row()
 
+    def begin_row(self, table):
+        # the row's place among the page's items is where it begins; its
+        # word is known when it ends
+        item = ["row", "", ""]
+        self.items.append(item)
+        table["row"] = {"cells": [], "head": table["thead"], "item": item}
+
     def end_row(self):
         table = self.tables[-1]
         row = table["row"]
         table["row"] = None
-        if row is None or not row["cells"]:
+        if row is None:
             return
         table["rows"] += 1
         cells = row["cells"]
         heading = all(kind == "th" for kind, _ in cells) and (row["head"] or table["rows"] == 1)
-        if heading and len(cells) > 1:
+        if heading and len(cells) > 1 and not table["headers"]:
             table["headers"] = [" ".join(text.split()) for _, text in cells]
         for index, (_, text) in enumerate(cells):
             word = ascii_word(text)
             if word:
                 header = table["headers"][index] if index < len(table["headers"]) else ""
-                self.items.append(("header" if heading and len(cells) > 1 else "row", word, header))
+                row["item"][:] = ["header" if heading and len(cells) > 1 else "row", word, header]
                 return
 
     def handle_data(self, data):
@@ -168,7 +179,7 @@ def stream_lines(body):
         else:
             i += 1
     lines.append("".join(line))
-    return [ASCII.sub(" ", text).strip() for text in lines if not NAVIGATION.match(text.strip())]
+    return [OTHER.sub("", text).strip() for text in lines if not NAVIGATION.match(text.strip())]
 
 
 def main():
@@ -196,6 +207,14 @@ def main():
             documents[path] = {}
             order.append(path)
         documents[path][number] = body
+    def begins(text, word):
+        """The text begins with the word, or with its start up to a hyphen
+        where the line broke."""
+        if text.startswith(word):
+            return True
+        first = text.split()[0] if text.split() else ""
+        return first.endswith("-") and word.startswith(first)
+
     totals = {"pre": [0, 0], "row": [0, 0], "header": [0, 0]}
     misses = []
     seen = set()
@@ -213,12 +232,16 @@ def main():
         for number in sorted(documents[path]):
             lines += stream_lines(documents[path][number])
         at = 0
+        shared = -1  # the line a row began, which its first preformatted line may begin too
         for kind, word, header in page.items:
+            if not word:
+                continue
             totals[kind][0] += 1
             found = None
-            for j in range(at, len(lines)):
+            start = at + 1 if kind != "pre" and at == shared else at
+            for j in range(start, len(lines)):
                 text = lines[j]
-                if text.startswith(word):
+                if begins(text, word):
                     found = j
                     break
                 # a run wider than the screen is cut: the line holds its start
@@ -227,11 +250,11 @@ def main():
                     break
                 if header and text.startswith(ASCII.sub("", header.split()[0]) if header.split() else "\0"):
                     rest = text.split(":", 1)
-                    if len(rest) == 2 and rest[1].strip().startswith(word):
+                    if len(rest) == 2 and begins(rest[1].strip(), word):
                         found = j
                         break
                     # the header took the line; the cell goes on below it
-                    if len(rest) == 2 and not rest[1].strip() and j + 1 < len(lines) and lines[j + 1].startswith(word):
+                    if len(rest) == 2 and not rest[1].strip() and j + 1 < len(lines) and begins(lines[j + 1], word):
                         found = j + 1
                         break
             if found is None:
@@ -239,8 +262,11 @@ def main():
                     misses.append("%s: %s %r" % (path, kind, word))
                 continue
             totals[kind][1] += 1
-            if kind != "header":  # a stacked table's header row is no line of its own
+            if kind == "row":
+                at = shared = found
+            elif kind == "pre":
                 at = found + 1
+                shared = -1
     print("pages checked: %d" % len(seen))
     for kind, label in (("pre", "preformatted lines"), ("row", "table rows"), ("header", "header rows")):
         count, found = totals[kind]
