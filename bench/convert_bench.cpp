@@ -389,9 +389,14 @@ void BenchConversionTable(int pages, int repetitions, const std::vector<std::str
            "  and pre (query outputs, program listings), read as is (modern) and with --classic\n");
     for (const BenchProfileRow& row : profileRows) {
         if (!row.hasTarget || row.classic.failed || row.modern.failed) continue;
+        // Wall time is the target's measure; the CPU time is shown beside it
+        // because on a machine shared with other work it moves less.
         double ratio = benchMedian(row.modern.seconds) / std::max(benchMedian(row.classic.seconds), 1e-9);
-        printf("  target for the %s: modern <= 1.3x classic (%s)\n", row.label.c_str(),
-               ratio <= 1.3 ? "met" : "MISSED");
+        double cpuRatio =
+            benchMedian(row.modern.cpuSeconds) / std::max(benchMedian(row.classic.cpuSeconds), 1e-9);
+        printf("  target for the %s: modern <= 1.3x classic: wall %.2fx (%s), cpu %.2fx (%s)\n",
+               row.label.c_str(), ratio, ratio <= 1.3 ? "met" : "MISSED", cpuRatio,
+               cpuRatio <= 1.3 ? "met" : "MISSED");
     }
 }
 
