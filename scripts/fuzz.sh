@@ -60,7 +60,8 @@ extra_flags() {
 # Inputs per target in the bounded mode; each finishes well inside a minute.
 ci_runs() {
   case "$1" in
-    render|modern|tokenizer|preview) echo 20000 ;;
+    render|tokenizer|preview) echo 20000 ;;
+    modern) echo 10000 ;;  # tables are laid out more than once per input
     roundtrip) echo 2000 ;;
     pdbopen) echo 20000 ;;  # a file is written per input
     previewdb) echo 10000 ;;  # a file is written and every page made per input
