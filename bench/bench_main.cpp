@@ -9,6 +9,7 @@
 //   --table-pages=N       the site of the table (default 2000 pages)
 //   --repetitions=N       runs per column of the table (default 5)
 //   --write-site=DIR,N    write a site of N pages into DIR, print its start page, stop
+//   --write-manual-site=DIR,N   the same for the manual-like site (tables and pre)
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -154,11 +155,15 @@ int main(int argc, char** argv) {
             tablePages = atoi(argument + 14);
         } else if (strncmp(argument, "--repetitions=", 14) == 0) {
             repetitions = atoi(argument + 14);
-        } else if (strncmp(argument, "--write-site=", 13) == 0) {
-            std::string request = argument + 13;
+        } else if (strncmp(argument, "--write-site=", 13) == 0 ||
+                   strncmp(argument, "--write-manual-site=", 20) == 0) {
+            bool manual = argument[8] == 'm';
+            std::string request = strchr(argument, '=') + 1;
             size_t comma = request.rfind(',');
             if (comma == std::string::npos) return 2;
-            std::string start = BenchMakeSite(request.substr(0, comma), atoi(request.c_str() + comma + 1));
+            std::string directory = request.substr(0, comma);
+            int pages = atoi(request.c_str() + comma + 1);
+            std::string start = manual ? BenchMakeManualSite(directory, pages) : BenchMakeSite(directory, pages);
             if (start.empty()) return 1;
             printf("%s\n", start.c_str());
             return 0;

@@ -19,6 +19,20 @@ std::string BenchMakeSite(const std::string& directory, int pages);
 // The path of page index, relative to the site's root, as it lies on disk.
 std::string BenchPagePath(int index, int pages);
 
+// One page of about 10 KB as a database manual writes it: a modern doctype
+// (HTML5, XHTML 1.0 with its XML declaration, or HTML 4.01 in turn), a style
+// sheet, navigation tables at the top and bottom, query outputs and program
+// listings in <pre> (tabs, long lines, empty lines), and data tables of 3-6
+// columns with a thead, some narrow enough for a grid and some that must be
+// stacked. Page index of pages links to its neighbours, to page 0 and to a
+// few others, through double-quoted hrefs (some with a fragment).
+std::string BenchManualPage(int index, int pages);
+// Writes a site of such pages into directory (all in one folder, as manuals
+// lie) and returns the start page's name. Every page is reachable from it.
+std::string BenchMakeManualSite(const std::string& directory, int pages);
+// The file name of page index of the manual-like site.
+std::string BenchManualPagePath(int index);
+
 // Bodies of exactly length bytes for the compression benchmarks.
 std::vector<unsigned char> BenchTextBody(size_t length);      // rendered-like stream
 std::vector<unsigned char> BenchRenderedBody(size_t length);  // the real renderer's output

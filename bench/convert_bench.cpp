@@ -18,6 +18,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 #include "bench/bench_main.h"
@@ -31,23 +32,25 @@ struct BenchSite {
     std::string startPage;
 };
 
-std::map<int, BenchSite> benchSites;
+// The generated sites by kind (false: the text site, true: the manual-like
+// site of tables and pre) and number of pages.
+std::map<std::pair<bool, int>, BenchSite> benchSites;
 
 void benchRemoveSites() {
     for (auto& entry : benchSites) BenchRemoveTree(entry.second.directory);
 }
 
-const BenchSite& benchSite(int pages) {
-    auto found = benchSites.find(pages);
+const BenchSite& benchSite(int pages, bool manual = false) {
+    auto found = benchSites.find({manual, pages});
     if (found != benchSites.end()) return found->second;
     if (benchSites.empty()) atexit(benchRemoveSites);
     char pattern[] = "/tmp/leaf-bench-site-XXXXXX";
     BenchSite site;
     if (mkdtemp(pattern) != nullptr) {
         site.directory = pattern;
-        site.startPage = BenchMakeSite(site.directory, pages);
+        site.startPage = manual ? BenchMakeManualSite(site.directory, pages) : BenchMakeSite(site.directory, pages);
     }
-    return benchSites[pages] = site;
+    return benchSites[{manual, pages}] = site;
 }
 
 struct BenchChild {
@@ -181,6 +184,20 @@ struct BenchConverterRow {
     BenchCell compressed;
 };
 
+// One site read in both profiles by the leafconv under test: the arguments
+// before the start page that make each reading.
+struct BenchProfileRow {
+    std::string label;
+    const BenchSite* site;
+    std::string classicOption;  // "" when the pages have no doctype
+    std::string modernOption;   // "" when the pages have a modern doctype
+    bool hasTarget;             // the modern reading may cost at most 1.3x
+    BenchCell classic;
+    BenchCell modern;
+    long classicBytes = 0;      // the database of the last run of each
+    long modernBytes = 0;
+};
+
 void benchPrintCell(const BenchCell& cell, bool cpu = false) {
     if (cell.failed) printf("  %8s", "failed");
     else printf("  %8.1f", benchMedian(cpu ? cell.cpuSeconds : cell.seconds) * 1e3);
@@ -270,6 +287,31 @@ void BenchConversionTable(int pages, int repetitions, const std::vector<std::str
     BenchCell baseline;
     std::string database = site.directory + "/html.pdb";
 
+    // The same two sites read in both profiles by the leafconv under test:
+    // the text site has no doctype (auto reads it classic, --modern forces
+    // the modern reading); the manual-like pages have a modern doctype (auto
+    // reads them modern, --classic forces the classic reading).
+    const BenchSite& manual = benchSite(pages, true);
+    std::vector<BenchProfileRow> profileRows;
+    profileRows.push_back({"text site", &site, "", "--modern", true, {}, {}});
+    if (!manual.startPage.empty())
+        profileRows.push_back({"manual site", &manual, "--classic", "", false, {}, {}});
+    const std::string& program = programs.back();
+    auto runProfile = [&](BenchProfileRow& row, bool modern) {
+        std::string rowDatabase = row.site->directory + "/html.pdb";
+        unlink(rowDatabase.c_str());
+        std::vector<std::string> arguments;
+        const std::string& option = modern ? row.modernOption : row.classicOption;
+        if (!option.empty()) arguments.push_back(option);
+        arguments.push_back(row.site->startPage);
+        BenchChild child = benchRunConverter(row.site->directory, arguments, program.c_str());
+        long databaseBytes = 0;
+        if (benchRecordCount(rowDatabase, &databaseBytes) != pages) child.status = -1;
+        (modern ? row.modernBytes : row.classicBytes) = databaseBytes;
+        benchMeasure(modern ? row.modern : row.classic, child);
+        unlink(rowDatabase.c_str());
+    };
+
     // Every repetition runs everything once, alternating, so that a slow
     // moment of the machine falls on all columns alike.
     for (int repetition = 0; repetition < repetitions; ++repetition) {
@@ -285,6 +327,12 @@ void BenchConversionTable(int pages, int repetitions, const std::vector<std::str
                 if (benchRecordCount(database, &databaseBytes) != pages) child.status = -1;
                 benchMeasure(compress ? row.compressed : row.plain, child);
             }
+        }
+        // Each pair back to back, the order swapped every repetition, so
+        // that neither reading always follows the same run.
+        for (BenchProfileRow& row : profileRows) {
+            runProfile(row, repetition % 2 == 1);
+            runProfile(row, repetition % 2 == 0);
         }
     }
     unlink(database.c_str());
@@ -314,6 +362,41 @@ void BenchConversionTable(int pages, int repetitions, const std::vector<std::str
         double compressed = benchMedian(last.compressed.seconds) / base;
         printf("  targets for %s: plain <= 3.5x read (%s), -c <= 4.5x read (%s)\n", last.label.c_str(),
                plain <= 3.5 ? "met" : "MISSED", compressed <= 4.5 ? "met" : "MISSED");
+    }
+
+    printf("\nThe two profiles on %d pages each, %s without -c, median of %d runs alternating with the "
+           "above:\n", pages, last.label.c_str(), repetitions);
+    printf("  %-11s  %10s  %10s  %8s  %8s  %8s  %8s  %8s  %8s  %8s  %8s\n", "", "classic ms", "modern ms",
+           "mod/cls", "cls cpu", "mod cpu", "cpu m/c", "cls peak", "mod peak", "cls db MB", "mod db MB");
+    for (const BenchProfileRow& row : profileRows) {
+        printf("  %-11s  ", row.label.c_str());
+        if (row.classic.failed) printf("%10s", "failed");
+        else printf("%10.1f", benchMedian(row.classic.seconds) * 1e3);
+        if (row.modern.failed) printf("  %10s", "failed");
+        else printf("  %10.1f", benchMedian(row.modern.seconds) * 1e3);
+        double classicWall = benchMedian(row.classic.seconds), modernWall = benchMedian(row.modern.seconds);
+        double classicCpu = benchMedian(row.classic.cpuSeconds), modernCpu = benchMedian(row.modern.cpuSeconds);
+        printf("  %7.2fx", classicWall > 0 ? modernWall / classicWall : 0);
+        benchPrintCell(row.classic, true);
+        benchPrintCell(row.modern, true);
+        printf("  %7.2fx  %8.2f  %8.2f  %9.2f  %9.2f\n", classicCpu > 0 ? modernCpu / classicCpu : 0,
+               row.classic.peakKilobytes / 1024.0, row.modern.peakKilobytes / 1024.0,
+               static_cast<double>(row.classicBytes) / (1024.0 * 1024.0),
+               static_cast<double>(row.modernBytes) / (1024.0 * 1024.0));
+    }
+    printf("  text site: the pages above (no doctype), read as is (classic) and with --modern;\n"
+           "  manual site: pages with a modern doctype, navigation tables, data tables of 3-6 columns\n"
+           "  and pre (query outputs, program listings), read as is (modern) and with --classic\n");
+    for (const BenchProfileRow& row : profileRows) {
+        if (!row.hasTarget || row.classic.failed || row.modern.failed) continue;
+        // Wall time is the target's measure; the CPU time is shown beside it
+        // because on a machine shared with other work it moves less.
+        double ratio = benchMedian(row.modern.seconds) / std::max(benchMedian(row.classic.seconds), 1e-9);
+        double cpuRatio =
+            benchMedian(row.modern.cpuSeconds) / std::max(benchMedian(row.classic.cpuSeconds), 1e-9);
+        printf("  target for the %s: modern <= 1.3x classic: wall %.2fx (%s), cpu %.2fx (%s)\n",
+               row.label.c_str(), ratio, ratio <= 1.3 ? "met" : "MISSED", cpuRatio,
+               cpuRatio <= 1.3 ? "met" : "MISSED");
     }
 }
 

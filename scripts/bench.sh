@@ -4,8 +4,10 @@
 # 500- and 2,000-page sites with and without "-c", a side-by-side table of
 # the conversion against merely reading the same pages (cat | wc -w), and
 # leafview on the 2,000-page site's database side by side with leafconv (with
-# the size of its pages against the record bodies). The figures and their
-# targets are printed at the end.
+# the size of its pages against the record bodies), and the two profiles side
+# by side: the same site read with --modern, and a generated manual-like site
+# of tables and pre read in the modern profile and with --classic. The
+# figures and their targets are printed at the end.
 #
 #   scripts/bench.sh [--before COMMIT] [leafbench options]
 #
