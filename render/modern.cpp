@@ -246,12 +246,16 @@ struct Replay {
     size_t end;
 };
 std::vector<Replay> mReplays;
+int mCellDepth;   // cells being laid out, one inside the other
+int mTableDepth;  // tables being laid out, one inside the other
+// Tables nested deeper than this are read as blocks of text: each level is a
+// call deeper into the layout, and no screen shows so many anyway.
+const int kMaxTableDepth = 16;
 bool mWantBlank;             // an empty line is due before the next line
 bool mWroteLine;             // a line with content has been written
 int mStreamFont;             // the switches in force in the stream
 bool mStreamUnderline;
 bool mStreamStrike;
-std::string mMerged;         // text of neighbouring atoms written as one item
 std::string mReference;      // work areas of links
 std::string mJoined;
 std::string mCanonical;
@@ -273,11 +277,14 @@ size_t modernSwitch(size_t position, unsigned char code, bool on) {
     return EmitByte(position, on ? 1 : 0);
 }
 
-size_t modernFlushMerged(size_t position) {
-    if (mMerged.empty()) return position;
-    position = EmitText(position, mMerged.c_str());
-    mMerged.clear();
-    return position;
+// Text of neighbouring atoms in one style goes into one ITEM_TEXT, written
+// straight into the stream: mTextOpen is set while its NUL is still due.
+bool mTextOpen;
+
+size_t modernCloseText(size_t position) {
+    if (!mTextOpen) return position;
+    mTextOpen = false;
+    return EmitByte(position, 0);
 }
 
 // Begins a line of the stream at x. The driver has begun the first line at
@@ -312,9 +319,10 @@ void modernWriteLine(const Line& line) {
     for (const Atom& atom : line.atoms) {
         switch (atom.kind) {
             case ATOM_TEXT:
+                if (atom.length == 0) break;
                 if (atom.font != mStreamFont || atom.underline != mStreamUnderline ||
                     atom.strike != mStreamStrike) {
-                    position = modernFlushMerged(position);
+                    position = modernCloseText(position);
                     if (atom.font != mStreamFont) position = EmitFont(position, atom.font);
                     if (atom.underline != mStreamUnderline)
                         position = modernSwitch(position, ITEM_UNDERLINE, atom.underline);
@@ -324,26 +332,32 @@ void modernWriteLine(const Line& line) {
                     mStreamUnderline = atom.underline;
                     mStreamStrike = atom.strike;
                 }
-                mMerged.append(line.bytes, atom.offset, atom.length);
+                if (!mTextOpen) {
+                    position = EmitByte(position, ITEM_TEXT);
+                    mTextOpen = true;
+                }
+                position = EmitBytes(position, line.bytes.data() + atom.offset, atom.length);
                 break;
             case ATOM_ANCHOR:
-                position = modernFlushMerged(position);
+                position = modernCloseText(position);
                 position = EmitByte(position, ITEM_ANCHOR);
-                position = EmitString(position, line.bytes.substr(atom.offset, atom.length).c_str());
-                position = EmitString(position, line.bytes.substr(atom.offset2, atom.length2).c_str());
+                position = EmitBytes(position, line.bytes.data() + atom.offset, atom.length);
+                position = EmitByte(position, 0);
+                position = EmitBytes(position, line.bytes.data() + atom.offset2, atom.length2);
+                position = EmitByte(position, 0);
                 if (atom.length > 0) ++namedAnchorCount;
                 break;
             case ATOM_POSITION:
-                position = modernFlushMerged(position);
+                position = modernCloseText(position);
                 position = EmitPosition(position, atom.width + shift);
                 break;
             case ATOM_RULE:
-                position = modernFlushMerged(position);
+                position = modernCloseText(position);
                 position = EmitRule(position, atom.width);
                 break;
         }
     }
-    mPosition = modernFlushMerged(position);
+    mPosition = modernCloseText(position);
     currentFont = mStreamFont;
 }
 
@@ -367,8 +381,8 @@ void modernAppendAtom(Line& line, const Atom& atom, const std::string& bytes) {
 
 // Appends text in a style to a line, joined to its last atom when that is
 // text in the same style.
-void modernLineText(Line& line, const char* text, size_t length, const Style& style) {
-    int width = FontTextWidth(style.font, text, length);
+void modernLineText(Line& line, const char* text, size_t length, const Style& style, int width = -1) {
+    if (width < 0) width = FontTextWidth(style.font, text, length);
     bool underline = style.underline > 0, strike = style.strike > 0;
     if (!line.atoms.empty()) {
         Atom& last = line.atoms.back();
@@ -417,6 +431,17 @@ void modernPlaceWord() {
         spaceWidth = 0;
     }
     if (spaceWidth > 0) modernLineText(mLine, " ", 1, mSpaceStyle);
+    if (mWord.atoms.size() == 1 && mWord.atoms[0].kind == ATOM_TEXT) {
+        // the common word: one piece of text, joined to the line's last text
+        const Atom& atom = mWord.atoms[0];
+        Style style{atom.font, atom.underline ? 1 : 0, atom.strike ? 1 : 0};
+        modernLineText(mLine, mWord.bytes.data() + atom.offset, atom.length, style, atom.width);
+        mLine.words = true;
+        if (mCentered > 0) mLine.center = true;
+        mWord.Clear(0);
+        mSpace = false;
+        return;
+    }
     for (const Atom& atom : mWord.atoms) {
         modernAppendAtom(mLine, atom, mWord.bytes);
         if (atom.kind == ATOM_TEXT) mLine.text = true;
@@ -594,6 +619,9 @@ void modernBreak() {
     modernPlaceWord();
     mSpace = false;
     modernEndLine(modernIndent());
+    // a block inside preformatted text begins its lines at column 0 again
+    mPreColumn = mPreWrapColumn = 0;
+    mPreWrapped = false;
 }
 
 void modernWordText(const char* text, size_t length) {
@@ -770,6 +798,8 @@ void modernCloseTo(size_t index) {
 
 void modernClose(size_t index) {
     Open open = mOpen[index];
+    // the block's last word goes on its line while the block is still open
+    if (open.flags & EL_BLOCK) modernPlaceWord();
     mOpen.erase(mOpen.begin() + static_cast<long>(index));
     if (open.kind == K_CENTER) --mCentered;
     if (open.kind == K_PRE) {
@@ -845,6 +875,10 @@ void modernImage() {
 }
 
 void modernTable();
+
+// Each level of lists, quotes and definitions indents by 10 pixels, up to
+// 120: deeper levels keep 40 pixels of room rather than leave the screen.
+int modernIndented(int indent) { return std::min(indent + 10, 120); }
 
 void modernStart() {
     const ElementInfo& info = modernElement(mToken.name);
@@ -941,14 +975,14 @@ void modernStart() {
         case K_H3: open.style = Style{stdFont, 1, 0}; break;
         case K_DT: open.style.font = boldFont; break;
         case K_PRE: open.style.font = stdFont; break;
-        case K_DD: open.indent += 10; break;
+        case K_DD: open.indent = modernIndented(open.indent); break;
         case K_BLOCKQUOTE:
-            open.indent += 10;
+            open.indent = modernIndented(open.indent);
             open.style.font = stdFont;
             break;
         case K_UL:
         case K_OL:
-            open.indent += 10;
+            open.indent = modernIndented(open.indent);
             open.numbered = info.kind == K_OL;
             open.counter = info.kind == K_OL ? modernNumber(modernAttribute("start"), 1) - 1 : 0;
             break;
@@ -982,7 +1016,7 @@ void modernStart() {
         mPreColumn = mPreWrapColumn = 0;
         mPreWrapped = false;
     }
-    if (info.kind == K_TABLE) {
+    if (info.kind == K_TABLE && mTableDepth < kMaxTableDepth) {
         if (!name.empty()) modernWordAnchor(name, std::string());
         mOpen.pop_back();
         modernTable();
@@ -1093,7 +1127,6 @@ struct Row {
     bool head = false;
 };
 
-int mCellDepth;  // cells being laid out, one inside the other
 
 // Everything a flow keeps, set aside while a cell is laid out apart.
 struct Flow {
@@ -1262,15 +1295,8 @@ void modernGridRow(const Row& row, const std::vector<int>& columnX, const std::v
     }
 }
 
-void modernTable() {
-    // Gather the table up to its end tag.
-    std::vector<ModernToken> tokens;
-    int depth = 1;
-    while (modernPull()) {
-        if (mToken.name == "table" && mToken.kind == MODERN_START) ++depth;
-        if (mToken.name == "table" && mToken.kind == MODERN_END && --depth == 0) break;
-        tokens.push_back(mToken);
-    }
+// Lays out the table whose content is tokens[first, last).
+void modernLayTable(const std::vector<ModernToken>& tokens, size_t first, size_t last) {
 
     // Its rows and cells, caption, and what stands outside any cell.
     std::vector<Row> rows;
@@ -1286,7 +1312,7 @@ void modernTable() {
         if (inCaption) captionEnd = at;
         inCaption = false;
     };
-    for (size_t i = 0; i < tokens.size(); ++i) {
+    for (size_t i = first; i < last; ++i) {
         const ModernToken& token = tokens[i];
         const std::string& name = token.name;
         bool start = token.kind == MODERN_START, end = token.kind == MODERN_END;
@@ -1306,7 +1332,7 @@ void modernTable() {
                 if (start && !haveCaption) {
                     haveCaption = inCaption = true;
                     captionBegin = i + 1;
-                    captionEnd = tokens.size();
+                    captionEnd = last;
                 }
                 continue;
             }
@@ -1327,7 +1353,7 @@ void modernTable() {
                 Cell fresh;
                 fresh.start = i;
                 fresh.begin = i + 1;
-                fresh.end = tokens.size();
+                fresh.end = last;
                 fresh.span = modernSpan(token);
                 fresh.header = name == "th";
                 fresh.align = modernAlign(token);
@@ -1339,7 +1365,7 @@ void modernTable() {
         }
         if (cell == nullptr && !inCaption) outside.push_back(token);
     }
-    endCell(tokens.size());
+    endCell(last);
 
     // What stands outside the cells is shown before the table, as browsers do.
     if (!outside.empty()) {
@@ -1480,6 +1506,39 @@ void modernTable() {
     }
 }
 
+// A table is gathered up to its end tag once: a table inside it is laid out
+// from its own range of the same tokens, so nesting costs no further copies.
+void modernTable() {
+    ++mTableDepth;
+    if (!mReplays.empty()) {
+        Replay& replay = mReplays.back();
+        const std::vector<ModernToken>& tokens = *replay.tokens;
+        size_t first = replay.next, last = replay.end;
+        int depth = 1;
+        for (size_t i = first; i < replay.end; ++i) {
+            const ModernToken& token = tokens[i];
+            if (token.name != "table" || token.kind == MODERN_TEXT) continue;
+            if (token.kind == MODERN_START) ++depth;
+            else if (--depth == 0) {
+                last = i;
+                break;
+            }
+        }
+        replay.next = last < replay.end ? last + 1 : replay.end;
+        modernLayTable(tokens, first, last);
+    } else {
+        std::vector<ModernToken> tokens;
+        int depth = 1;
+        while (modernPull()) {
+            if (mToken.name == "table" && mToken.kind == MODERN_START) ++depth;
+            if (mToken.name == "table" && mToken.kind == MODERN_END && --depth == 0) break;
+            tokens.push_back(mToken);
+        }
+        modernLayTable(tokens, 0, tokens.size());
+    }
+    --mTableDepth;
+}
+
 void modernReset(size_t position) {
     mPosition = position;
     mOpen.clear();
@@ -1497,11 +1556,12 @@ void modernReset(size_t position) {
     mPreFirst = false;
     mReplays.clear();
     mCellDepth = 0;
+    mTableDepth = 0;
     mWroteLine = false;
     mStreamFont = stdFont;
     mStreamUnderline = false;
     mStreamStrike = false;
-    mMerged.clear();
+    mTextOpen = false;
 }
 
 }  // namespace

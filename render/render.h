@@ -34,6 +34,7 @@ extern bool displayLimitReached;
 // ---- Appending items (each returns the position after the item) ----
 size_t EmitByte(size_t position, unsigned char byte);
 size_t EmitString(size_t position, const char* text);  // the text and its NUL
+size_t EmitBytes(size_t position, const char* bytes, size_t length);  // the bytes alone
 size_t EmitText(size_t position, const char* text);
 size_t EmitPosition(size_t position, int x);
 size_t EmitFont(size_t position, int font);

@@ -42,6 +42,11 @@ size_t EmitString(size_t position, const char* text) {
     return position + length;
 }
 
+size_t EmitBytes(size_t position, const char* bytes, size_t length) {
+    if (length > 0) std::memcpy(streamRoom(position, length), bytes, length);
+    return position + length;
+}
+
 size_t EmitText(size_t position, const char* text) {
     return EmitString(EmitByte(position, ITEM_TEXT), text);
 }

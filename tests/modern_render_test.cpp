@@ -183,6 +183,9 @@ TEST(ModernRender, PreformattedText) {
         // a run wider than the room is cut after its last character that fits
         {"<pre>xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx</pre>",
          NL(0) + T("xxxxxxxxxxxxxxxxxxxxxxxxxx") + NL(10) + T("xxxxxxxxxxxxxxxxxxxxxxxxx") + NL(10) + T("xx")},
+        // a block inside begins its lines at column 0 again
+        {"<pre>0123456789<p>x</pre>", NL(0) + T("0123456789") + NL(0) + NL(0) + T("x")},
+        {"<pre>a<li>x</pre>", NL(0) + T("a") + NL(0) + T(BULLET) + POS(7) + T("x")},
         // code changes nothing inside; b does; links work
         {"<pre><code>c</code> <b>b</b></pre>", NL(0) + T("c") + POS(10) + F(1) + T("b")},
     });
@@ -251,4 +254,26 @@ TEST(ModernRender, EveryLineOfPreAndEveryRowStartsALine) {
          item = NextItem(item, reinterpret_cast<const unsigned char*>(stream.data()) + stream.size()))
         if (*item == ITEM_NEWLINE) ++lines;
     EXPECT_EQ(7, lines);
+}
+
+TEST(ModernRender, DeepNestingStaysOnTheScreenAndCostsLittle) {
+    // forty nested lists: the indent stops at 120 pixels, the text beside
+    // the last bullet at 127
+    std::string lists;
+    for (int i = 0; i < 40; ++i) lists += "<ul><li>";
+    CaptureStdout quiet;
+    std::string stream = RenderModern(lists + "deep");
+    quiet.Finish();
+    EXPECT_NE(std::string::npos, stream.find(POS(127) + T("deep"))) << Hex(stream);
+    for (size_t at = stream.find(ITEM_POSITION); at != std::string::npos; at = stream.find(ITEM_POSITION, at + 2))
+        EXPECT_LE(static_cast<unsigned char>(stream[at + 1]), 127) << at;
+
+    // three thousand nested tables: each is laid out from its range of the
+    // one gathered table, and past sixteen levels they are read as text
+    std::string tables;
+    for (int i = 0; i < 3000; ++i) tables += "<table><tr><td>";
+    CaptureStdout quiet2;
+    stream = RenderModern(tables + "deep");
+    quiet2.Finish();
+    EXPECT_NE(std::string::npos, stream.find(T("deep"))) << Hex(stream.substr(0, 200));
 }
