@@ -639,6 +639,24 @@ void modernWordAnchor(const std::string& name, const std::string& href) {
     mWord.atoms.push_back(atom);
 }
 
+// Places a word of one piece of text in the current style on the line, on a
+// new line when it does not fit: modernPlaceWord without the word's buffer.
+void modernPlaceText(const char* text, size_t length) {
+    const Style& style = modernStyle();
+    int width = FontTextWidth(style.font, text, length);
+    int spaceWidth = 0;
+    if (mSpace && mLine.words) spaceWidth = FontTextWidth(mSpaceStyle.font, " ", 1);
+    if (mLine.words && mLine.x + spaceWidth + width > mRight) {
+        modernEndLine(modernIndent());
+        spaceWidth = 0;
+    }
+    if (spaceWidth > 0) modernLineText(mLine, " ", 1, mSpaceStyle, spaceWidth);
+    modernLineText(mLine, text, length, style, width);
+    mLine.words = true;
+    if (mCentered > 0) mLine.center = true;
+    mSpace = false;
+}
+
 // Text in the flow: blanks collapse into one place to break, a hyphen ends a
 // word, a no-break space (0xA0) is a space that belongs to its word.
 void modernText(const std::string& text) {
@@ -663,6 +681,11 @@ void modernText(const std::string& text) {
         while (p < end && !modernBlank(static_cast<unsigned char>(*p)) && *p != '-' &&
                static_cast<unsigned char>(*p) != 0xA0)
             ++p;
+        if (p > start && mWord.atoms.empty() && p < end && modernBlank(static_cast<unsigned char>(*p))) {
+            // the common word: whole within this text, nothing glued to it
+            modernPlaceText(start, static_cast<size_t>(p - start));
+            continue;
+        }
         if (p > start) modernWordText(start, static_cast<size_t>(p - start));
         if (p < end && static_cast<unsigned char>(*p) == 0xA0) {
             modernWordText(" ", 1);
