@@ -113,13 +113,13 @@ std::string BenchPagePath(int index, int pages) {
     return directory.empty() ? benchFileName(index) : directory + "/" + benchFileName(index);
 }
 
-std::string BenchPage(int index, const std::vector<std::string>& hrefs) {
+std::string BenchPage(int index, const std::vector<std::string>& hrefs, size_t length, bool named) {
     BenchRandom random{static_cast<uint32_t>(index) * 2654435761u + 12345u};
     std::string out = "<html>\n<head><title>Page " + std::to_string(index) +
                       "</title></head>\n<body>\n<h1>Page " + std::to_string(index) + "</h1>\n";
     size_t nextLink = 0;
     int paragraph = 0;
-    while (out.size() < 9600) {
+    while (out.size() < length) {
         switch (paragraph % 7) {
             case 2: out += "<h2>"; benchAppendSentence(out, random); out += "</h2>\n"; break;
             case 4:
@@ -135,6 +135,7 @@ std::string BenchPage(int index, const std::vector<std::string>& hrefs) {
             default: break;
         }
         out += "<p>";
+        if (named) out += "<a name=\"p" + std::to_string(paragraph) + "\"></a>";
         uint32_t sentences = 2 + random.Below(4);
         for (uint32_t i = 0; i < sentences; ++i) {
             benchAppendSentence(out, random);
@@ -422,6 +423,22 @@ std::string BenchMakeManualSite(const std::string& directory, int pages) {
         fclose(file);
     }
     return BenchManualPagePath(0);
+}
+
+std::string BenchMakeLongSite(const std::string& directory, int pages) {
+    for (int index = 0; index < pages; ++index) {
+        std::vector<std::string> hrefs = {"long" + std::to_string((index + 1) % pages) + ".htm",
+                                          "long" + std::to_string((index + 2) % pages) + ".htm#p900",
+                                          "long" + std::to_string((index + 5) % pages) + ".htm#p400",
+                                          "long" + std::to_string(index) + ".htm#p1000"};
+        std::string page = BenchPage(index, hrefs, 120000, true);
+        std::filesystem::path path = std::filesystem::path(directory) / ("long" + std::to_string(index) + ".htm");
+        FILE* file = fopen(path.c_str(), "wb");
+        if (file == nullptr) return "";
+        fwrite(page.data(), 1, page.size(), file);
+        fclose(file);
+    }
+    return "long0.htm";
 }
 
 std::vector<unsigned char> BenchTextBody(size_t length) {

@@ -8,13 +8,20 @@
 
 // One page of about 10 KB: paragraphs, headings, lists, entities and the
 // given links (hrefs exactly as they are to be written, in double quotes).
-std::string BenchPage(int index, const std::vector<std::string>& hrefs);
+// With length, a page of about that many bytes; with named, every paragraph
+// begins with a named anchor "p<n>" (n counting from 0).
+std::string BenchPage(int index, const std::vector<std::string>& hrefs, size_t length = 9600, bool named = false);
 
 // Writes a site of the given number of linked pages under directory and
 // returns the start page's name (relative to directory). Every page is
 // reachable from the start page through quoted hrefs, and the set of
 // distinct link targets is exactly the set of pages.
 std::string BenchMakeSite(const std::string& directory, int pages);
+
+// Writes a site of long documents (about 120 KB each, far past what one
+// record holds, so each is stored as parts): every page links to the next
+// and to named places late in two others. Returns the start page's name.
+std::string BenchMakeLongSite(const std::string& directory, int pages);
 
 // The path of page index, relative to the site's root, as it lies on disk.
 std::string BenchPagePath(int index, int pages);

@@ -40,6 +40,8 @@ void benchRemoveSites() {
     for (auto& entry : benchSites) BenchRemoveTree(entry.second.directory);
 }
 
+// A site of pages (a negative count: of long documents), text-like or
+// manual-like.
 const BenchSite& benchSite(int pages, bool manual = false) {
     auto found = benchSites.find({manual, pages});
     if (found != benchSites.end()) return found->second;
@@ -48,7 +50,9 @@ const BenchSite& benchSite(int pages, bool manual = false) {
     BenchSite site;
     if (mkdtemp(pattern) != nullptr) {
         site.directory = pattern;
-        site.startPage = manual ? BenchMakeManualSite(site.directory, pages) : BenchMakeSite(site.directory, pages);
+        site.startPage = manual      ? BenchMakeManualSite(site.directory, pages)
+                         : pages < 0 ? BenchMakeLongSite(site.directory, -pages)
+                                     : BenchMakeSite(site.directory, pages);
     }
     return benchSites[{manual, pages}] = site;
 }
@@ -138,7 +142,10 @@ void benchConvert(benchmark::State& state, int pages, bool compress) {
         records = benchRecordCount(database, &databaseBytes);
     }
     unlink(database.c_str());
-    if (records != pages) {
+    if (pages < 0 && records > -pages) {
+        // long documents: several records (parts) per page
+        state.counters["parts_per_page"] = static_cast<double>(records) / -pages;
+    } else if (records != pages) {
         // Every page must have been reached through the links.
         state.SkipWithError(("the database holds " + std::to_string(records) + " records, not " +
                              std::to_string(pages)).c_str());
@@ -411,6 +418,14 @@ void BenchRegisterConvert() {
                 ->Unit(benchmark::kMillisecond)
                 ->Iterations(3);
         }
+    }
+    // 50 documents of about 120 KB, each stored as parts
+    for (bool compress : {false, true}) {
+        std::string name = std::string("ConvertLong/50/") + (compress ? "compressed" : "plain");
+        benchmark::RegisterBenchmark(name.c_str(), benchConvert, -50, compress)
+            ->UseManualTime()
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(3);
     }
     for (bool compress : {false, true}) {
         std::string name = std::string("Preview/2000/") + (compress ? "compressed" : "plain");

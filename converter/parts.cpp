@@ -25,7 +25,10 @@ struct StoredParts {
     std::unordered_map<std::string, size_t> part;  // name (without quotes) -> part number
 };
 
-// Canonical path -> the document stored as parts under it (the first one).
+// Path of part 1's key, and that path canonicalised -> the document stored
+// as parts under it (the first one). The canonical form is not idempotent:
+// a link is looked up by its canonical form, then by that form canonicalised
+// again, as a viewer resolves it.
 std::unordered_map<std::string, StoredParts> storedParts;
 std::vector<PilotDBRecord*> fragmentRecords;
 
@@ -44,6 +47,10 @@ size_t partsTargetPart(const std::string& href) {
     std::string canonical = href;
     MakeCanonical(canonical);
     auto document = storedParts.find(canonical);
+    if (document == storedParts.end()) {
+        MakeCanonical(canonical);
+        document = storedParts.find(canonical);
+    }
     if (document == storedParts.end()) return 0;
     auto name = document->second.part.find(partsWithoutQuotes(href.c_str() + hash + 1));
     return name == document->second.part.end() ? 0 : name->second;
@@ -70,7 +77,8 @@ bool partsSettleStream(const unsigned char* stream, size_t length, std::string& 
         size_t hash = reference.find('#');
         out.append(reinterpret_cast<const char*>(copied), static_cast<size_t>(reinterpret_cast<const unsigned char*>(href) - copied));
         out.append(reference, 0, hash);
-        out += "/" + std::to_string(part);
+        out.push_back('/');
+        out.append(std::to_string(part));
         out.append(reference, hash, std::string::npos);
         copied = reinterpret_cast<const unsigned char*>(href) + hrefBytes;
         changed = true;
@@ -129,10 +137,8 @@ void partsSettleRecord(PilotDBRecord* record) {
 }  // namespace
 
 void RememberDocumentParts(const std::string& path, const std::vector<std::string>& parts) {
-    std::string canonical = path;
-    MakeCanonical(canonical);
-    if (storedParts.count(canonical) != 0) return;
-    StoredParts& stored = storedParts[canonical];
+    if (storedParts.count(path) != 0) return;
+    StoredParts& stored = storedParts[path];
     stored.path = path;
     for (size_t k = 1; k <= parts.size(); ++k) {
         const unsigned char* start = reinterpret_cast<const unsigned char*>(parts[k - 1].data());
@@ -142,6 +148,9 @@ void RememberDocumentParts(const std::string& path, const std::vector<std::strin
             stored.part.emplace(partsWithoutQuotes(reinterpret_cast<const char*>(item + 1)), k);
         }
     }
+    std::string canonical = path;
+    MakeCanonical(canonical);
+    if (storedParts.count(canonical) == 0) storedParts.emplace(canonical, storedParts[path]);
 }
 
 void RememberFragmentLinks(PilotDBRecord* record, const unsigned char* stream, size_t length) {

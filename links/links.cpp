@@ -3,7 +3,10 @@
 // Every local document the converter meets, whether named on the command
 // line or reached through a link, gets one entry here under its canonical
 // reference. The cross-link pass walks the entries in registration order and
-// converts each one that exists on disk and has not been converted yet.
+// converts each one that exists on disk and has not been converted yet. A
+// link that names, under another spelling, a file that has an entry already
+// is given that entry (found by device and inode), so each file is stored
+// once.
 //
 // Canonical references are lower case, free of quotes, "file:" and fragments,
 // and have "word/.." pairs removed with a one-word look-back. The rules are

@@ -307,3 +307,32 @@ TEST(OneRecordPerFile, SpellingsDoNotRunAway) {
     EXPECT_EQ((std::vector<std::string>{"R::[./sub/y.htm]", "R::[./x.htm]", "R@@[index.htm]"}), keys);
     EXPECT_EQ(std::string::npos, run.output.find("too many links"));
 }
+
+// The cutting itself, on any finished stream (the modern renderer's too):
+// named anchors alone make parts when the limits count them, and a stream
+// within every limit is returned as it is.
+TEST(LongDocuments, NamedAnchorsAloneMakeParts) {
+    std::string stream;
+    for (int i = 0; i < 450; ++i)
+        stream += Bytes({ITEM_NEWLINE, ITEM_POSITION, 0, ITEM_ANCHOR}) + "n" + std::to_string(i) + '\0' + '\0' +
+                  Bytes({ITEM_TEXT}) + "x" + '\0';
+    stream += Bytes({ITEM_EOT});
+    const unsigned char* start = reinterpret_cast<const unsigned char*>(stream.data());
+    PartLimits limits;
+    EXPECT_FALSE(RenderStreamFits(start, stream.size(), limits));
+    std::vector<std::string> parts = RenderSplitParts(start, stream.size(), limits, "m.htm");
+    ASSERT_EQ(3u, parts.size());
+    std::string text;
+    for (const std::string& part : parts) {
+        Walk walk = WalkStream(part);
+        EXPECT_LE(walk.namedAnchors, 200);
+        text += walk.text;
+    }
+    EXPECT_EQ(std::string(450, 'x'), text);
+    EXPECT_NE(std::string::npos, parts[1].find(Bytes({ITEM_ANCHOR, 0}) + "m.htm/3" + '\0' + Bytes({ITEM_TEXT}) +
+                                                "Part 3 of 3 >>"));
+
+    limits.namedAnchors = 0;  // not counted: one part, the stream itself
+    EXPECT_TRUE(RenderStreamFits(start, stream.size(), limits));
+    EXPECT_EQ((std::vector<std::string>{stream}), RenderSplitParts(start, stream.size(), limits, "m.htm"));
+}

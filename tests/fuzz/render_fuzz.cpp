@@ -1,13 +1,15 @@
 // render_fuzz.cpp -- any document bytes through the tokenizer and the
 // renderer: once the way the render driver does it, once pulling tokens and
 // walking their parameters directly. Documents that declare UTF-8 are read
-// as such.
+// as such. Every stream is also cut into parts, with the limits of a record
+// and with small limits that the input picks, and every part checked.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 #include <unistd.h>
 
 #include "converter/converter.h"
@@ -50,6 +52,24 @@ void fuzzWalkTokens(const char* text) {
     if (total == static_cast<size_t>(-1)) fputs("", stdout);
 }
 
+// Each part is a finished stream within the limits (a part of one body line
+// may pass them: such a line is a part of its own).
+void fuzzCheckParts(const unsigned char* stream, size_t length, const PartLimits& limits) {
+    std::vector<std::string> parts = RenderSplitParts(stream, length, limits, "fuzz.htm");
+    if (parts.empty()) abort();
+    for (const std::string& part : parts) {
+        const unsigned char* start = reinterpret_cast<const unsigned char*>(part.data());
+        const unsigned char* end = start + part.size();
+        if (parts.size() > 1 && (part.size() < 4 || start[0] != ITEM_NEWLINE || start[1] != ITEM_POSITION ||
+                                 part.back() != ITEM_EOT))
+            abort();
+        int lines = 0;
+        for (const unsigned char* item = start; item != nullptr; item = NextItem(item, end))
+            if (*item == ITEM_NEWLINE) ++lines;
+        if (parts.size() > 1 && lines > limits.lines && lines > 5) abort();
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -80,6 +100,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const unsigned char* end = stream + displayEnd;
     for (const unsigned char* item = stream; item != nullptr && item < end;
          item = NextItem(item, end)) {
+    }
+
+    if (displayEnd > 0 && stream[0] == ITEM_NEWLINE) {
+        fuzzCheckParts(stream, displayEnd, PartLimits());
+        PartLimits small;
+        small.lines = 5 + (size > 0 ? data[0] % 8 : 0);
+        small.namedAnchors = 1 + (size > 1 ? data[1] % 4 : 0);
+        small.bytes = 120 + (size > 2 ? data[2] : 0);
+        fuzzCheckParts(stream, displayEnd, small);
     }
 
     fuzzWalkTokens(start);
