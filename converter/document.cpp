@@ -26,6 +26,8 @@
 
 namespace {
 
+// A stream this long or longer no longer fits one record.
+const long kDisplayLimit = 40000;
 // Streams longer than this are stored plain even when compression is on.
 const long kCompressLimit = 15000;
 // A record's size travels as an unsigned 16-bit number.
@@ -201,7 +203,14 @@ void ProcessDocument(const std::string& documentName, const char* title, const c
     long length = static_cast<long>(displayEnd);
     // A document past what one record holds is stored as parts; so is a
     // page of the modern profile with more named places than a record takes.
-    if (settings.modern || lineLimitReached || displayLimitReached) {
+    // (A page of the modern profile is only looked at closely when it may
+    // not fit: one that began no 501st line, holds at most 200 named
+    // anchors and is within the byte limit fits as it is.)
+    bool mayNotFit = lineLimitReached || displayLimitReached;
+    if (settings.modern)
+        mayNotFit = mayNotFit || namedAnchorCount > 200 || length >= kDisplayLimit ||
+                    (compressRecords && length > kCompressLimit);
+    if (mayNotFit) {
         PartLimits limits;
         if (compressRecords) limits.bytes = static_cast<size_t>(kCompressLimit);
         PartLimits trigger = limits;

@@ -148,6 +148,8 @@ int FontTextWidth(int font, const char* text, size_t count) {
     return width;
 }
 
+const unsigned char* FontWidths(int font) { return kWidths.of[font >= 0 && font <= 2 ? font : stdFont]; }
+
 int TextWidth(const char* text, size_t count) {
     if (currentFont < 0 || currentFont > 2) {
         std::printf("Unknown font ID %d\n", currentFont);

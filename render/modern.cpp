@@ -639,11 +639,21 @@ void modernWordAnchor(const std::string& name, const std::string& href) {
     mWord.atoms.push_back(atom);
 }
 
+// The bytes that end a stretch of text: blanks, a hyphen, a no-break space.
+struct TextStops {
+    bool of[256] = {};
+    constexpr TextStops() {
+        for (unsigned char c : {' ', '\t', '\r', '\n', '\f', '-'}) of[c] = true;
+        of[0xA0] = true;
+    }
+    constexpr bool operator[](unsigned char c) const { return of[c]; }
+};
+constexpr TextStops kTextStops;
+
 // Places a word of one piece of text in the current style on the line, on a
 // new line when it does not fit: modernPlaceWord without the word's buffer.
-void modernPlaceText(const char* text, size_t length) {
+void modernPlaceText(const char* text, size_t length, int width) {
     const Style& style = modernStyle();
-    int width = FontTextWidth(style.font, text, length);
     int spaceWidth = 0;
     if (mSpace && mLine.words) spaceWidth = FontTextWidth(mSpaceStyle.font, " ", 1);
     if (mLine.words && mLine.x + spaceWidth + width > mRight) {
@@ -677,13 +687,15 @@ void modernText(const std::string& text) {
             ++p;
             continue;
         }
+        // a stretch up to a blank, a hyphen or a no-break space, measured
+        // on the way
         const char* start = p;
-        while (p < end && !modernBlank(static_cast<unsigned char>(*p)) && *p != '-' &&
-               static_cast<unsigned char>(*p) != 0xA0)
-            ++p;
+        const unsigned char* widths = FontWidths(modernStyle().font);
+        int width = 0;
+        for (unsigned char b; p < end && !(kTextStops[b = static_cast<unsigned char>(*p)]); ++p) width += widths[b];
         if (p > start && mWord.atoms.empty() && p < end && modernBlank(static_cast<unsigned char>(*p))) {
             // the common word: whole within this text, nothing glued to it
-            modernPlaceText(start, static_cast<size_t>(p - start));
+            modernPlaceText(start, static_cast<size_t>(p - start), width);
             continue;
         }
         if (p > start) modernWordText(start, static_cast<size_t>(p - start));

@@ -92,6 +92,9 @@ int TextWidth(const char* text, size_t count);
 // The width of the first count characters of the text in the given font, as
 // TextWidth measures them; 0 for an unknown font id, with nothing printed.
 int FontTextWidth(int font, const char* text, size_t count);
+// The advance of each of the 256 codes in a font (as FontTextWidth counts
+// them; a font id outside 0 to 2 gives the standard font's).
+const unsigned char* FontWidths(int font);
 size_t FlushText(size_t position);
 // Appends text to pendingText, flushing first when it would pass its limit.
 size_t AppendPending(size_t position, const char* text, size_t length, int width);
