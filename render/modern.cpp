@@ -473,9 +473,7 @@ void modernSplitWord(Line& head, size_t count) {
     tail.Clear(0);
     for (const Atom& atom : mWord.atoms) {
         if (atom.kind != ATOM_TEXT || count >= atom.length) {
-            bool toHead = count > 0 || (atom.kind != ATOM_TEXT && head.text);
-            if (atom.kind == ATOM_TEXT && count == 0) toHead = false;
-            if (toHead) {
+            if (count > 0) {  // before the cut; anchors at the cut go on with the rest
                 modernAppendAtom(head, atom, mWord.bytes);
                 if (atom.kind == ATOM_TEXT) {
                     count -= atom.length;
