@@ -1502,6 +1502,16 @@ void modernLayTable(const std::vector<ModernToken>& tokens, size_t first, size_t
         for (const Cell& c : rows[headerRow].cells) {
             std::string text = modernCellText(tokens, c);
             for (int k = 0; k < c.span; ++k) headers.push_back(text);
+            // the row is not drawn: the places it names stand before the table
+            for (size_t i = c.start; i < c.end; ++i) {
+                const ModernToken& token = tokens[i];
+                if (token.kind != MODERN_START) continue;
+                for (size_t a = 0; a < token.attributeCount; ++a) {
+                    const ModernAttribute& attribute = token.attributes[a];
+                    bool names = attribute.name == "id" || (attribute.name == "name" && token.name == "a");
+                    if (names && !attribute.value.empty()) modernWordAnchor(attribute.value, std::string());
+                }
+            }
         }
     }
     bool firstRow = true;

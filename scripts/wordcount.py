@@ -12,8 +12,13 @@ totals; with --pages, a line per page as well. Words are runs of
 non-blank characters. A file stored more than once (under several
 spellings) is counted once, by its fullest copy. The count of words in the
 database can pass the browser's where the converter shows what a browser
-hides (the text of unknown elements, for instance).
+hides (the text of unknown elements, for instance), or where two words run
+together. So the words are also matched one by one (by their ASCII letters,
+digits and marks, so that character sets do not matter): how many of the
+page's words the records hold, and how many words of the records the page
+does not have.
 """
+import collections
 import html.parser
 import os
 import re
@@ -69,7 +74,9 @@ NAVIGATION = re.compile(rb"^(<< Part \d+ of \d+|Part \d+ of \d+ >>)$")
 
 
 def stream_words(body):
-    """The words of a stream's text runs; lines end words, runs do not."""
+    """The words of a stream's text runs. Lines and moves of the pen end
+    words, runs of text do not; a word broken after its hyphen at the end of
+    a line is one word with the start of the next line."""
     lines, line = [], []
     i = 0
     while i < len(body):
@@ -86,14 +93,27 @@ def stream_words(body):
             lines.append(b"".join(line))
             line = []
             i += 1
-        elif code in (3, 4, 6, 8, 9):
+        elif code == 6:  # a move of the pen parts two runs (columns, cells)
+            line.append(b" ")
+            i += 2
+        elif code in (3, 4, 8, 9):
             i += 2
         elif code == 2:
             break
         else:
             i += 1
     lines.append(b"".join(line))
-    return sum(len(text.split()) for text in lines if not NAVIGATION.match(text))
+    words = []
+    joined = False  # the last line ended in a hyphen: its word goes on
+    for text in lines:
+        if NAVIGATION.match(text.strip()):
+            continue
+        split = text.split()
+        if joined and split:
+            words[-1] += split.pop(0)
+        words += split
+        joined = bool(split) and split[-1].endswith(b"-") and len(split[-1]) > 1
+    return words
 
 
 class Visible(html.parser.HTMLParser):
@@ -131,7 +151,23 @@ def page_words(path):
     parser = Visible()
     parser.feed(open(path, "rb").read().decode("utf-8", "replace"))
     parser.close()
-    return len("".join(parser.texts).split())
+    return "".join(parser.texts).split()
+
+
+SKELETON = re.compile(r"[^\x21-\x3e\x40-\x7e]")
+
+
+def skeletons(words):
+    """Words compared by their ASCII letters, digits and marks alone (without
+    "?", which stands for what the handheld cannot show), so that character
+    sets do not matter."""
+    counts = collections.Counter()
+    for word in words:
+        text = word.decode("latin-1") if isinstance(word, bytes) else word
+        text = SKELETON.sub("", text)
+        if text:
+            counts[text] += 1
+    return counts
 
 
 def main(argv):
@@ -152,7 +188,7 @@ def main(argv):
         records += 1
         match = re.search(r"(@@|::)\[(.*)\]$", key)
         if match:
-            entry = found.setdefault(match.group(2), [0, 0])
+            entry = found.setdefault(match.group(2), [[], 0])
             entry[0] += stream_words(body)
             entry[1] += 1
     documents = {}
@@ -160,7 +196,7 @@ def main(argv):
         part = re.match(r"^(.*)/([2-9]|[1-9]\d+)$", path)
         if part and part.group(1) in found:
             path = part.group(1)
-        entry = documents.setdefault(path, [0, 0])
+        entry = documents.setdefault(path, [[], 0])
         entry[0] += words
         entry[1] += count
 
@@ -172,31 +208,44 @@ def main(argv):
         real = os.path.realpath(full)
         best = pages.setdefault(real, [words, count, path, 0])
         best[3] += 1
-        if words > best[0]:
+        if len(words) > len(best[0]):
             best[0:3] = [words, count, path]
 
-    shown_total = kept_total = 0
+    shown_total = kept_total = same_total = extra_total = 0
     rows = []
     for real, (words, count, path, copies) in sorted(pages.items(), key=lambda item: item[1][2]):
-        shown = page_words(real)
+        visible = page_words(real)
+        shown = len(visible)
         shown_total += shown
-        kept_total += words
-        rows.append((path, shown, words, count, copies))
+        kept_total += len(words)
+        # words of the page found in its records, and words of the records
+        # the page does not have (two words run together, style sheets)
+        page_count, record_count = skeletons(visible), skeletons(words)
+        same = sum((page_count & record_count).values())
+        extra = sum((record_count - page_count).values())
+        same_total += same
+        extra_total += extra
+        rows.append((path, shown, len(words), count, copies, same, extra))
     if show_pages:
-        print("| page | words a browser shows | words in the database | records (parts) | copies |")
-        print("|---|---:|---:|---:|---:|")
-        for path, shown, words, count, copies in rows:
-            print(f"| {path} | {shown} | {words} | {count} | {copies} |")
+        print("| page | words a browser shows | words in the database | of them the page's | not the page's |"
+              " records (parts) | copies |")
+        print("|---|---:|---:|---:|---:|---:|---:|")
+        for path, shown, words, count, copies, same, extra in rows:
+            print(f"| {path} | {shown} | {words} | {same} | {extra} | {count} | {copies} |")
         print()
     share = 100.0 * kept_total / shown_total if shown_total else 100.0
     html_files = sum(1 for name in files if name.endswith((".html", ".htm")))
+    same_share = 100.0 * same_total / shown_total if shown_total else 100.0
+    extra_share = 100.0 * extra_total / kept_total if kept_total else 0.0
     print("| database | records | pages stored (HTML files in the folder) | pages stored more than once |"
-          " pages in parts | words a browser shows | words in the database |")
-    print("|---|---:|---:|---:|---:|---:|---:|")
+          " pages in parts | words a browser shows | words in the database | of them the page's |"
+          " words the page does not have |")
+    print("|---|---:|---:|---:|---:|---:|---:|---:|---:|")
     copied = sum(1 for row in rows if row[4] > 1)
     parted = sum(1 for row in rows if row[3] > 1)
     print(f"| {os.path.basename(database)} | {records:,} | {len(rows):,} ({html_files:,}) | {copied:,} |"
-          f" {parted:,} | {shown_total:,} | {kept_total:,} ({share:.1f}%) |")
+          f" {parted:,} | {shown_total:,} | {kept_total:,} ({share:.1f}%) | {same_total:,} ({same_share:.1f}%) |"
+          f" {extra_total:,} ({extra_share:.1f}%) |")
     return 0
 
 

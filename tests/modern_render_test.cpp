@@ -223,10 +223,11 @@ TEST(ModernRender, GridFitsExactlyAtTheRoomLeft) {
 
 TEST(ModernRender, TablesStacked) {
     ExpectCases({
-        // with a header row: each cell a paragraph led by its column's header
-        {"<table><thead><tr><th>Alpha beta<th>Gamma delta</thead>"
+        // with a header row: each cell a paragraph led by its column's header;
+        // the places the header row names stand before the first row
+        {"<table><thead><tr><th id=h>Alpha beta<th>Gamma delta</thead>"
          "<tr><td>one two three four five six<td>seven eight nine ten eleven<tr><td><td>last</table>",
-         NL(0) + F(1) + T("Alpha beta:") + F(0) + T(" one two three four five") + NL(0) + T("six") +
+         NL(0) + A("h", "") + F(1) + T("Alpha beta:") + F(0) + T(" one two three four five") + NL(0) + T("six") +
              NL(0) + F(1) + T("Gamma delta:") + F(0) + T(" seven eight nine ten") + NL(0) + T("eleven") +
              NL(0) + NL(0) + F(1) + T("Gamma delta:") + F(0) + T(" last")},
         // without: the first cell is the row's title, the others indented
