@@ -8,23 +8,12 @@
 
 #include "links/links.h"
 #include "render/render.h"
+#include "tests/stream_items.h"
 #include "tests/test_util.h"
 #include "tokenizer/tokenizer.h"
 
 namespace {
 
-// ---- Building expected streams ----
-std::string NL(int indent) { return Bytes({ITEM_NEWLINE, ITEM_POSITION, indent}); }
-std::string POS(int x) { return Bytes({ITEM_POSITION, x}); }
-std::string T(const std::string& text) { return Bytes({ITEM_TEXT}) + text + std::string(1, '\0'); }
-std::string F(int font) { return Bytes({ITEM_FONT, font}); }
-std::string U(int on) { return Bytes({ITEM_UNDERLINE, on}); }
-std::string ST(int on) { return Bytes({ITEM_STRIKETHROUGH, on}); }
-std::string HR(int width) { return Bytes({ITEM_HR, width}); }
-std::string A(const std::string& name, const std::string& href) {
-    return Bytes({ITEM_ANCHOR}) + name + std::string(1, '\0') + href + std::string(1, '\0');
-}
-const std::string EOT = Bytes({ITEM_EOT});
 
 std::string Repeat(const std::string& piece, int count) {
     std::string out;
