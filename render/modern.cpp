@@ -861,15 +861,14 @@ long modernFind(ElementKind kind, std::initializer_list<ElementKind> stops) {
     return -1;
 }
 
-void modernListMarker(const Open& list, int itemValue, bool haveValue, Open& item) {
+void modernListMarker(const Open& list, Open& item) {
     // The marker stands at the list's indent, the item's text to its right.
     int column = list.numbered ? 18 : 7;
     item.indent = list.indent + column;
     mLine.indent = mLine.x = list.indent;  // anchors waiting on the line stay
     const Style& style = modernStyle();
     if (list.numbered) {
-        int number = haveValue ? itemValue : list.counter;
-        std::string digits = std::to_string(number);
+        std::string digits = std::to_string(list.counter);
         modernLineText(mLine, digits.data(), digits.size(), style);
     } else {
         modernLineText(mLine, "\x95", 1, style);
@@ -1038,7 +1037,7 @@ void modernStart() {
         int number = modernNumber(value, 0);
         if (value != nullptr && number != 0) owner.counter = number;
         else ++owner.counter;
-        modernListMarker(owner, owner.counter, false, pushed);
+        modernListMarker(owner, pushed);
     } else if ((info.flags & EL_BLOCK) && !mLine.text) {
         mLine.indent = mLine.x = pushed.indent;
     }
