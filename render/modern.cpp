@@ -364,6 +364,7 @@ void modernWriteLine(const Line& line) {
 // ---- Filling lines ----
 
 void modernPreEndRun();
+void modernCutWord(int x, bool pre);
 void modernPreText(const std::string& text);
 
 void modernAppendAtom(Line& line, const Atom& atom, const std::string& bytes) {
@@ -426,6 +427,15 @@ void modernPlaceWord() {
     int spaceWidth = 0;
     if (mSpace && mLine.words) spaceWidth = FontTextWidth(mSpaceStyle.font, " ", 1);
     int wordWidth = mWord.x;
+    if (wordWidth > mRight - modernIndent()) {
+        // wider than a whole line: on lines of its own, cut where the edge
+        // falls, rather than running off the screen
+        if (mLine.words) modernEndLine(modernIndent());
+        modernCutWord(mLine.x, false);
+        mWord.Clear(0);
+        mSpace = false;
+        return;
+    }
     if (mLine.words && mLine.x + spaceWidth + wordWidth > mRight) {
         modernEndLine(modernIndent());
         spaceWidth = 0;
@@ -465,56 +475,6 @@ void modernEndLine(int indent);
 
 int modernPreLeft() { return modernIndent() + (mPreWrapped ? 10 : 0); }
 
-// Moves the first count bytes of the word's text into head, in order with
-// the anchors before them; the word keeps the rest.
-void modernSplitWord(Line& head, size_t count) {
-    head.Clear(0);
-    Line tail;
-    tail.Clear(0);
-    for (const Atom& atom : mWord.atoms) {
-        if (atom.kind != ATOM_TEXT || count >= atom.length) {
-            if (count > 0) {  // before the cut; anchors at the cut go on with the rest
-                modernAppendAtom(head, atom, mWord.bytes);
-                if (atom.kind == ATOM_TEXT) {
-                    count -= atom.length;
-                    head.x += atom.width;
-                    head.text = true;
-                }
-            } else {
-                modernAppendAtom(tail, atom, mWord.bytes);
-                if (atom.kind == ATOM_TEXT) {
-                    tail.x += atom.width;
-                    tail.text = true;
-                }
-            }
-            continue;
-        }
-        // the cut falls inside this piece of text
-        Style style{atom.font, atom.underline ? 1 : 0, atom.strike ? 1 : 0};
-        modernLineText(head, mWord.bytes.data() + atom.offset, count, style);
-        modernLineText(tail, mWord.bytes.data() + atom.offset + count, atom.length - count, style);
-        count = 0;
-    }
-    head.words = head.text;
-    tail.words = tail.text;
-    std::swap(mWord, tail);
-}
-
-// The number of bytes of the word's text that fit in room pixels (at least one).
-size_t modernFitting(int room) {
-    size_t count = 0;
-    int width = 0;
-    for (const Atom& atom : mWord.atoms) {
-        if (atom.kind != ATOM_TEXT) continue;
-        for (uint32_t i = 0; i < atom.length; ++i) {
-            width += FontTextWidth(atom.font, mWord.bytes.data() + atom.offset + i, 1);
-            if (width > room) return count > 0 ? count : 1;
-            ++count;
-        }
-    }
-    return count;
-}
-
 void modernPrePut(const Line& run, int x) {
     if (x != mLine.x) {
         Atom position{ATOM_POSITION, 0, false, false, x, 0, 0, 0, 0};
@@ -531,6 +491,54 @@ void modernPreWrap(int column) {
     mPreWrapped = true;
     mPreWrapColumn = column;
     modernEndLine(modernPreLeft());
+}
+
+// Places the gathered word from x on, cut after the last character that fits
+// before the right edge (at least one character a line); each cut ends the
+// line, and the rest goes on where the next line begins: 10 pixels in, its
+// columns counted from the cut, in preformatted text; at the indent elsewhere.
+// One pass over the word, however long it is.
+void modernCutWord(int x, bool pre) {
+    Line piece;
+    piece.Clear(0);
+    size_t characters = 0;  // in the piece
+    for (const Atom& atom : mWord.atoms) {
+        if (atom.kind != ATOM_TEXT) {
+            modernAppendAtom(piece, atom, mWord.bytes);
+            continue;
+        }
+        const char* text = mWord.bytes.data() + atom.offset;
+        const unsigned char* widths = FontWidths(atom.font);
+        Style style{atom.font, atom.underline ? 1 : 0, atom.strike ? 1 : 0};
+        size_t at = 0;
+        while (at < atom.length) {
+            size_t end = at;
+            int width = 0;
+            while (end < atom.length &&
+                   x + piece.x + width + widths[static_cast<unsigned char>(text[end])] <= mRight)
+                width += widths[static_cast<unsigned char>(text[end++])];
+            if (end == at && !piece.text) width = widths[static_cast<unsigned char>(text[end++])];
+            if (end > at) modernLineText(piece, text + at, end - at, style, width);
+            characters += end - at;
+            at = end;
+            if (at == atom.length) break;
+            // the rest does not fit: the piece ends the line
+            modernPrePut(piece, x);
+            if (mCentered > 0) mLine.center = true;
+            if (pre) {
+                mRunColumn += static_cast<int>(characters);
+                modernPreWrap(mRunColumn);
+                x = modernPreLeft();
+            } else {
+                modernEndLine(modernIndent());
+                x = mLine.x;
+            }
+            characters = 0;
+            piece.Clear(0);
+        }
+    }
+    if (!piece.atoms.empty()) modernPrePut(piece, x);
+    if (mCentered > 0) mLine.center = true;
 }
 
 void modernPreEndRun() {
@@ -553,18 +561,9 @@ void modernPreEndRun() {
         }
         x = modernPreLeft();
     }
-    while (x + mWord.x > mRight) {
-        // a run wider than the whole room is cut after its last character that fits
-        size_t count = modernFitting(mRight - x);
-        Line head;
-        modernSplitWord(head, count);
-        modernPrePut(head, x);
-        mRunColumn += static_cast<int>(count);
-        modernPreWrap(mRunColumn);
-        x = modernPreLeft();
-        if (!mWord.words) break;
-    }
-    if (mWord.words || !mWord.atoms.empty()) modernPrePut(mWord, x);
+    // a run wider than the whole room is cut after its last character that fits
+    if (x + mWord.x > mRight) modernCutWord(x, true);
+    else modernPrePut(mWord, x);
     mWord.Clear(0);
 }
 
@@ -652,6 +651,12 @@ constexpr TextStops kTextStops;
 // new line when it does not fit: modernPlaceWord without the word's buffer.
 void modernPlaceText(const char* text, size_t length, int width) {
     const Style& style = modernStyle();
+    if (width > mRight - modernIndent()) {
+        modernLineText(mWord, text, length, style, width);
+        mWord.words = true;
+        modernPlaceWord();
+        return;
+    }
     int spaceWidth = 0;
     if (mSpace && mLine.words) spaceWidth = FontTextWidth(mSpaceStyle.font, " ", 1);
     if (mLine.words && mLine.x + spaceWidth + width > mRight) {

@@ -143,7 +143,7 @@ struct RenderSettings {
 // The settings of the document being rendered, as RenderDocument got them.
 extern RenderSettings renderSettings;
 
-// The modern profile's reading of a page (modern.cpp and its neighbours):
+// The modern profile's reading of a page (modern.cpp):
 // renders the whole text from the write position and returns the position
 // after it. Called by RenderDocument for settings.modern.
 size_t ModernRenderBody(size_t position, const char* text, size_t length);

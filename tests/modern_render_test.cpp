@@ -3,6 +3,7 @@
 // named places, images, preformatted text, tables).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -65,6 +66,9 @@ TEST(ModernRender, WhiteSpaceCollapsesAcrossTags) {
         // "c" although " c" alone would fit (35 + 2 + 115 + 2 + 4 = 158 pixels)
         {"<p>aaaaaaa bbbbbbbbbbbbbbbbbbbbbbb c<b>d</b>ef</p>",
          NL(0) + T("aaaaaaa bbbbbbbbbbbbbbbbbbbbbbb") + NL(0) + T("c") + F(1) + T("d") + F(0) + T("ef")},
+        // a word wider than a whole line is cut where the edge falls
+        {"<p>ab xxxxxxxxxxxxxxxxxxxxxxxxxxxxxx</p>",
+         NL(0) + T("ab") + NL(0) + T("xxxxxxxxxxxxxxxxxxxxxxxxxx") + NL(0) + T("xxxx")},
         // a hyphen is a place to break; a no-break space is not
         {"<p>wwwwwwwwwwwwwwwwwwwwwwwww-xx&nbsp;yy</p>", NL(0) + T("wwwwwwwwwwwwwwwwwwwwwwwww-") + NL(0) + T("xx yy")},
     });
@@ -267,4 +271,15 @@ TEST(ModernRender, DeepNestingStaysOnTheScreenAndCostsLittle) {
     stream = RenderModern(tables + "deep");
     quiet2.Finish();
     EXPECT_NE(std::string::npos, stream.find(T("deep"))) << Hex(stream.substr(0, 200));
+
+    // a run of 300,000 characters, preformatted or not, is cut into lines in
+    // one pass, every character kept
+    for (const char* element : {"pre", "p"}) {
+        std::string run(300000, 'x');
+        CaptureStdout quiet3;
+        stream = RenderModern(std::string("<") + element + ">" + run);
+        quiet3.Finish();
+        EXPECT_EQ(300000, std::count(stream.begin(), stream.end(), 'x')) << element;
+        EXPECT_GT(lineCount, 11000) << element;
+    }
 }
