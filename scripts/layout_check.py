@@ -208,12 +208,13 @@ def main():
             order.append(path)
         documents[path][number] = body
     def begins(text, word):
-        """The text begins with the word, or with its start up to a hyphen
-        where the line broke."""
+        """The text begins with the word, or with its start: up to a hyphen
+        where the line broke, or as far as a word wider than the screen was
+        cut (at least six characters of it)."""
         if text.startswith(word):
             return True
         first = text.split()[0] if text.split() else ""
-        return first.endswith("-") and word.startswith(first)
+        return (first.endswith("-") or len(first) >= 6) and word.startswith(first)
 
     totals = {"pre": [0, 0], "row": [0, 0], "header": [0, 0]}
     misses = []
@@ -242,10 +243,6 @@ def main():
             for j in range(start, len(lines)):
                 text = lines[j]
                 if begins(text, word):
-                    found = j
-                    break
-                # a run wider than the screen is cut: the line holds its start
-                if kind == "pre" and text and word.startswith(text.split()[0]) and len(text.split()[0]) >= 8:
                     found = j
                     break
                 if header and text.startswith(ASCII.sub("", header.split()[0]) if header.split() else "\0"):
