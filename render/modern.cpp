@@ -9,7 +9,13 @@
 // across a tag. Words are placed on the current line, which is written to the
 // stream once it is full or its block ends. Styles are written lazily: a font,
 // underline or strike-through switch goes into the stream only in front of
-// text that needs it.
+// text that needs it. A word wider than a whole line is cut where the edge
+// falls.
+//
+// Preformatted text keeps its lines and sets each run of characters at its
+// column (5 pixels a column). A table is gathered whole and drawn as a grid
+// when its columns fit, else stacked: its cells are laid out by the same code,
+// apart (their lines kept) or in the flow, by replaying their tokens.
 #include <algorithm>
 #include <cstring>
 #include <initializer_list>
