@@ -26,8 +26,6 @@
 
 namespace {
 
-// A stream this long or longer no longer fits one record.
-const long kDisplayLimit = 40000;
 // Streams longer than this are stored plain even when compression is on.
 const long kCompressLimit = 15000;
 // A record's size travels as an unsigned 16-bit number.
@@ -206,13 +204,13 @@ void ProcessDocument(const std::string& documentName, const char* title, const c
     // (A page of the modern profile is only looked at closely when it may
     // not fit: one that began no 501st line, holds at most 200 named
     // anchors and is within the byte limit fits as it is.)
+    PartLimits limits;
+    if (compressRecords) limits.bytes = static_cast<size_t>(kCompressLimit);
     bool mayNotFit = lineLimitReached || displayLimitReached;
     if (settings.modern)
-        mayNotFit = mayNotFit || namedAnchorCount > 200 || length >= kDisplayLimit ||
-                    (compressRecords && length > kCompressLimit);
+        mayNotFit = mayNotFit || namedAnchorCount > limits.namedAnchors ||
+                    static_cast<size_t>(length) >= limits.bytes;
     if (mayNotFit) {
-        PartLimits limits;
-        if (compressRecords) limits.bytes = static_cast<size_t>(kCompressLimit);
         PartLimits trigger = limits;
         if (!settings.modern) trigger.namedAnchors = 0;
         if (!RenderStreamFits(stream, static_cast<size_t>(length), trigger)) {

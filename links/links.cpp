@@ -171,12 +171,15 @@ CrossLink* CrossLinkStore(const std::string& canonicalReference) {
     return &entry;
 }
 
-bool CrossLinkRegisterLink(const std::string& reference, std::string* storedPath) {
+namespace {
+
+// Registers a reference, joined to the directory when one is given.
+bool linksRegister(const std::string& reference, const std::string& directory, std::string* storedPath) {
     if (storedPath != nullptr) storedPath->clear();
     std::string path = reference;
     MakeCanonical(path);
     if (IsExternalReference(path)) return false;
-    if (!documentDirectory.empty()) path = documentDirectory + "/" + path;
+    if (!directory.empty()) path = directory + "/" + path;
     MakeCanonical(path);
     CrossLink* entry = CrossLinkFind(path);
     if (entry == nullptr) {
@@ -199,11 +202,23 @@ bool CrossLinkRegisterLink(const std::string& reference, std::string* storedPath
             if (same != crossLinkFiles.end()) {
                 entry = &crossLinks[same->second];
                 *storedPath = entry->path;
+                size_t hash = reference.find('#');
+                if (hash != std::string::npos) storedPath->append(reference, hash, std::string::npos);
             }
         }
     }
     if (entry == nullptr) entry = CrossLinkStore(path);
     return entry != nullptr && entry->available;
+}
+
+}  // namespace
+
+bool CrossLinkRegisterLink(const std::string& reference, std::string* storedPath) {
+    return linksRegister(reference, documentDirectory, storedPath);
+}
+
+bool CrossLinkRegisterJoined(const std::string& joined, std::string* storedPath) {
+    return linksRegister(joined, std::string(), storedPath);
 }
 
 void CrossLinkMarkConverted(const std::string& documentPath) {

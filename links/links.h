@@ -29,11 +29,14 @@ CrossLink* CrossLinkFind(const std::string& reference);
 CrossLink* CrossLinkStore(const std::string& canonicalReference);
 // Registers the target of a link (see links.cpp). With storedPath, a target
 // that no entry has under its canonical path but that is the same file as an
-// entry's (an existing regular file) makes no entry: storedPath gets that
-// entry's path, which the link is to be written with. Otherwise storedPath
-// is emptied. Without it (a document named for conversion), every new path
-// gets its entry.
+// entry's (an existing regular file) makes no entry: storedPath gets the
+// reference the link is to be written with, that entry's path followed by the
+// reference's "#" fragment, if any. Otherwise storedPath is emptied. Without
+// it (a document named for conversion), every new path gets its entry.
 bool CrossLinkRegisterLink(const std::string& reference, std::string* storedPath = nullptr);
+// The same for a reference already joined to the current document directory
+// (it is not joined to it again).
+bool CrossLinkRegisterJoined(const std::string& joined, std::string* storedPath = nullptr);
 void CrossLinkMarkConverted(const std::string& documentPath);
 // Marks this very entry converted (the flag is never cleared again).
 void CrossLinkMarkEntryConverted(CrossLink* entry);

@@ -61,14 +61,8 @@ size_t InsertAnchor(size_t position, const std::string& name, const std::string&
         anchorJoined.push_back('/');
     }
     anchorJoined.append(reference);
-    anchorStored.clear();
     if (!anchorAccepts(reference)) return EmitString(position, "");
-    if (!anchorStored.empty()) {
-        size_t hash = anchorJoined.find('#');
-        if (hash != std::string::npos) anchorStored.append(anchorJoined, hash, std::string::npos);
-        return EmitString(position, anchorStored.c_str());
-    }
-    return EmitString(position, anchorJoined.c_str());
+    return EmitString(position, anchorStored.empty() ? anchorJoined.c_str() : anchorStored.c_str());
 }
 
 size_t RenderAnchor(size_t position, HTMLTag* token) {

@@ -227,8 +227,9 @@ struct Open {
 size_t mPosition;            // write position in the stream
 ModernToken mToken;
 std::vector<Open> mOpen;     // open elements, outermost first
-int mHidden;                 // depth inside elements whose content is not shown
-std::string mHiddenName;     // the element that hides, and how deep it nests
+// The element whose content is not shown, and how deep it nests in itself
+// (0: everything is shown).
+std::string mHiddenName;
 int mHiddenNest;
 Line mLine;                  // the line being filled
 Line mWord;                  // the word being gathered (its x counts its width)
@@ -806,17 +807,9 @@ std::string modernLinkTarget(const std::string& href) {
     mCanonical = mJoined;
     MakeCanonical(mCanonical);
     if (mCanonical.find('.') == std::string::npos) return std::string();
-    // registered as joined here, not against the page's directory again
-    std::string directoryKept = directory != nullptr ? directory : "";
-    SetDocumentDirectory(nullptr);
-    bool accepted = CrossLinkRegisterLink(mJoined, &mStored);
-    SetDocumentDirectory(directoryKept.empty() ? nullptr : directoryKept.c_str());
-    if (!accepted) return std::string();
-    if (mStored.empty()) return mJoined;
-    // the same file was registered under another spelling: written as that one
-    size_t fragment = mJoined.find('#');
-    if (fragment != std::string::npos) mStored.append(mJoined, fragment, std::string::npos);
-    return mStored;
+    if (!CrossLinkRegisterJoined(mJoined, &mStored)) return std::string();
+    // the same file registered under another spelling: written as that one
+    return mStored.empty() ? mJoined : mStored;
 }
 
 // ---- Blocks ----
@@ -889,11 +882,14 @@ void modernListMarker(const Open& list, Open& item) {
     mLine.x = item.indent;
 }
 
-const std::string* modernAttribute(const char* name) {
-    for (size_t i = 0; i < mToken.attributeCount; ++i)
-        if (mToken.attributes[i].name == name) return &mToken.attributes[i].value;
+// The value of a tag's attribute, or none when the tag has no such attribute.
+const std::string* modernAttributeOf(const ModernToken& token, const char* name) {
+    for (size_t i = 0; i < token.attributeCount; ++i)
+        if (token.attributes[i].name == name) return &token.attributes[i].value;
     return nullptr;
 }
+
+const std::string* modernAttribute(const char* name) { return modernAttributeOf(mToken, name); }
 
 int modernNumber(const std::string* value, int fallback) {
     if (value == nullptr) return fallback;
@@ -930,7 +926,6 @@ void modernStart() {
         // "/>" closes an element of SVG or MathML, and nothing in HTML
         bool foreign = mToken.name == "svg" || mToken.name == "math";
         if ((info.flags & EL_VOID) || (foreign && mToken.selfClosing)) return;
-        mHidden = 1;
         mHiddenName = mToken.name;
         mHiddenNest = 1;
         return;
@@ -1101,10 +1096,9 @@ void modernEnd() {
 void modernHiddenToken() {
     if (mToken.kind == MODERN_TEXT || mToken.name != mHiddenName) return;
     if (mToken.kind == MODERN_START) {
-        if (!mToken.selfClosing || modernElement(mToken.name).flags & EL_VOID) ++mHiddenNest;
-        if (modernElement(mToken.name).flags & EL_VOID) --mHiddenNest;
-    } else if (--mHiddenNest == 0) {
-        mHidden = 0;
+        if (!mToken.selfClosing && !(modernElement(mToken.name).flags & EL_VOID)) ++mHiddenNest;
+    } else {
+        --mHiddenNest;
     }
 }
 
@@ -1122,7 +1116,7 @@ bool modernPull() {
 }
 
 void modernDispatch() {
-    if (mHidden > 0) {
+    if (mHiddenNest > 0) {
         modernHiddenToken();
         return;
     }
@@ -1144,7 +1138,7 @@ void modernReplay(const std::vector<ModernToken>& tokens, size_t begin, size_t e
     mReplays.push_back(Replay{&tokens, begin, end});
     while (modernPull()) modernDispatch();
     mReplays.pop_back();
-    mHidden = 0;  // an element hidden inside a cell ends with the cell
+    mHiddenNest = 0;  // an element hidden inside a cell ends with the cell
 }
 
 // ---- Tables ----
@@ -1212,9 +1206,7 @@ void modernCellContent(const std::vector<ModernToken>& tokens, const Cell& cell,
     size_t base = mOpen.size();
     mOpen.push_back(Open{K_CELL, 0, "\x01", style, indent, false, 0, false});
     if (!mLine.text) mLine.indent = mLine.x = indent;
-    const std::string* id = nullptr;
-    for (size_t i = 0; i < tokens[cell.start].attributeCount; ++i)
-        if (tokens[cell.start].attributes[i].name == "id") id = &tokens[cell.start].attributes[i].value;
+    const std::string* id = modernAttributeOf(tokens[cell.start], "id");
     if (id != nullptr && !id->empty()) modernWordAnchor(*id, std::string());
     ++mCellDepth;
     modernReplay(tokens, cell.begin, cell.end);
@@ -1281,23 +1273,16 @@ std::string modernCellText(const std::vector<ModernToken>& tokens, const Cell& c
 }
 
 int modernAlign(const ModernToken& token) {
-    for (size_t i = 0; i < token.attributeCount; ++i) {
-        if (token.attributes[i].name != "align") continue;
-        std::string value = token.attributes[i].value;
-        LowerCase(value);
-        if (value == "right") return ALIGN_RIGHT;
-        if (value == "center") return ALIGN_CENTER;
-    }
-    return ALIGN_LEFT;
+    const std::string* align = modernAttributeOf(token, "align");
+    if (align == nullptr) return ALIGN_LEFT;
+    std::string value = *align;
+    LowerCase(value);
+    return value == "right" ? ALIGN_RIGHT : value == "center" ? ALIGN_CENTER : ALIGN_LEFT;
 }
 
 int modernSpan(const ModernToken& token) {
-    for (size_t i = 0; i < token.attributeCount; ++i) {
-        if (token.attributes[i].name != "colspan") continue;
-        int span = modernNumber(&token.attributes[i].value, 1);
-        return span < 1 ? 1 : std::min(span, 1000);
-    }
-    return 1;
+    int span = modernNumber(modernAttributeOf(token, "colspan"), 1);
+    return span < 1 ? 1 : std::min(span, 1000);
 }
 
 // Draws one row of a grid: each cell at its column's x, a line of the
@@ -1595,7 +1580,6 @@ void modernTable() {
 void modernReset(size_t position) {
     mPosition = position;
     mOpen.clear();
-    mHidden = 0;
     mHiddenNest = 0;
     mHiddenName.clear();
     mLine.Clear(0);
