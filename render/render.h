@@ -25,7 +25,7 @@ extern std::vector<unsigned char> displayBuffer;
 extern size_t displayEnd;
 // Set while rendering when the document passes what one record holds: the
 // 501st line was begun (lineLimitReached) or 40000 bytes were in use before a
-// token (displayLimitReached). The document is still rendered whole; whoever
+// token or more than 40000 at its end (displayLimitReached). The document is still rendered whole; whoever
 // stores it splits it into parts (RenderSplitParts). Both are cleared by
 // RenderDocument.
 extern bool lineLimitReached;
