@@ -230,15 +230,14 @@ TEST(LongDocuments, StatedLimits) {
         size_t limit;  // of the measure, per part
         std::function<std::string(int)> document, stream;
         int under, over;  // arguments of document and stream
-        bool underCompressed;
     };
     const std::vector<Case> cases = {
-        {"500 and 501 lines", {}, kLines, 500, linesDocument, linesStream, 500, 501, false},
-        {"40,000 and 40,001 bytes", {}, kBytes, 40000, bytesDocument, bytesStream, 1, 2, false},
-        // not a long document at 40,000 bytes, so stored plain; parts of at
-        // most 15,000 bytes past it, each compressed
-        {"40,000 and 40,001 bytes with -c", {"-c"}, kBytes, 15000, bytesDocument, bytesStream, 1, 2, false},
-        {"200 and 201 named places", {}, kNamedPlaces, 200, namedDocument, namedStream, 200, 201, false},
+        {"500 and 501 lines", {}, kLines, 500, linesDocument, linesStream, 500, 501},
+        {"40,000 and 40,001 bytes", {}, kBytes, 40000, bytesDocument, bytesStream, 1, 2},
+        // not a long document at 40,000 bytes, and too long to be compressed;
+        // parts of at most 15,000 bytes past it, each compressed
+        {"40,000 and 40,001 bytes with -c", {"-c"}, kBytes, 15000, bytesDocument, bytesStream, 1, 2},
+        {"200 and 201 named places", {}, kNamedPlaces, 200, namedDocument, namedStream, 200, 201},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -254,11 +253,11 @@ TEST(LongDocuments, StatedLimits) {
         ASSERT_GE(records.size(), 3u);
 
         EXPECT_EQ("U@@[u.htm]", records[0].key);
-        EXPECT_EQ(c.underCompressed, records[0].compressed);
+        EXPECT_FALSE(records[0].compressed);
         std::string under = c.stream(c.under);
-        EXPECT_EQ(Hex(under), Hex(Expanded(records[0])));
+        EXPECT_EQ(Hex(under), Hex(records[0].body));
         if (c.measure == kBytes) {
-            EXPECT_EQ(c.limit == 15000 ? 40000u : c.limit, under.size());
+            EXPECT_EQ(40000u, under.size());
         }
         EXPECT_EQ(std::string::npos, run.output.find("Processing 'u.htm' ... \nThis document is stored"));
 
