@@ -239,8 +239,8 @@ TEST(LongDocuments, StatedLimits) {
         {"40,000 and 40,001 bytes with -c", {"-c"}, kBytes, 15000, bytesDocument, bytesStream, 1, 2},
         {"200 and 201 named places", {}, kNamedPlaces, 200, namedDocument, namedStream, 200, 201},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
+    // a case of its own, so that a failed assertion leaves the next to run
+    auto check = [](const Case& c) {
         const bool compress = !c.options.empty();
         TempDir dir;
         WriteFile(dir / "u.htm", c.document(c.under));
@@ -279,6 +279,10 @@ TEST(LongDocuments, StatedLimits) {
                 EXPECT_GT(parts[0].size(), c.limit - 206);
                 break;
         }
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        check(c);
     }
 }
 
