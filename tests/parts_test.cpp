@@ -426,3 +426,37 @@ TEST(LongDocuments, PartEndsAtParagraphBoundary) {
                           Bytes({ITEM_NEWLINE, ITEM_POSITION, 0, ITEM_NEWLINE});
     EXPECT_NE(std::string::npos, parts[1].find(opening)) << Hex(parts[1].substr(0, 120));
 }
+
+// A document stored whole that its links to named places push past the
+// compression limit once settled is stored plain, and says so: it fitted
+// when it was converted, so the message comes once every document is.
+TEST(LongDocuments, WholeDocumentPushedPastTheLimitBySettlingSaysSo) {
+    TempDir dir;
+    WriteFile(dir / "other.htm", "\n" + Repeat("<a href=\"long.htm#s1250\">x</a> ", 400) + "<p>" +
+                                     Repeat("pad ", 950) + "\n");
+    std::string page = "\n";
+    for (int i = 1; i <= 1300; ++i) {
+        if (i > 1200) page += "<a name=\"s" + std::to_string(i) + "\"></a>";
+        page += "line " + std::to_string(i) + "<br>";
+    }
+    WriteFile(dir / "long.htm", page + "\n");
+    RunResult run = Leafconv(dir, {"-c", "other.htm", "-t", "L", "long.htm"});
+    ASSERT_EQ(0, run.status);
+    std::vector<StoredRecord> records = SplitRecords(ReadFile(dir / "html.pdb"));
+    auto other = std::find_if(records.begin(), records.end(),
+                              [](const StoredRecord& r) { return r.key == "other.htm@@[other.htm]"; });
+    ASSERT_NE(records.end(), other);
+    EXPECT_FALSE(other->compressed);
+    std::vector<std::string> hrefs = WalkStream(other->body).hrefs;
+    ASSERT_EQ(400u, hrefs.size());
+    ASSERT_EQ(0u, hrefs[0].rfind("\"long.htm/", 0)) << hrefs[0];
+    // as converted, before its links gained "/k", it was within the limit
+    size_t gained = 400 * (hrefs[0].size() - std::string("\"long.htm#s1250\"").size());
+    ASSERT_GT(other->body.size(), 15000u);
+    ASSERT_LE(other->body.size() - gained, 15000u);
+    EXPECT_NE(std::string::npos,
+              run.output.find("parts.\n\nDocument 'other.htm' (" + std::to_string(other->body.size()) +
+                              ") exceeds 15000 bytes! It will not be compressed.\n\r\nStoring records"))
+        << run.output;
+    EXPECT_EQ(run.output.find("exceeds"), run.output.rfind("exceeds"));  // once
+}
