@@ -12,10 +12,6 @@
 
 namespace {
 
-// The check before each token: a document that reaches it is stored as
-// parts. The buffer itself grows, so nothing is lost past the mark.
-const size_t kDisplayLimit = 40000;
-
 struct RendererEntry {
     int id;
     Renderer renderer;  // nullptr: the token is ignored
@@ -45,7 +41,9 @@ const RendererEntry* driverLookup(int id) {
 
 // Hands one known tag to its renderer.
 void driverRenderTag(HTMLTag* token) {
-    if (displayEnd >= kDisplayLimit) displayLimitReached = true;
+    // The check before each token: a document that reaches it is stored as
+    // parts. The buffer itself grows, so nothing is lost past the mark.
+    if (displayEnd >= kMaxStreamBytes) displayLimitReached = true;
     const RendererEntry* entry = driverLookup(token->id);
     if (entry == nullptr)
         ReportQuoted("There is no renderer for ", HTMLParserTagName(token));
@@ -132,6 +130,6 @@ const unsigned char* RenderDocument(const char* text, const RenderSettings& sett
     driverCollapseEmptyLines();
     // The last token and the text flushed after it may carry the stream past
     // the mark that the check before each token missed.
-    if (displayEnd > kDisplayLimit) displayLimitReached = true;
+    if (displayEnd > kMaxStreamBytes) displayLimitReached = true;
     return displayBuffer.data();
 }
