@@ -71,13 +71,17 @@ size_t contentReadAttributes(const std::string& html, size_t at, std::vector<Con
 }
 
 // The tag rewritten: links resolved (or dropped), event handlers and
-// "hidden" left out, every value written in double quotes.
+// "hidden" left out, and attributes of odd names (quotes, "<", "=" in them)
+// dropped; every value written in double quotes.
 std::string contentWriteTag(const std::string& name, bool closing,
                             const std::vector<ContentAttribute>& attributes, const std::string& base) {
     std::string tag = closing ? "</" + name : "<" + name;
     for (const ContentAttribute& attribute : attributes) {
         const std::string& key = attribute.name;
-        if (key.compare(0, 2, "on") == 0 || key == "hidden" || key == "srcset" || key == "style" ||
+        bool plainName = true;
+        for (char c : key)
+            if (!std::isalnum(static_cast<unsigned char>(c)) && c != '-' && c != '_' && c != ':') plainName = false;
+        if (!plainName ||key.compare(0, 2, "on") == 0 || key == "hidden" || key == "srcset" || key == "style" ||
             key == "action" || key == "formaction")
             continue;
         std::string value = attribute.value;

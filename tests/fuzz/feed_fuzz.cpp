@@ -32,10 +32,14 @@ void CheckSafeHtml(const std::string& html) {
     for (size_t open = lowered.find('<'); open != std::string::npos; open = lowered.find('<', open + 1)) {
         size_t close = lowered.find('>', open);
         Check(close != std::string::npos);
-        std::string tag = lowered.substr(open, close - open);
-        for (const char* name : {" href=", " src="}) {
-            for (size_t at = tag.find(name); at != std::string::npos; at = tag.find(name, at + 1)) {
-                std::string value = tag.substr(at + std::char_traits<char>::length(name));
+        // attribute names outside the double-quoted values
+        bool quoted = false;
+        for (size_t at = open; at < close; ++at) {
+            if (lowered[at] == '"') quoted = !quoted;
+            if (quoted || lowered[at] != ' ') continue;
+            for (const char* name : {" href=", " src="}) {
+                if (lowered.compare(at, std::char_traits<char>::length(name), name) != 0) continue;
+                std::string value = lowered.substr(at + std::char_traits<char>::length(name), 9);
                 Check(value.rfind("\"http://", 0) == 0 || value.rfind("\"https://", 0) == 0);
             }
         }
