@@ -27,8 +27,16 @@ std::string Lower(std::string text) {
 // Inside every tag, each link or source is an http(s) URL in double quotes.
 void CheckSafeHtml(const std::string& html) {
     std::string lowered = Lower(html);
-    for (const char* banned : {"<script", "<style", "<iframe", "<meta", "<base", "<!--"})
-        Check(lowered.find(banned) == std::string::npos);
+    Check(lowered.find("<!--") == std::string::npos);
+    for (const char* banned : {"<script", "<style", "<iframe", "<meta", "<base"}) {
+        size_t length = std::char_traits<char>::length(banned);
+        for (size_t at = lowered.find(banned); at != std::string::npos; at = lowered.find(banned, at + 1)) {
+            char next = at + length < lowered.size() ? lowered[at + length] : ' ';
+            bool longerName = (next >= 'a' && next <= 'z') || (next >= '0' && next <= '9') || next == '-' ||
+                              next == '_' || next == ':';
+            Check(longerName);  // another element whose name begins the same way
+        }
+    }
     for (size_t open = lowered.find('<'); open != std::string::npos; open = lowered.find('<', open + 1)) {
         size_t close = lowered.find('>', open);
         Check(close != std::string::npos);
