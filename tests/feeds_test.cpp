@@ -352,7 +352,7 @@ TEST_F(FetchTest, RedirectsCompressionAndUserAgent) {
     EXPECT_NE(std::string::npos, packed.body.find("<title>Packed feed</title>"));
 
     FetchResult agent = FetchGet(settings, server.Url("/agent"));
-    EXPECT_NE(std::string::npos, agent.body.find("<title>wirefeed/1.0.0</title>")) << agent.body;
+    EXPECT_NE(std::string::npos, agent.body.find("<title>wirefeed/" WIREFEED_TEST_VERSION "</title>")) << agent.body;
 }
 
 TEST_F(FetchTest, UnchangedFeedComesFromTheCache) {
