@@ -22,7 +22,7 @@ const char* const kDroppedElements[] = {
 const char* const kDroppedTagsOnly[] = {"html", "body", "meta", "base", "link", "audio", "video", "!doctype"};
 
 bool contentIsNameByte(char c) {
-    return std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_' || c == ':' || c == '!';
+    return std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_' || c == ':';
 }
 
 std::string contentLower(std::string text) {
@@ -193,6 +193,8 @@ std::string FeedSafeHtml(const std::string& html, const std::string& base) {
         bool closing = nameAt < html.size() && html[nameAt] == '/';
         if (closing) ++nameAt;
         size_t nameEnd = nameAt;
+        // "!" only opens a name ("<!doctype"): "<iframe!x>" is an iframe
+        if (nameEnd < html.size() && html[nameEnd] == '!') ++nameEnd;
         while (nameEnd < html.size() && contentIsNameByte(html[nameEnd])) ++nameEnd;
         if (nameEnd == nameAt || !(std::isalpha(static_cast<unsigned char>(html[nameAt])) || html[nameAt] == '!')) {
             out += "&lt;";

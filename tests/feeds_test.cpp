@@ -292,6 +292,7 @@ TEST(FeedHelpers, HtmlFromAFeedIsMadeSafe) {
         {"<p>cut <a href=\"x", "<p>cut &lt;a href=&quot;x"},
         {"1 < 2 <!-- note -->and 3", "1 &lt; 2 and 3"},
         {"<div hidden>shown</div><meta charset=koi8-r><title>t</title>", "<div>shown</div>"},
+        {"a<iframe!x src=x.html>b</iframe>c<!doctype html>", "ac"},
         {"<a \"href=\"file:x\" x<y=1 href=ok.html>k</a>", "<a href=\"http://a.example/d/ok.html\">k</a>"},
     };
     for (const auto& c : cases) EXPECT_EQ(c.safe, FeedSafeHtml(c.html, "http://a.example/d/e.html")) << c.html;
