@@ -5,7 +5,9 @@
 // dropped, so that no link in a page can lead the converter to a local file;
 // elements that hide what follows them when left open (scripts, styles,
 // frames, templates, forms' widgets, embedded graphics) are left out with
-// their content, and tags cut short become text.
+// their content, and tags cut short become text. A whole page fetched for
+// an item is cleaned the same way but keeps its head, title and charset
+// declaration, under a modern doctype.
 #include <cctype>
 #include <cstdint>
 #include <string>
@@ -111,6 +113,20 @@ bool contentListed(const char* const (&list)[N], const std::string& name) {
     return false;
 }
 
+// A whole page keeps its head, title, charset declaration and body.
+bool contentKeptInPage(const std::string& name) {
+    return name == "head" || name == "title" || name == "html" || name == "body" || name == "meta";
+}
+
+bool contentDropsElement(const std::string& name, bool wholePage) {
+    return contentListed(kDroppedElements, name) && !(wholePage && contentKeptInPage(name));
+}
+
+bool contentDropsTag(const std::string& name, bool wholePage) {
+    if (contentDropsElement(name, wholePage) || name[0] == '!') return true;
+    return contentListed(kDroppedTagsOnly, name) && !(wholePage && contentKeptInPage(name));
+}
+
 void contentAppendUtf8(std::string& out, uint32_t code) {
     if (code == 0 || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) code = 0xFFFD;
     if (code < 0x80) {
@@ -176,7 +192,9 @@ std::string FeedEscapeHtml(const std::string& text) {
     return out;
 }
 
-std::string FeedSafeHtml(const std::string& html, const std::string& base) {
+namespace {
+
+std::string contentClean(const std::string& html, const std::string& base, bool wholePage) {
     std::string out;
     out.reserve(html.size());
     size_t at = 0;
@@ -209,15 +227,24 @@ std::string FeedSafeHtml(const std::string& html, const std::string& base) {
             out += FeedEscapeHtml(html.substr(open));
             break;
         }
-        if (!closing && contentListed(kDroppedElements, name)) {
+        if (!closing && contentDropsElement(name, wholePage)) {
             at = contentSkipElement(html, after, name);
             continue;
         }
-        if (!contentListed(kDroppedElements, name) && !contentListed(kDroppedTagsOnly, name) && name[0] != '!')
-            out += contentWriteTag(name, closing, attributes, base);
+        if (!contentDropsTag(name, wholePage)) out += contentWriteTag(name, closing, attributes, base);
         at = after;
     }
     return out;
+}
+
+}  // namespace
+
+std::string FeedSafeHtml(const std::string& html, const std::string& base) {
+    return contentClean(html, base, false);
+}
+
+std::string FeedSafePage(const std::string& html, const std::string& base) {
+    return "<!DOCTYPE html>\n" + contentClean(html, base, true);
 }
 
 std::string FeedTextAsHtml(const std::string& text) {

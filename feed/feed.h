@@ -64,6 +64,9 @@ std::string FeedEscapeHtml(const std::string& text);
 // HTML from a feed made ready for a page: every href and src resolved
 // against the base and dropped unless it is an http(s) URL.
 std::string FeedSafeHtml(const std::string& html, const std::string& base);
+// A whole fetched page cleaned the same way, keeping its head, title and
+// charset declaration, under a modern doctype.
+std::string FeedSafePage(const std::string& html, const std::string& base);
 // Plain text as HTML: escaped, blank lines separating paragraphs.
 std::string FeedTextAsHtml(const std::string& text);
 // The text of an HTML fragment: tags dropped, the usual references decoded,

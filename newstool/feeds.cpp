@@ -7,7 +7,9 @@
 // always was, so a feed's title is written into it in the handheld's set.
 // Pages are named "wfdfeed<n>.htm" and "wfdfeed<n>_<k>.htm" in the working
 // directory (the cache directory of "directory"), created and removed like
-// the tool's other pages.
+// the tool's other pages. With "articles on", an item whose link can be
+// fetched has the page it leads to as its page, listed for the converter to
+// read in reader mode.
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
@@ -122,15 +124,42 @@ void feedsWriteFeedPage(FILE* page, const std::string& title, const std::vector<
     std::fputs("</body></html>\n", page);
 }
 
+// The page an item's link leads to, cleaned for the converter (its links
+// made absolute against where it was found, scripts left out); false, with
+// a line saying why, when it cannot be had. Links that are not http(s) are
+// never fetched.
+bool feedsFetchArticle(const FeedSettings& settings, const FeedItem& item, std::string& article) {
+    if (item.link.empty()) return false;
+    if (!FeedIsWebUrl(item.link)) {
+        std::printf("Article '%s' not fetched: only http and https URLs are fetched\n", item.link.c_str());
+        return false;
+    }
+    FetchResult result = FetchGet(settings.fetch, item.link);
+    if (!result.cacheWarning.empty()) std::printf("Feed cache: %s\n", result.cacheWarning.c_str());
+    if (!result.ok) {
+        std::printf("Article '%s' not fetched: %s\n", item.link.c_str(), result.error.c_str());
+        return false;
+    }
+    article = FeedSafePage(result.body, result.finalUrl);
+    return true;
+}
+
 // Writes the pages of one feed; false when its own page cannot be created.
 bool feedsWritePages(FeedSettings& settings, const Feed& feed, const std::string& title, const std::string& pageName) {
     std::vector<const FeedItem*> items = feedsSelect(feed, cutoffTime);
     std::vector<std::string> names;
     for (size_t i = 0; i < items.size(); ++i) {
         names.push_back(feedsPageName(settings.feedCount, i + 1));
+        std::string article;
+        bool fetched = settings.articles && feedsFetchArticle(settings, *items[i], article);
         FILE* page = WirefeedCreatePage(names.back());
         if (page == nullptr) continue;
-        feedsWriteItemPage(page, *items[i]);
+        if (fetched) {
+            std::fwrite(article.data(), 1, article.size(), page);
+            settings.articlePages.push_back(names.back());
+        } else {
+            feedsWriteItemPage(page, *items[i]);
+        }
         std::fclose(page);
     }
     FILE* page = WirefeedCreatePage(pageName);

@@ -41,6 +41,7 @@ struct FeedSettings {
     FetchSettings fetch;    // limits, user agent and the cache directory ("cache")
     bool articles = false;  // "articles on": fetch each item's link too
     int feedCount = 0;      // feeds with pages so far; numbers their pages
+    std::vector<std::string> articlePages;  // item pages that are fetched articles, not yet listed
 };
 // Reads or fetches the feed at location, writes its pages and its entry on
 // the index page; a feed that fails is reported on one line and left out.

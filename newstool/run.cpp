@@ -175,6 +175,13 @@ void runFeedLine(FeedSettings& feeds, const std::string& line) {
         documentLinePending = false;
     }
     ProcessFeed(feeds, indexFile, location, title);
+    // Fetched articles are read in reader mode, and only they.
+    if (!feeds.articlePages.empty()) {
+        std::fputs("reader on\n", indirectFile);
+        for (const std::string& page : feeds.articlePages) std::fprintf(indirectFile, "document \"%s\"\n", page.c_str());
+        std::fputs("reader off\n", indirectFile);
+        feeds.articlePages.clear();
+    }
     ChangeDirectory(cacheDirectory);
 }
 

@@ -554,3 +554,80 @@ TEST(WirefeedFeeds, EveryItemReachesTheDatabase) {
 }
 
 }  // namespace
+
+// ---- Articles ----
+
+namespace {
+
+// A feed on the test server whose items lead to an article, a missing page,
+// a local file and a redirect to one.
+void WriteArticleFeed(const std::string& directory, const FeedServer& server) {
+    WriteFile(directory + "/article.html",
+              "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>Tide tables</title>"
+              "<script>track()</script></head><body><nav><a href=\"/\">Home</a></nav>"
+              "<article><h1>Tide tables</h1><p>High water at <b>six</b>; see <a href=\"more.html\">more</a>"
+              " and <a href=\"file:///etc/passwd.htm\">this</a>.</p></article></body></html>");
+    WriteFile(directory + "/news.xml",
+              "<rss version=\"2.0\"><channel><title>Tides</title>"
+              "<item><title>Fetched</title><link>" + server.Url("/files/article.html") + "</link>"
+              "<description>What the feed says.</description></item>"
+              "<item><title>Missing</title><link>" + server.Url("/missing") + "</link>"
+              "<description>Feed text of the missing one.</description></item>"
+              "<item><title>Local</title><link>file:///etc/passwd</link><description>Local one.</description></item>"
+              "<item><title>Redirected</title><link>" + server.Url("/to-file") + "</link>"
+              "<description>Redirected one.</description></item>"
+              "</channel></rss>");
+}
+
+}  // namespace
+
+TEST(WirefeedArticles, FetchedArticlesArePagesReadInReaderMode) {
+    NewsRig rig;
+    TempDir served;
+    FeedServer server(served.path());
+    if (!server.Running()) GTEST_SKIP() << "python3 could not start the test server";
+    WriteArticleFeed(served.path(), server);
+    RunResult result = rig.Run("cache fcache\nfeed " + server.Url("/files/news.xml") +
+                               "\narticles on\nfeed " + server.Url("/files/news.xml") + " \"Again\"\n");
+    EXPECT_EQ(0, result.status);
+    for (const std::string& line : {
+             "Article '" + server.Url("/missing") + "' not fetched: HTTP status 404\n",
+             std::string("Article 'file:///etc/passwd' not fetched: only http and https URLs are fetched\n"),
+             "Article '" + server.Url("/to-file") + "' not fetched: Unsupported protocol\n",
+         })
+        EXPECT_NE(std::string::npos, result.output.find(line)) << line << result.output;
+    // the first feed came before "articles on": its pages are the feed's own
+    EXPECT_EQ("document \"wfdindex.htm\" \"PointCast News\"\n\n"
+              "reader on\ndocument \"wfdfeed2_1.htm\"\nreader off\n",
+              rig.Snap("parser.wfd"));
+    EXPECT_NE(std::string::npos, rig.Snap("wfdfeed1_1.htm").find("What the feed says."));
+    EXPECT_EQ("<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>Tide tables</title></head><body>"
+              "<nav><a href=\"" + server.Url("/") + "\">Home</a></nav><article><h1>Tide tables</h1>"
+              "<p>High water at <b>six</b>; see <a href=\"" + server.Url("/files/more.html") + "\">more</a>"
+              " and <a>this</a>.</p></article></body></html>",
+              rig.Snap("wfdfeed2_1.htm"));
+    // an article that cannot be had leaves the item's page with what the feed gave
+    EXPECT_NE(std::string::npos, rig.Snap("wfdfeed2_2.htm").find("Feed text of the missing one."));
+    EXPECT_NE(std::string::npos, rig.Snap("wfdfeed2_3.htm").find("<p>Read the article: file:///etc/passwd</p>"));
+    EXPECT_NE(std::string::npos, rig.Snap("wfdfeed2_4.htm").find("Redirected one."));
+}
+
+// Needs the converter's reader mode ("reader on" in an indirect command
+// file); enabled once the converter reads those lines.
+TEST(WirefeedArticles, DISABLED_ArticlesReachTheDatabaseInReaderMode) {
+    TempDir dir;
+    TempDir served;
+    FeedServer server(served.path());
+    if (!server.Running()) GTEST_SKIP() << "python3 could not start the test server";
+    WriteArticleFeed(served.path(), server);
+    WriteFile(dir / "wfd.ini", "cache fcache\noutput tides\narticles on\nfeed " + server.Url("/files/news.xml") + "\n");
+    RunResult result = RunProgram(WIREFEED_EXE, {}, dir.path());
+    ASSERT_EQ(0, result.status) << result.output;
+    EXPECT_EQ(std::string::npos, result.output.find("Unknown command")) << result.output;
+    std::string bodies;
+    for (const StoredRecord& record : SplitRecords(ReadFile(dir / "tides.pdb"))) bodies += record.body;
+    for (const char* word : {"High", "water", "six", "Feed text of the missing one."})
+        EXPECT_NE(std::string::npos, bodies.find(word)) << word;
+    // reader mode leaves out the page's navigation
+    EXPECT_EQ(std::string::npos, bodies.find("Home"));
+}

@@ -3,7 +3,8 @@
 // item HTML made safe holds no script, style or frame and no link or source
 // that is not http(s); plain text becomes only paragraphs and breaks; text
 // in the handheld's set is never longer than its UTF-8; dates and links of
-// every item go through their parsers.
+// every item go through their parsers. The bytes are also cleaned as a
+// fetched article page and checked the same way.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -25,10 +26,11 @@ std::string Lower(std::string text) {
 }
 
 // Inside every tag, each link or source is an http(s) URL in double quotes.
-void CheckSafeHtml(const std::string& html) {
+// A whole page keeps its charset declaration: "<meta" is allowed there.
+void CheckSafeHtml(const std::string& html, bool wholePage = false) {
     std::string lowered = Lower(html);
     Check(lowered.find("<!--") == std::string::npos);
-    for (const char* banned : {"<script", "<style", "<iframe", "<meta", "<base"}) {
+    for (const char* banned : {"<script", "<style", "<iframe", wholePage ? "<base" : "<meta", "<base"}) {
         size_t length = std::char_traits<char>::length(banned);
         for (size_t at = lowered.find(banned); at != std::string::npos; at = lowered.find(banned, at + 1)) {
             char next = at + length < lowered.size() ? lowered[at + length] : ' ';
@@ -79,6 +81,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     // the raw bytes as item HTML and as a date, too
     CheckSafeHtml(FeedSafeHtml(bytes, "http://fuzz.example/"));
+    std::string page = FeedSafePage(bytes, "http://fuzz.example/article.html");
+    Check(page.rfind("<!DOCTYPE html>\n", 0) == 0);
+    CheckSafeHtml(page.substr(16), true);
     time_t when = 0;
     FeedParseDate(bytes.substr(0, 120), when);
     return 0;
