@@ -7,10 +7,10 @@
 #   scripts/fuzz.sh --jobs 2 ...             two targets at a time
 #
 # Targets: render tokenizer modern modern_render decompress roundtrip pdbopen
-# preview previewdb (modern: any bytes read by the modern tokenizer;
+# preview previewdb feed (modern: any bytes read by the modern tokenizer;
 # modern_render: any page rendered in the modern profile, its stream checked
 # item by item; preview: any bytes as a record body for leafview; previewdb:
-# any file as its database). Every run first replays the
+# any file as its database; feed: any bytes as a news feed). Every run first replays the
 # saved reproducers in tests/fuzz/regressions/<target>/. New corpus entries go
 # to build/fuzz/corpus/<target>, crashes to build/fuzz/artifacts/<target>/.
 set -euo pipefail
@@ -26,13 +26,13 @@ while [ $# -gt 0 ]; do
     --ci) mode=ci ;;
     --jobs) jobs="$2"; shift ;;
     [0-9]*) seconds="$1" ;;
-    render|tokenizer|modern|modern_render|decompress|roundtrip|pdbopen|preview|previewdb) targets+=("$1") ;;
-    *) echo "usage: $0 [--ci | SECONDS] [--jobs N] [render|tokenizer|modern|modern_render|decompress|roundtrip|pdbopen|preview|previewdb ...]" >&2
+    render|tokenizer|modern|modern_render|decompress|roundtrip|pdbopen|preview|previewdb|feed) targets+=("$1") ;;
+    *) echo "usage: $0 [--ci | SECONDS] [--jobs N] [render|tokenizer|modern|modern_render|decompress|roundtrip|pdbopen|preview|previewdb|feed ...]" >&2
        exit 2 ;;
   esac
   shift
 done
-[ ${#targets[@]} -gt 0 ] || targets=(render tokenizer modern modern_render decompress roundtrip pdbopen preview previewdb)
+[ ${#targets[@]} -gt 0 ] || targets=(render tokenizer modern modern_render decompress roundtrip pdbopen preview previewdb feed)
 
 CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DLEAF_FUZZ=ON -DLEAF_WERROR=ON >/dev/null
@@ -46,6 +46,7 @@ max_len() {
     render|tokenizer|modern|modern_render|preview) echo 16384 ;;
     roundtrip) echo 15000 ;;
     previewdb) echo 8192 ;;
+    feed) echo 16384 ;;
     *) echo 4096 ;;
   esac
 }
@@ -66,6 +67,7 @@ ci_runs() {
     roundtrip) echo 2000 ;;
     pdbopen) echo 20000 ;;  # a file is written per input
     previewdb) echo 10000 ;;  # a file is written and every page made per input
+    feed) echo 20000 ;;
     *) echo 50000 ;;
   esac
 }
