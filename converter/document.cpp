@@ -31,12 +31,20 @@ const long kCompressLimit = 15000;
 // A record's size travels as an unsigned 16-bit number.
 const size_t kMaxRecordSize = 65535;
 
-// The whole file as one text: every line end becomes a single carriage
+// The whole file as one text: a page in UTF-16 decoded to UTF-8 (it then
+// declares UTF-8 by its byte-order mark), every line end a single carriage
 // return. Lines are read in pieces of at most 999 characters, which are
-// simply joined. False when the text buffer cannot be had.
+// simply joined. Throws std::bad_alloc when the text does not fit in memory.
+void documentLoadText(FILE* file, std::string& text) {
+    CommonReadBytes(file, text);
+    CharsetDecodeUTF16(text);
+    CommonTextLineEnds(text, '\r', 999);
+}
+
+// documentLoadText, with the message when the text buffer cannot be had.
 bool documentReadText(FILE* file, std::string& text) {
     try {
-        CommonReadText(file, text, '\r', 999);
+        documentLoadText(file, text);
     } catch (const std::bad_alloc&) {
         struct stat status;
         long size = ::fstat(::fileno(file), &status) == 0 ? static_cast<long>(status.st_size) : 0;
@@ -70,7 +78,7 @@ std::string documentPeekTitle(const std::string& path) {
     if (file == nullptr) return std::string();
     std::string text;
     try {
-        CommonReadText(file, text, '\r', 999);
+        documentLoadText(file, text);
     } catch (const std::bad_alloc&) {
         text.clear();
     }
@@ -117,12 +125,25 @@ void documentStore(const unsigned char* stream, long length, const std::string& 
         RememberFragmentLinks(database->lastRecord, stream, streamLength);
 }
 
+// Marks a document converted. A document named with a directory part (the
+// caller set the current document directory) was registered under its joined
+// path: that entry is marked, so that the cross-link pass does not convert it
+// a second time and its short name makes no entry of its own. Any other
+// document is marked under its name, which is its registered path already.
+void documentMarkConverted(const std::string& name, CrossLink* self, bool namedWithDirectory) {
+    if (namedWithDirectory)
+        CrossLinkMarkEntryConverted(self);
+    else
+        CrossLinkMarkConverted(name);
+}
+
 }  // namespace
 
 void ProcessDocument(const std::string& documentName, const char* title, const char* referringTitle,
                      bool crossLinked) {
     std::string name = documentName;
     const char* directory = GetDocumentDirectory();
+    const bool namedWithDirectory = directory != nullptr;
     std::string path = directory != nullptr ? std::string(directory) + "/" + name : name;
     if (database == nullptr) {
         std::string databaseName = title != nullptr ? title : name;
@@ -153,7 +174,7 @@ void ProcessDocument(const std::string& documentName, const char* title, const c
     std::string nameDirectory, shortName;
     if (CommonSplitPath(name, nameDirectory, shortName)) SetDocumentDirectory(nameDirectory.c_str());
     if (referringTitle == nullptr) SetReferringTitle(title != nullptr ? title : name.c_str());
-    CrossLinkRegisterLink(shortName);
+    CrossLink* self = CrossLinkRegisterDocument(shortName);
 
     std::string text;
     bool haveText = documentReadText(file, text);
@@ -161,7 +182,7 @@ void ProcessDocument(const std::string& documentName, const char* title, const c
     if (!haveText) {
         // Without its text the document is skipped; it still counts as
         // attempted so that the cross-link pass does not offer it again.
-        CrossLinkMarkConverted(name);
+        documentMarkConverted(name, self, namedWithDirectory);
         SetDocumentDirectory(nullptr);
         return;
     }
@@ -191,12 +212,14 @@ void ProcessDocument(const std::string& documentName, const char* title, const c
     std::string titlePart = crossLinked ? "[" + name + "]" : name;
     if (title != nullptr) titlePart = title;
     std::string key;
-    if (referringTitle == nullptr) {
-        LowerCase(name);
-        key = titlePart + "@@[" + name + "]";
-    } else {
+    if (referringTitle == nullptr) LowerCase(name);
+    // The path the record is found by: the one the document was registered
+    // under, which is where links to it lead.
+    const std::string& storedPath = namedWithDirectory && self != nullptr ? self->path : name;
+    if (referringTitle == nullptr)
+        key = titlePart + "@@[" + storedPath + "]";
+    else
         key = std::string(referringTitle) + "::" + titlePart;
-    }
 
     long length = static_cast<long>(displayEnd);
     // A document past what one record holds is stored as parts; so is a
@@ -210,30 +233,36 @@ void ProcessDocument(const std::string& documentName, const char* title, const c
     if (settings.modern)
         mayNotFit = mayNotFit || namedAnchorCount > limits.namedAnchors ||
                     static_cast<size_t>(length) >= limits.bytes;
+    std::string whole;  // the stream as one part, when splitting left it one
     if (mayNotFit) {
         PartLimits trigger = limits;
         if (!settings.modern) trigger.namedAnchors = 0;
         if (!RenderStreamFits(stream, static_cast<size_t>(length), trigger)) {
             std::string keyTitle = referringTitle != nullptr ? referringTitle : titlePart;
             std::vector<std::string> parts =
-                RenderSplitParts(stream, static_cast<size_t>(length), limits, name);
+                RenderSplitParts(stream, static_cast<size_t>(length), limits, storedPath);
             if (parts.size() > 1) {
             std::printf("This document is stored in %d parts.\n\n", static_cast<int>(parts.size()));
             for (size_t k = 1; k <= parts.size(); ++k) {
                 const std::string& part = parts[k - 1];
-                std::string partKey = k == 1 ? key : keyTitle + "::[" + RenderPartReference(name, k) + "]";
+                std::string partKey = k == 1 ? key : keyTitle + "::[" + RenderPartReference(storedPath, k) + "]";
                 documentStore(reinterpret_cast<const unsigned char*>(part.data()),
                               static_cast<long>(part.size()), partKey, name);
             }
-            RememberDocumentParts(name, parts);
-            CrossLinkMarkConverted(name);
+            RememberDocumentParts(storedPath, parts);
+            documentMarkConverted(name, self, namedWithDirectory);
             SetDocumentDirectory(nullptr);
             return;
             }
+            // One part: the stream, or the stream with its overlong lines
+            // made smaller.
+            whole.swap(parts.front());
+            stream = reinterpret_cast<const unsigned char*>(whole.data());
+            length = static_cast<long>(whole.size());
         }
     }
     documentStore(stream, length, key, name);
-    CrossLinkMarkConverted(name);
+    documentMarkConverted(name, self, namedWithDirectory);
     SetDocumentDirectory(nullptr);
 }
 
