@@ -26,12 +26,20 @@
 
 namespace {
 
-// The whole file as one text: every line end becomes a single carriage
+// The whole file as one text: a page in UTF-16 decoded to UTF-8 (it then
+// declares UTF-8 by its byte-order mark), every line end a single carriage
 // return. Lines are read in pieces of at most 999 characters, which are
-// simply joined. False when the text buffer cannot be had.
+// simply joined. Throws std::bad_alloc when the text does not fit in memory.
+void documentLoadText(FILE* file, std::string& text) {
+    CommonReadBytes(file, text);
+    CharsetDecodeUTF16(text);
+    CommonTextLineEnds(text, '\r', 999);
+}
+
+// documentLoadText, with the message when the text buffer cannot be had.
 bool documentReadText(FILE* file, std::string& text) {
     try {
-        CommonReadText(file, text, '\r', 999);
+        documentLoadText(file, text);
     } catch (const std::bad_alloc&) {
         struct stat status;
         long size = ::fstat(::fileno(file), &status) == 0 ? static_cast<long>(status.st_size) : 0;
@@ -65,7 +73,7 @@ std::string documentPeekTitle(const std::string& path) {
     if (file == nullptr) return std::string();
     std::string text;
     try {
-        CommonReadText(file, text, '\r', 999);
+        documentLoadText(file, text);
     } catch (const std::bad_alloc&) {
         text.clear();
     }
@@ -97,22 +105,40 @@ bool documentNeedsParts(const unsigned char* stream, size_t length, const PartLi
 
 // Keeps the record or records of a rendered document: one, or one per part
 // when it passes what a record holds ("<title>::[<path>/<k>]" for part k > 1).
+// path is the one the document is found by (where links to it lead); name
+// the one its messages give.
 void documentKeep(const unsigned char* stream, size_t length, const std::string& key, const std::string& keyTitle,
-                  const std::string& name, bool modern) {
-    PartLimits limits = documentLimits(name);
+                  const std::string& path, const std::string& name, bool modern) {
+    PartLimits limits = documentLimits(path);
+    std::string whole(reinterpret_cast<const char*>(stream), length);
     if (documentNeedsParts(stream, length, limits, modern)) {
-        std::vector<std::string> parts = RenderSplitParts(stream, length, limits, name);
+        std::vector<std::string> parts = RenderSplitParts(stream, length, limits, path);
         if (parts.size() > 1) {
             std::printf("This document is stored in %d parts.\n\n", static_cast<int>(parts.size()));
-            RecordsNoteParts(name, parts);
+            RecordsNoteParts(path, parts);
             for (size_t k = 1; k <= parts.size(); ++k)
-                RecordsAdd(k == 1 ? key : keyTitle + "::[" + RenderPartReference(name, k) + "]", name,
+                RecordsAdd(k == 1 ? key : keyTitle + "::[" + RenderPartReference(path, k) + "]", name,
                            std::move(parts[k - 1]));
             return;
         }
+        // One part: the stream, or the stream with its overlong lines made
+        // smaller.
+        whole.swap(parts.front());
     }
-    RecordsNoteWhole(name);
-    RecordsAdd(key, name, std::string(reinterpret_cast<const char*>(stream), length));
+    RecordsNoteWhole(path);
+    RecordsAdd(key, name, std::move(whole));
+}
+
+// Marks a document converted. A document named with a directory part (the
+// caller set the current document directory) was registered under its joined
+// path: that entry is marked, so that the cross-link pass does not convert it
+// a second time and its short name makes no entry of its own. Any other
+// document is marked under its name, which is its registered path already.
+void documentMarkConverted(const std::string& name, CrossLink* self, bool namedWithDirectory) {
+    if (namedWithDirectory)
+        CrossLinkMarkEntryConverted(self);
+    else
+        CrossLinkMarkConverted(name);
 }
 
 }  // namespace
@@ -121,6 +147,7 @@ void ProcessDocument(const std::string& documentName, const char* title, const c
                      bool crossLinked) {
     std::string name = documentName;
     const char* directory = GetDocumentDirectory();
+    const bool namedWithDirectory = directory != nullptr;
     std::string path = directory != nullptr ? std::string(directory) + "/" + name : name;
     if (database == nullptr) {
         std::string databaseName = title != nullptr ? title : name;
@@ -151,7 +178,7 @@ void ProcessDocument(const std::string& documentName, const char* title, const c
     std::string nameDirectory, shortName;
     if (CommonSplitPath(name, nameDirectory, shortName)) SetDocumentDirectory(nameDirectory.c_str());
     if (referringTitle == nullptr) SetReferringTitle(title != nullptr ? title : name.c_str());
-    CrossLinkRegisterLink(shortName);
+    CrossLink* self = CrossLinkRegisterDocument(shortName);
 
     std::string text;
     bool haveText = documentReadText(file, text);
@@ -159,7 +186,7 @@ void ProcessDocument(const std::string& documentName, const char* title, const c
     if (!haveText) {
         // Without its text the document is skipped; it still counts as
         // attempted so that the cross-link pass does not offer it again.
-        CrossLinkMarkConverted(name);
+        documentMarkConverted(name, self, namedWithDirectory);
         SetDocumentDirectory(nullptr);
         return;
     }
@@ -189,15 +216,17 @@ void ProcessDocument(const std::string& documentName, const char* title, const c
     std::string titlePart = crossLinked ? "[" + name + "]" : name;
     if (title != nullptr) titlePart = title;
     std::string key;
-    if (referringTitle == nullptr) {
-        LowerCase(name);
-        key = titlePart + "@@[" + name + "]";
-    } else {
+    if (referringTitle == nullptr) LowerCase(name);
+    // The path the record is found by: the one the document was registered
+    // under, which is where links to it lead.
+    const std::string& storedPath = namedWithDirectory && self != nullptr ? self->path : name;
+    if (referringTitle == nullptr)
+        key = titlePart + "@@[" + storedPath + "]";
+    else
         key = std::string(referringTitle) + "::" + titlePart;
-    }
 
-    documentKeep(stream, displayEnd, key, referringTitle != nullptr ? referringTitle : titlePart, name,
+    documentKeep(stream, displayEnd, key, referringTitle != nullptr ? referringTitle : titlePart, storedPath, name,
                  settings.modern);
-    CrossLinkMarkConverted(name);
+    documentMarkConverted(name, self, namedWithDirectory);
     SetDocumentDirectory(nullptr);
 }

@@ -173,12 +173,13 @@ CrossLink* CrossLinkStore(const std::string& canonicalReference) {
 
 namespace {
 
-// Registers a reference, joined to the directory when one is given.
-bool linksRegister(const std::string& reference, const std::string& directory, std::string* storedPath) {
+// Registers a reference, joined to the directory when one is given, and
+// returns its entry (none for an external reference or a full registry).
+CrossLink* linksRegister(const std::string& reference, const std::string& directory, std::string* storedPath) {
     if (storedPath != nullptr) storedPath->clear();
     std::string path = reference;
     MakeCanonical(path);
-    if (IsExternalReference(path)) return false;
+    if (IsExternalReference(path)) return nullptr;
     if (!directory.empty()) path = directory + "/" + path;
     MakeCanonical(path);
     CrossLink* entry = CrossLinkFind(path);
@@ -208,17 +209,23 @@ bool linksRegister(const std::string& reference, const std::string& directory, s
         }
     }
     if (entry == nullptr) entry = CrossLinkStore(path);
-    return entry != nullptr && entry->available;
+    return entry;
 }
+
+bool linksAvailable(const CrossLink* entry) { return entry != nullptr && entry->available; }
 
 }  // namespace
 
 bool CrossLinkRegisterLink(const std::string& reference, std::string* storedPath) {
-    return linksRegister(reference, documentDirectory, storedPath);
+    return linksAvailable(linksRegister(reference, documentDirectory, storedPath));
 }
 
 bool CrossLinkRegisterJoined(const std::string& joined, std::string* storedPath) {
-    return linksRegister(joined, std::string(), storedPath);
+    return linksAvailable(linksRegister(joined, std::string(), storedPath));
+}
+
+CrossLink* CrossLinkRegisterDocument(const std::string& name) {
+    return linksRegister(name, documentDirectory, nullptr);
 }
 
 void CrossLinkMarkConverted(const std::string& documentPath) {

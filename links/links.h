@@ -37,6 +37,12 @@ bool CrossLinkRegisterLink(const std::string& reference, std::string* storedPath
 // The same for a reference already joined to the current document directory
 // (it is not joined to it again).
 bool CrossLinkRegisterJoined(const std::string& joined, std::string* storedPath = nullptr);
+// Registers a document about to be converted, as CrossLinkRegisterLink
+// registers a link (its name joined to the current document directory, a
+// new entry for every new path), and returns its entry: none for an external
+// reference or when the registry is full. The document is marked converted
+// through this entry, so that it is not converted again under its joined path.
+CrossLink* CrossLinkRegisterDocument(const std::string& name);
 void CrossLinkMarkConverted(const std::string& documentPath);
 // Marks this very entry converted (the flag is never cleared again).
 void CrossLinkMarkEntryConverted(CrossLink* entry);

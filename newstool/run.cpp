@@ -61,6 +61,36 @@ const char* const kUsage[] = {
     "by hand.  It's up to you :-) !!\n\n",
 };
 
+const char kHelp[] =
+    "Usage: wirefeed [-q]\n"
+    "\n"
+    "Turns a PointCast news cache into linked HTML pages, converts them with the\n"
+    "leafconv installed beside this program (or found on the search path) and\n"
+    "removes every file it created. It reads wfd.ini from the current directory.\n"
+    "\n"
+    "  -q           ask, item by item, whether to include it (y or n)\n"
+    "  -h, --help   show this help and exit\n"
+    "  --version    show the version and exit\n"
+    "\n"
+    "Lines of wfd.ini (a keyword begins the line; blank lines and lines beginning\n"
+    "with #, ; or // are ignored):\n"
+    "  directory <path>     the cache directory; must come before every other\n"
+    "                       command but days\n"
+    "  compress on|off      compress the records or not\n"
+    "  days <n>             from here on, only items of the last n days (since\n"
+    "                       midnight n-1 days ago)\n"
+    "  output <file>        the database file, in the directory wirefeed was\n"
+    "                       started from (\".pdb\" added when it has no \".\")\n"
+    "  <directory> [\"]<title>[\"]\n"
+    "                       any other line: a category of the cache and its title\n"
+    "\n"
+    "A file wfd.flt in a category's directory lists one text a line; only items\n"
+    "whose title holds one of them (in any case) are taken.\n"
+    "\n"
+    "Exit status: 0 when the run reached its end (the converter reports its own\n"
+    "failures); 255 for the usage text, a missing wfd.ini, a misplaced\n"
+    "directory command or an output file that cannot be created.\n";
+
 int runUsage() {
     for (const char* piece : kUsage) std::fputs(piece, stderr);
     return 255;
@@ -292,6 +322,16 @@ void RemoveRememberedFiles() {
 }
 
 int WirefeedMain(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "-h") == 0 || std::strcmp(argv[i], "--help") == 0) {
+            std::fputs(kHelp, stdout);
+            return 0;
+        }
+        if (std::strcmp(argv[i], "--version") == 0) {
+            std::printf("wirefeed %s\n", CommonPackageVersion());
+            return 0;
+        }
+    }
     std::printf("\nNewsloom version 1.17 (beta) 32-bit by Arno Quist\n\n");
 
     bool leftOver = false;
