@@ -254,6 +254,11 @@ bool CommonReadTextPiece(FILE* file, std::string& piece, size_t maxChars) {
 }
 
 void CommonReadText(FILE* file, std::string& text, char lineEnd, size_t maxChars) {
+    CommonReadBytes(file, text);
+    CommonTextLines(text, lineEnd, maxChars);
+}
+
+void CommonReadBytes(FILE* file, std::string& text) {
     struct stat status;
     size_t size = ::fstat(::fileno(file), &status) == 0 && status.st_size > 0
                       ? static_cast<size_t>(status.st_size)
@@ -271,6 +276,11 @@ void CommonReadText(FILE* file, std::string& text, char lineEnd, size_t maxChars
         if (used == text.size()) text.resize(2 * text.size());
     }
 
+    text.resize(used);
+}
+
+void CommonTextLines(std::string& text, char lineEnd, size_t maxChars) {
+    size_t used = text.size();
     // Without carriage returns and zero bytes, where the pieces end does not
     // matter: only the line feeds change.
     if (std::memchr(text.data(), '\r', used) == nullptr && std::memchr(text.data(), '\0', used) == nullptr) {

@@ -58,6 +58,12 @@ bool CommonReadTextPiece(FILE* file, std::string& piece, size_t maxChars = 999);
 // place; it must not have been read from through the stream before. Throws
 // std::bad_alloc when the text does not fit in memory.
 void CommonReadText(FILE* file, std::string& text, char lineEnd, size_t maxChars = 999);
+// Reads a whole file at once, byte for byte (the first step of
+// CommonReadText). Throws std::bad_alloc when it does not fit in memory.
+void CommonReadBytes(FILE* file, std::string& bytes);
+// The same conversion for a text already in memory (a document read from
+// inside a book), done in place.
+void CommonTextLines(std::string& text, char lineEnd, size_t maxChars = 999);
 
 // Both programs read lines of the same shape (indirect command files and
 // "wfd.ini"): a keyword, blanks, then a path that may hold quoted stretches.

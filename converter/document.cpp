@@ -65,9 +65,14 @@ std::string documentOwnTitle(const std::string& text) {
 // database is made. Nothing is printed: the document is read again, with its
 // messages, when it is converted.
 std::string documentPeekTitle(const std::string& path) {
-    if (documentProfile == PROFILE_CLASSIC) return std::string();
     FILE* file = CommonOpenRead(path);
     if (file == nullptr) return std::string();
+    DocumentKind kind = DocumentKindOf(file);
+    if (kind != DOCUMENT_TEXT || documentProfile == PROFILE_CLASSIC) {
+        std::string title = kind == DOCUMENT_ZIP ? BookTitleOf(file) : std::string();
+        std::fclose(file);
+        return title;
+    }
     std::string text;
     try {
         CommonReadText(file, text, '\r', 999);
@@ -147,6 +152,17 @@ void ProcessDocument(const std::string& documentName, const char* title, const c
         std::printf("Current directory is '%s'\n", CommonWorkingDirectory().c_str());
         return;
     }
+    // A book is converted from the zip; any other file that is plainly not
+    // text is refused rather than stored as noise.
+    DocumentKind kind = DocumentKindOf(file);
+    if (kind != DOCUMENT_TEXT) {
+        if (kind == DOCUMENT_ZIP)
+            ConvertBook(file, path, name, title, referringTitle, crossLinked);
+        else
+            std::printf("'%s' is not an HTML document\n", path.c_str());
+        std::fclose(file);
+        return;
+    }
 
     // A cross-linked name carries its own directory; links found in the
     // document are resolved against it.
@@ -190,15 +206,25 @@ void ProcessDocument(const std::string& documentName, const char* title, const c
 
     std::string titlePart = crossLinked ? "[" + name + "]" : name;
     if (title != nullptr) titlePart = title;
-    std::string key;
-    if (referringTitle == nullptr) {
-        LowerCase(name);
-        key = titlePart + "@@[" + name + "]";
-    } else {
-        key = std::string(referringTitle) + "::" + titlePart;
-    }
+    std::string key = DocumentRecordKey(name, title, referringTitle, crossLinked);
+    if (referringTitle == nullptr) LowerCase(name);
+    StoreDocumentStream(stream, displayEnd, settings.modern, key,
+                        referringTitle != nullptr ? referringTitle : titlePart, name);
+    CrossLinkMarkConverted(name);
+    SetDocumentDirectory(nullptr);
+}
 
-    long length = static_cast<long>(displayEnd);
+std::string DocumentRecordKey(std::string name, const char* title, const char* referringTitle, bool crossLinked) {
+    std::string titlePart = crossLinked ? "[" + name + "]" : name;
+    if (title != nullptr) titlePart = title;
+    if (referringTitle != nullptr) return std::string(referringTitle) + "::" + titlePart;
+    LowerCase(name);
+    return titlePart + "@@[" + name + "]";
+}
+
+void StoreDocumentStream(const unsigned char* stream, size_t streamLength, bool modern, const std::string& key,
+                         const std::string& keyTitle, const std::string& name) {
+    long length = static_cast<long>(streamLength);
     // A document past what one record holds is stored as parts; so is a
     // page of the modern profile with more named places than a record takes.
     // (A page of the modern profile is only looked at closely when it may
@@ -207,14 +233,13 @@ void ProcessDocument(const std::string& documentName, const char* title, const c
     PartLimits limits;
     if (compressRecords) limits.bytes = static_cast<size_t>(kCompressLimit);
     bool mayNotFit = lineLimitReached || displayLimitReached;
-    if (settings.modern)
+    if (modern)
         mayNotFit = mayNotFit || namedAnchorCount > limits.namedAnchors ||
                     static_cast<size_t>(length) >= limits.bytes;
     if (mayNotFit) {
         PartLimits trigger = limits;
-        if (!settings.modern) trigger.namedAnchors = 0;
+        if (!modern) trigger.namedAnchors = 0;
         if (!RenderStreamFits(stream, static_cast<size_t>(length), trigger)) {
-            std::string keyTitle = referringTitle != nullptr ? referringTitle : titlePart;
             std::vector<std::string> parts =
                 RenderSplitParts(stream, static_cast<size_t>(length), limits, name);
             if (parts.size() > 1) {
@@ -226,15 +251,11 @@ void ProcessDocument(const std::string& documentName, const char* title, const c
                               static_cast<long>(part.size()), partKey, name);
             }
             RememberDocumentParts(name, parts);
-            CrossLinkMarkConverted(name);
-            SetDocumentDirectory(nullptr);
             return;
             }
         }
     }
     documentStore(stream, length, key, name);
-    CrossLinkMarkConverted(name);
-    SetDocumentDirectory(nullptr);
 }
 
 bool CreateHTMLRecord(PilotDB* db, const unsigned char* body, const std::string& key, long bodyLength,

@@ -9,6 +9,8 @@ command -v clang++ >/dev/null || need+=(clang)
 [ -f /usr/include/gtest/gtest.h ] || need+=(libgtest-dev)
 [ -f /usr/include/benchmark/benchmark.h ] || need+=(libbenchmark-dev)
 [ -f /usr/include/utf8proc.h ] || need+=(libutf8proc-dev)
+[ -f /usr/include/zip.h ] || need+=(libzip-dev)        # books: the zip
+[ -f /usr/include/expat.h ] || need+=(libexpat1-dev)   # books: container, package, contents
 command -v chromium >/dev/null || need+=(chromium)  # leafview's browser test
 ls /usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a >/dev/null 2>&1 || need+=(libclang-rt-dev)
 # Checking the manual pages and building the .deb (scripts/install_check.sh).
