@@ -17,6 +17,7 @@
 #include <cstring>
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -198,15 +199,16 @@ bool bookReadIndex(Book& book, zip_int64_t index, const std::string& name, std::
     return true;
 }
 
-// The archive is a book: its first entry is "mimetype" holding the EPUB type.
+// The archive is a book: its entry "mimetype" holds the EPUB type. The
+// format puts that entry first, but books repacked by tools (the ones Debian
+// ships among them) have it anywhere, so its place is not required.
 bool bookIsEpub(Book& book) {
-    if (zip_get_num_entries(book.zip->archive, 0) < 1) return false;
-    const char* first = zip_get_name(book.zip->archive, 0, ZIP_FL_ENC_RAW);
-    if (first == nullptr || std::strcmp(first, "mimetype") != 0) return false;
+    zip_int64_t index = zip_name_locate(book.zip->archive, "mimetype", ZIP_FL_ENC_RAW);
+    if (index < 0) return false;
     size_t entryBytes = book.limits.entryBytes;
     book.limits.entryBytes = 1024;
     std::string type;
-    bool read = bookReadIndex(book, 0, "mimetype", type);
+    bool read = bookReadIndex(book, index, "mimetype", type);
     book.limits.entryBytes = entryBytes;
     return read && bookTrim(type) == kMimetype;
 }
@@ -323,6 +325,7 @@ bool bookReadPackage(Book& book, const std::string& path, BookPackage& package) 
 bool bookBuildSpine(Book& book, const BookPackage& package) {
     if (package.spine.size() > book.limits.spineItems)
         return bookFail(book, "has more than " + std::to_string(book.limits.spineItems) + " spine items");
+    std::set<std::string> seen;
     for (int pass = 0; pass < 2; ++pass) {
         for (const auto& [idref, linear] : package.spine) {
             if (linear != (pass == 0)) continue;
@@ -336,6 +339,9 @@ bool bookBuildSpine(Book& book, const BookPackage& package) {
             spineItem.mediaType = item->second.mediaType;
             if (!bookHasEntry(book, spineItem.path))
                 return bookFail(book, "has a spine item '" + spineItem.path + "' that is not in the book");
+            // Some books list one document once per section (manifest items
+            // with fragments): it is read once, where it first comes.
+            if (!seen.insert(spineItem.path).second) continue;
             book.spine.push_back(spineItem);
         }
     }

@@ -2,8 +2,7 @@
 // bytes as they are, nothing unpacked to disk), its container and package
 // files, and its table of contents (expat, external entities never loaded).
 //
-// A book is a zip whose first entry is "mimetype" holding
-// "application/epub+zip". Every path handed out is a path inside the book:
+// A book is a zip whose entry "mimetype" holds "application/epub+zip". Every path handed out is a path inside the book:
 // references that would lead out of it (an absolute path, ".." past the top,
 // a scheme) name nothing.
 #pragma once
