@@ -11,8 +11,9 @@
 # modern_render: any page rendered in the modern profile, its stream checked
 # item by item; preview: any bytes as a record body for leafview; previewdb:
 # any file as its database; book: any bytes opened as a book, its zip and its
-# XML). Every run first replays the saved reproducers in tests/fuzz/regressions/<target>/. New corpus entries go
-# to build/fuzz/corpus/<target>, crashes to build/fuzz/artifacts/<target>/.
+# XML). Every run first replays the saved reproducers in
+# tests/fuzz/regressions/<target>/. New corpus entries go to
+# build/fuzz/corpus/<target>, crashes to build/fuzz/artifacts/<target>/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD  # the targets may change directory: every path handed to them is absolute
