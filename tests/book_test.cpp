@@ -168,6 +168,24 @@ TEST(Book, LinksStayInsideTheBookAndPicturesGiveLabels) {
     EXPECT_TRUE(Has(run.records[0].body, Link("OEBPS/one.xhtml")));  // the spine stands in for a contents
 }
 
+// An external entity in the package is never loaded.
+TEST(Book, ExternalEntitiesAreNotLoaded) {
+    TempDir dir;
+    WriteFile(dir / "secret.txt", "SECRET");
+    std::string package = Package("<item id=\"one\" href=\"one.xhtml\" media-type=\"application/xhtml+xml\"/>",
+                                  "<itemref idref=\"one\"/>");
+    package.replace(package.find("<package"), 0,
+                    "<!DOCTYPE package [<!ENTITY x SYSTEM \"file://" + dir.path() + "/secret.txt\">]>");
+    package.replace(package.find("Tiny"), 4, "Tiny &x;");
+    Entries entries = TinyBook("<p>Words</p>");
+    entries[2].second = package;
+    WriteZip(dir / "x.epub", entries);
+    Conversion run = Convert(dir, {"x.epub"});
+    ASSERT_EQ(2u, run.records.size()) << run.output;
+    EXPECT_EQ("Tiny@@[x.epub]", run.records[0].key);
+    EXPECT_FALSE(Has(ReadFile(dir / "html.pdb"), "SECRET"));
+}
+
 TEST(Book, BadBooksAreRefusedWithWhatIsWrong) {
     std::string manyItems;
     for (int i = 0; i <= 10000; ++i) manyItems += "<itemref idref=\"none\"/>";
