@@ -467,6 +467,24 @@ void bookReadNcx(Book& book, const std::string& path) {
     book.toc = std::move(toc);
 }
 
+// Whether a table of contents serves: at least half of its entries that
+// lead somewhere lead to a document of the reading order (some books ship
+// tables whose paths name nothing in them).
+bool bookTocServes(const Book& book) {
+    size_t leading = 0, toSpine = 0;
+    for (const BookTocEntry& entry : book.toc) {
+        if (entry.target.empty()) continue;
+        ++leading;
+        std::string path = entry.target.substr(0, entry.target.find('#'));
+        for (const BookSpineItem& item : book.spine)
+            if (item.reference == path) {
+                ++toSpine;
+                break;
+            }
+    }
+    return leading > 0 && 2 * toSpine >= leading;
+}
+
 void bookReadToc(Book& book, const BookPackage& package) {
     std::string base = package.directory.empty() ? "x" : package.directory + "/x";
     std::string navPath, ncxPath, fragment;
@@ -478,7 +496,8 @@ void bookReadToc(Book& book, const BookPackage& package) {
     }
     std::string error = book.error;
     if (!navPath.empty() && bookHasEntry(book, navPath)) bookReadNav(book, navPath);
-    if (book.toc.empty() && !ncxPath.empty() && bookHasEntry(book, ncxPath)) bookReadNcx(book, ncxPath);
+    if (!bookTocServes(book) && !ncxPath.empty() && bookHasEntry(book, ncxPath)) bookReadNcx(book, ncxPath);
+    if (!bookTocServes(book)) book.toc.clear();
     book.error = error;  // a table of contents that cannot be read is only missed
 }
 

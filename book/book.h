@@ -47,7 +47,8 @@ struct Book {
     std::string title;                 // dc:title, UTF-8 ("" when it has none)
     std::vector<std::string> authors;  // dc:creator, in order
     std::vector<BookSpineItem> spine;  // linear items first, then linear="no"
-    std::vector<BookTocEntry> toc;     // from the navigation document, the NCX, or empty
+    std::vector<BookTocEntry> toc;     // from the navigation document, else the NCX; empty
+                                       // when neither leads to the reading order
     std::string error;                 // why BookOpen or BookRead failed
     std::unique_ptr<BookZip> zip;
 };

@@ -100,6 +100,14 @@ std::string bookPageStart(const std::string& title) {
            "</title></head><body>";
 }
 
+// A chapter's <title>, read as XHTML as the chapter is ("<title/>" is empty).
+std::string bookChapterTitle(const std::string& text) {
+    ModernSetXHTML(true);
+    std::string title = ModernTitle(text.data(), text.size(), true);
+    ModernSetXHTML(false);
+    return title;
+}
+
 // The last part of a path: what a document is called when nothing names it.
 std::string bookFileName(const std::string& path) {
     size_t slash = path.rfind('/');
@@ -114,7 +122,7 @@ std::vector<BookTocEntry> bookContents(const Book& book, const std::vector<std::
     for (size_t i = 0; i < book.spine.size(); ++i) {
         BookTocEntry entry;
         entry.target = book.spine[i].reference;
-        entry.label = ModernTitle(texts[i].data(), texts[i].size(), true);
+        entry.label = bookChapterTitle(texts[i]);
         if (entry.label.empty()) entry.label = bookFileName(book.spine[i].path);
         contents.push_back(entry);
     }
@@ -157,8 +165,7 @@ std::string bookContentsPage(const Book& book, const std::string& title, const s
 // only one): its title, else its label in the table of contents, else its
 // file name.
 std::string bookStandInPage(const Book& book, const BookSpineItem& item, const std::string& text) {
-    std::string label = item.mediaType.compare(0, 6, "image/") == 0 ? std::string()
-                                                                    : ModernTitle(text.data(), text.size(), true);
+    std::string label = item.mediaType.compare(0, 6, "image/") == 0 ? std::string() : bookChapterTitle(text);
     bool mapped = !label.empty();
     for (const BookTocEntry& entry : book.toc) {
         if (!label.empty()) break;
