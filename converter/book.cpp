@@ -133,7 +133,8 @@ std::vector<BookTocEntry> bookContents(const Book& book, const std::vector<std::
 // of contents as nested lists of links. Labels from the book's own table are
 // UTF-8; titles taken from the documents are the handheld's bytes already
 // and are written as references so that they pass through unchanged.
-std::string bookContentsPage(const Book& book, const std::string& title, const std::vector<std::string>& texts) {
+std::string bookContentsPage(const Book& book, const std::string& title, const std::vector<std::string>& texts,
+                             const std::string& prefix) {
     std::string page = bookPageStart(title) + "<h1>" + bookEscape(title) + "</h1>";
     if (!book.authors.empty()) {
         std::string authors;
@@ -154,7 +155,8 @@ std::string bookContentsPage(const Book& book, const std::string& title, const s
             label = bookEscape(entry.label.empty() ? entry.target : entry.label);
         }
         page += "<li>";
-        page += entry.target.empty() ? label : "<a href=\"" + bookEscape(entry.target) + "\">" + label + "</a>";
+        page += entry.target.empty() ? label
+                                     : "<a href=\"" + bookEscape(prefix + entry.target) + "\">" + label + "</a>";
         page += "</li>";
     }
     for (; depth >= 0; --depth) page += "</ul>";
@@ -199,6 +201,7 @@ struct BookRun {
     std::string path;                // as opened, for messages
     std::vector<std::string> texts;  // the documents of the reading order
     std::string keyTitle;            // in front of every chapter's key
+    std::string prefix;              // in front of every path of the book ("" or "<file>/")
 };
 
 // Renders a page in the modern profile and stores it under the key.
@@ -221,11 +224,11 @@ void bookRender(const std::string& page, bool xhtml, const std::string& selfRefe
 // stand-in instead, so that no record is empty.
 void bookRenderChapter(BookRun& run, size_t index) {
     const BookSpineItem& item = run.book.spine[index];
-    std::string name = item.reference;
+    std::string name = run.prefix + item.reference;
     MakeCanonical(name);
     std::string key = run.keyTitle + "::[" + name + "]";
     std::string directory, shortName;
-    CommonSplitPath(item.reference, directory, shortName);
+    CommonSplitPath(run.prefix + item.reference, directory, shortName);
     SetDocumentDirectory(directory.empty() ? nullptr : directory.c_str());
     currentDocumentName = name;
     const std::string& text = run.texts[index];
@@ -301,10 +304,14 @@ void ConvertBook(FILE* file, const std::string& path, const std::string& name, c
     run.keyTitle = title != nullptr ? title : bookTitle;
     std::printf("Book '%s': %d documents\n", run.keyTitle.c_str(), static_cast<int>(run.book.spine.size()));
 
+    // A book whose paths an earlier document of the run has (another book
+    // of the same layout) gets its own: its paths are put under its file's.
+    for (const BookSpineItem& item : run.book.spine)
+        if (CrossLinkFind(item.reference) != nullptr || CrossLinkFind(item.path) != nullptr) run.prefix = path + "/";
     // Links lead to the book's own documents, and nowhere else.
     for (const BookSpineItem& item : run.book.spine) {
-        CrossLinkStoreInner(item.reference);
-        CrossLinkStoreInner(item.path);
+        CrossLinkStoreInner(run.prefix + item.reference);
+        CrossLinkStoreInner(run.prefix + item.path);
     }
     CrossLinkSeal(true);
     SetDocumentDirectory(nullptr);
@@ -312,8 +319,9 @@ void ConvertBook(FILE* file, const std::string& path, const std::string& name, c
     std::string key = DocumentRecordKey(name, run.keyTitle.c_str(), referringTitle, crossLinked);
     std::string contentsName = name;
     if (referringTitle == nullptr) LowerCase(contentsName);
-    bookRender(bookContentsPage(run.book, run.book.title.empty() ? name : run.book.title, run.texts), false,
-               bookFileName(name), key, referringTitle != nullptr ? referringTitle : run.keyTitle, contentsName);
+    std::string shownTitle = run.book.title.empty() ? name : run.book.title;
+    bookRender(bookContentsPage(run.book, shownTitle, run.texts, run.prefix), false, bookFileName(name), key,
+               referringTitle != nullptr ? referringTitle : run.keyTitle, contentsName);
     for (size_t i = 0; i < run.book.spine.size(); ++i) bookRenderChapter(run, i);
     CrossLinkSeal(false);
     SetDocumentDirectory(nullptr);

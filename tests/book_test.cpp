@@ -122,6 +122,23 @@ TEST(Book, TitleOptionNamesTheRecordsAndSeveralBooksShareOneDatabase) {
     EXPECT_EQ("Mine", ReadFile(dir / "html.pdb").substr(0, 4));
 }
 
+// Two books of one layout in one database: the second one's paths are put
+// under its file's, so each book's links lead to its own chapters.
+TEST(Book, TwoBooksOfOneLayoutKeepTheirOwnLinks) {
+    TempDir dir;
+    WriteZip(dir / "a.epub", TinyBook("<p>First book <a href=\"one.xhtml#x\">self</a></p>"));
+    WriteZip(dir / "b.epub", TinyBook("<p>Second book <a href=\"one.xhtml#x\">self</a></p>"));
+    Conversion run = Convert(dir, {"a.epub", "b.epub"});
+    ASSERT_EQ((std::vector<std::string>{"Tiny@@[a.epub]", "Tiny@@[b.epub]", "Tiny::[b.epub/oebps/one.xhtml]",
+                                        "Tiny::[oebps/one.xhtml]"}),
+              Keys(run.records));
+    EXPECT_TRUE(Has(run.records[1].body, Link("b.epub/OEBPS/one.xhtml")));
+    EXPECT_TRUE(Has(run.records[2].body, Link("b.epub/OEBPS/one.xhtml#x")));
+    EXPECT_TRUE(Has(run.records[3].body, Link("OEBPS/one.xhtml#x")));
+    RunResult check = RunProgram(LEAFVIEW_EXE, {"--check", "html.pdb"}, dir.path());
+    EXPECT_EQ(0, check.status) << check.output;
+}
+
 // XHTML: "<x/>" closes x, so an empty anchor, div or script does not swallow
 // what follows, whatever the doctype (here none).
 TEST(Book, ChaptersAreReadAsXhtml) {
