@@ -63,7 +63,6 @@ extra_flags() {
 ci_runs() {
   case "$1" in
     render|tokenizer|modern|preview) echo 20000 ;;
-    book) echo 10000 ;;  # a zip opened and its XML parsed per input
     modern_render) echo 10000 ;;  # tables are laid out more than once per input
     roundtrip) echo 2000 ;;
     pdbopen) echo 20000 ;;  # a file is written per input
