@@ -47,24 +47,35 @@ void StoreDocumentStream(const unsigned char* stream, size_t length, bool modern
 
 // Lays out one record (key, NUL, optional "X", decimal length, NUL, body) and
 // adds it to the database. False with no database or when it cannot be stored.
+// (records.cpp)
 bool CreateHTMLRecord(PilotDB* db, const unsigned char* body, const std::string& key,
                       long bodyLength, bool compressed);
 
-// ---- Long documents and links to named places (parts.cpp) ----
-struct PilotDBRecord;
+// ---- The records of the run (records.cpp) ----
+// Records are assembled once, after every document is converted: until
+// then each body waits as rendered, so that links to named places in
+// documents stored as parts can be pointed at their parts first.
+//
+// Keeps a record body (a finished stream) to be stored under key, compressed
+// when compression is on now; name is the document that messages name. A
+// body past the compression limit is reported here.
+void RecordsAdd(const std::string& key, const std::string& name, std::string stream);
 // Notes the parts of a document stored under path (the path of its key), and
 // which part holds each of its named anchors.
-void RememberDocumentParts(const std::string& path, const std::vector<std::string>& parts);
-// Notes a record whose stream (as given, before any compression) may hold
-// links to named places.
-void RememberFragmentLinks(PilotDBRecord* record, const unsigned char* stream, size_t length);
-// Once every document is stored: every link to a named place in a document
-// stored as parts is made to lead to the part holding the name ("page.htm#x"
-// becomes "page.htm/3#x"). Records changed are compressed again and the
-// totals follow.
-void SettleFragmentLinks();
-// Forgets everything noted (the start of a run).
-void ForgetDocumentParts();
+void RecordsNoteParts(const std::string& path, const std::vector<std::string>& parts);
+// Notes a document stored as one record under path.
+void RecordsNoteWhole(const std::string& path);
+// The bytes that a link to a named place (an href as the stream holds it)
+// in the document at path may gain once settled, when that document is
+// stored in at most ownParts parts: exact for a document already stored,
+// room for a part number of three digits for one not converted yet.
+size_t RecordsLinkRoom(const std::string& href, const std::string& path, size_t ownParts);
+// Once every document is converted: settles the links to named places,
+// compresses, lays out and adds every record in the order kept, and counts
+// the totals.
+void RecordsStoreAll();
+// Forgets every record kept and everything noted (the start of a run).
+void RecordsForget();
 
 // ---- Books and documents that are not text (book.cpp) ----
 // What the first bytes of an open file say it is (the read position is not

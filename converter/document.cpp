@@ -2,11 +2,11 @@
 // (or, for a document longer than one record holds, one record per part).
 //
 // ProcessDocument reads a document as text, has it rendered into the item
-// stream, compresses the stream when asked and it is small enough, and stores
-// it under a key that ties it to its title and to the document that led to
-// it. Part k > 1 of a long document is stored under "<title>::[<path>/<k>]".
-// CreateHTMLRecord lays out the record bytes:
-//   key, NUL, ["X" when compressed], decimal body length, NUL, body.
+// stream, cuts the stream into parts when it passes what one record holds,
+// and keeps each body under a key that ties it to its title and to the
+// document that led to it; the records themselves are compressed and laid
+// out once every document is converted (records.cpp). Part k > 1 of a long
+// document is kept under "<title>::[<path>/<k>]".
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -25,11 +25,6 @@
 #include "tokenizer/tokenizer.h"
 
 namespace {
-
-// Streams longer than this are stored plain even when compression is on.
-const long kCompressLimit = 15000;
-// A record's size travels as an unsigned 16-bit number.
-const size_t kMaxRecordSize = 65535;
 
 // The whole file as one text: every line end becomes a single carriage
 // return. Lines are read in pieces of at most 999 characters, which are
@@ -83,43 +78,46 @@ std::string documentPeekTitle(const std::string& path) {
     return documentOwnTitle(text);
 }
 
-// Stores one record body under the key, compressed when compression is on
-// and the body is small enough, and counts it in the totals.
-void documentStore(const unsigned char* stream, long length, const std::string& key, const std::string& name) {
-    CompressionBuffer compressed(static_cast<uint32_t>(kCompressLimit));
-    compressed.length = static_cast<uint32_t>(kCompressLimit);
-    const unsigned char* body = stream;
-    const size_t streamLength = static_cast<size_t>(length);
-    bool isCompressed = false;
-    if (compressRecords && length > kCompressLimit) {
-        std::printf("Document '%s' (%ld) exceeds %ld bytes! It will not be compressed.\n", name.c_str(),
-                    length, kCompressLimit);
-    }
-    if (!compressRecords || length > kCompressLimit) {
-        totalUncompressed += static_cast<int32_t>(length);
-        totalStored += static_cast<int32_t>(length);
-    } else {
-        totalUncompressed += static_cast<int32_t>(length);
-        // Compress replaces the buffer when it succeeds; when it cannot get
-        // memory (it says so) the body is stored plain rather than marked
-        // compressed.
-        const unsigned char* before = compressed.buffer;
-        if (before != nullptr) {
-            if (length > 0) std::memcpy(compressed.buffer, stream, static_cast<size_t>(length));
-            compressed.length = static_cast<uint32_t>(length);
-            compressed.Compress();
+// What one record of this document may hold, and the room its links to
+// named places may need once settled.
+PartLimits documentLimits(const std::string& name) {
+    PartLimits limits;
+    if (compressRecords) limits.bytes = kCompressLimit;
+    limits.linkRoom = [name](const std::string& href, size_t ownParts) {
+        return RecordsLinkRoom(href, name, ownParts);
+    };
+    return limits;
+}
+
+// Whether a document must be stored as parts. A document read in the classic
+// profile is looked at only when it passed the line or byte mark while it
+// was rendered, and then not for its named anchors; a page of the modern
+// profile is always measured, named anchors and settled links included.
+bool documentNeedsParts(const unsigned char* stream, size_t length, const PartLimits& limits, bool modern) {
+    if (!modern && !lineLimitReached && !displayLimitReached) return false;
+    PartLimits trigger = limits;
+    if (!modern) trigger.namedAnchors = 0;
+    return !RenderStreamFits(stream, length, trigger);
+}
+
+// Keeps the record or records of a rendered document: one, or one per part
+// when it passes what a record holds ("<title>::[<path>/<k>]" for part k > 1).
+void documentKeep(const unsigned char* stream, size_t length, const std::string& key, const std::string& keyTitle,
+                  const std::string& name, bool modern) {
+    PartLimits limits = documentLimits(name);
+    if (documentNeedsParts(stream, length, limits, modern)) {
+        std::vector<std::string> parts = RenderSplitParts(stream, length, limits, name);
+        if (parts.size() > 1) {
+            std::printf("This document is stored in %d parts.\n\n", static_cast<int>(parts.size()));
+            RecordsNoteParts(name, parts);
+            for (size_t k = 1; k <= parts.size(); ++k)
+                RecordsAdd(k == 1 ? key : keyTitle + "::[" + RenderPartReference(name, k) + "]", name,
+                           std::move(parts[k - 1]));
+            return;
         }
-        if (before != nullptr && compressed.buffer != before) {
-            length = static_cast<long>(compressed.length);
-            body = compressed.buffer;
-            anyCompressed = true;
-            isCompressed = true;
-        }
-        totalStored += static_cast<int32_t>(length);
     }
-    PilotDBRecord* last = database != nullptr ? database->lastRecord : nullptr;
-    if (CreateHTMLRecord(database, body, key, length, isCompressed) && database->lastRecord != last)
-        RememberFragmentLinks(database->lastRecord, stream, streamLength);
+    RecordsNoteWhole(name);
+    RecordsAdd(key, name, std::string(reinterpret_cast<const char*>(stream), length));
 }
 
 }  // namespace
@@ -208,8 +206,9 @@ void ProcessDocument(const std::string& documentName, const char* title, const c
     if (title != nullptr) titlePart = title;
     std::string key = DocumentRecordKey(name, title, referringTitle, crossLinked);
     if (referringTitle == nullptr) LowerCase(name);
-    StoreDocumentStream(stream, displayEnd, settings.modern, key,
-                        referringTitle != nullptr ? referringTitle : titlePart, name);
+
+    documentKeep(stream, displayEnd, key, referringTitle != nullptr ? referringTitle : titlePart, name,
+                 settings.modern);
     CrossLinkMarkConverted(name);
     SetDocumentDirectory(nullptr);
 }
@@ -222,67 +221,7 @@ std::string DocumentRecordKey(std::string name, const char* title, const char* r
     return titlePart + "@@[" + name + "]";
 }
 
-void StoreDocumentStream(const unsigned char* stream, size_t streamLength, bool modern, const std::string& key,
+void StoreDocumentStream(const unsigned char* stream, size_t length, bool modern, const std::string& key,
                          const std::string& keyTitle, const std::string& name) {
-    long length = static_cast<long>(streamLength);
-    // A document past what one record holds is stored as parts; so is a
-    // page of the modern profile with more named places than a record takes.
-    // (A page of the modern profile is only looked at closely when it may
-    // not fit: one that began no 501st line, holds at most 200 named
-    // anchors and is within the byte limit fits as it is.)
-    PartLimits limits;
-    if (compressRecords) limits.bytes = static_cast<size_t>(kCompressLimit);
-    bool mayNotFit = lineLimitReached || displayLimitReached;
-    if (modern)
-        mayNotFit = mayNotFit || namedAnchorCount > limits.namedAnchors ||
-                    static_cast<size_t>(length) >= limits.bytes;
-    if (mayNotFit) {
-        PartLimits trigger = limits;
-        if (!modern) trigger.namedAnchors = 0;
-        if (!RenderStreamFits(stream, static_cast<size_t>(length), trigger)) {
-            std::vector<std::string> parts =
-                RenderSplitParts(stream, static_cast<size_t>(length), limits, name);
-            if (parts.size() > 1) {
-            std::printf("This document is stored in %d parts.\n\n", static_cast<int>(parts.size()));
-            for (size_t k = 1; k <= parts.size(); ++k) {
-                const std::string& part = parts[k - 1];
-                std::string partKey = k == 1 ? key : keyTitle + "::[" + RenderPartReference(name, k) + "]";
-                documentStore(reinterpret_cast<const unsigned char*>(part.data()),
-                              static_cast<long>(part.size()), partKey, name);
-            }
-            RememberDocumentParts(name, parts);
-            return;
-            }
-        }
-    }
-    documentStore(stream, length, key, name);
-}
-
-bool CreateHTMLRecord(PilotDB* db, const unsigned char* body, const std::string& key, long bodyLength,
-                      bool compressed) {
-    if (db == nullptr) return false;
-    std::string digits;
-    FormatDecimal(digits, bodyLength);
-    size_t size = key.size() + digits.size() + static_cast<size_t>(bodyLength) + (compressed ? 3 : 2);
-    if (size > kMaxRecordSize) {
-        // The database counts record sizes in 16 bits; a bigger record
-        // would be stored cut short.
-        ReportMessage("CreateHTMLRecord() -- record too large");
-        return false;
-    }
-    std::vector<unsigned char> record;
-    try {
-        record.reserve(size);
-    } catch (const std::bad_alloc&) {
-        ReportMessage("CreateHTMLRecord() -- failed to allocate memory for record");
-        return false;
-    }
-    record.insert(record.end(), key.begin(), key.end());
-    record.push_back(0);
-    if (compressed) record.push_back('X');
-    record.insert(record.end(), digits.begin(), digits.end());
-    record.push_back(0);
-    if (bodyLength > 0) record.insert(record.end(), body, body + bodyLength);
-    PilotDBAddRecord(db, record.data(), static_cast<uint16_t>(record.size()));
-    return true;
+    documentKeep(stream, length, key, keyTitle, name, modern);
 }

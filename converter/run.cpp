@@ -135,7 +135,7 @@ int LeafconvMain(int argc, char** argv) {
     }
 
     runCrossLinkPass();
-    SettleFragmentLinks();
+    RecordsStoreAll();
 
     std::fputs("\r", stdout);
     std::fflush(stdout);

@@ -27,7 +27,8 @@ namespace {
 const size_t kWindow = 2047;
 const size_t kLongestCopy = 10;
 const size_t kShortestCopy = 3;
-const size_t kLeastOutput = 15000;
+// Output arrays start at what one compressed body expands to.
+const size_t kLeastOutput = kCompressLimit;
 
 // ---- The indexed search ----
 //

@@ -8,6 +8,12 @@
 #include <string>
 #include <vector>
 
+// A record's size travels as an unsigned 16-bit number.
+const size_t kMaxRecordSize = 65535;
+// Bodies longer than this are stored plain even when compression is on: the
+// handheld expands a compressed body into a buffer of this size.
+const size_t kCompressLimit = 15000;
+
 // One record of a database; the list is doubly linked in the order added.
 struct PilotDBRecord {
     std::vector<unsigned char> data;  // the record's bytes (owned copy)

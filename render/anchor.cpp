@@ -12,8 +12,6 @@ int namedAnchorCount = 0;
 
 namespace {
 
-const int kMaxNamedAnchors = 200;
-
 // Work areas reused for every anchor, so that they keep their capacity.
 std::string anchorName;
 std::string anchorReference;

@@ -12,10 +12,6 @@
 
 namespace {
 
-// The check before each token: a document that reaches it is stored as
-// parts. The buffer itself grows, so nothing is lost past the mark.
-const size_t kDisplayLimit = 40000;
-
 struct RendererEntry {
     int id;
     Renderer renderer;  // nullptr: the token is ignored
@@ -45,7 +41,9 @@ const RendererEntry* driverLookup(int id) {
 
 // Hands one known tag to its renderer.
 void driverRenderTag(HTMLTag* token) {
-    if (displayEnd >= kDisplayLimit) displayLimitReached = true;
+    // The check before each token: a document that reaches it is stored as
+    // parts. The buffer itself grows, so nothing is lost past the mark.
+    if (displayEnd >= kMaxStreamBytes) displayLimitReached = true;
     const RendererEntry* entry = driverLookup(token->id);
     if (entry == nullptr)
         ReportQuoted("There is no renderer for ", HTMLParserTagName(token));

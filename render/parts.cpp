@@ -1,13 +1,19 @@
 // parts.cpp -- long documents as parts: a finished stream that passes what
 // one record holds is cut where lines begin into streams of their own, each
 // one restoring the state the handheld would lose at the cut and linked to
-// its neighbours by navigation lines.
+// its neighbours by navigation lines. A part ends at a paragraph boundary
+// when one is near, and leaves room for what its links to named places gain
+// once the parts of every document are known.
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "render/render.h"
 
 namespace {
+
+// A part ends after the last empty line among its last this many lines.
+const size_t kParagraphReach = 50;
 
 // The state in force where a line begins.
 struct PartState {
@@ -22,8 +28,19 @@ struct PartLine {
     size_t start = 0;      // offset of the line's ITEM_NEWLINE
     size_t end = 0;        // offset of the next line's, or of the closing ITEM_EOT
     int namedAnchors = 0;
+    bool empty = true;     // holds no text: a paragraph boundary
+    std::vector<std::string> fragmentLinks;  // hrefs of its links to named places
     PartState state;       // at the line's start
 };
+
+// The href of the anchor item at offset, within the stream; "" when cut off.
+std::string partsAnchorHref(const unsigned char* stream, size_t length, size_t offset) {
+    const char* name = reinterpret_cast<const char*>(stream + offset + 1);
+    size_t left = offset + 1 < length ? length - offset - 1 : 0;
+    size_t nameBytes = strnlen(name, left);
+    if (nameBytes + 1 >= left) return std::string();
+    return std::string(name + nameBytes + 1, strnlen(name + nameBytes + 1, left - nameBytes - 1));
+}
 
 // The lines of a stream, with what the cut before each one needs to know.
 // Returns false when the stream does not begin with ITEM_NEWLINE.
@@ -37,21 +54,19 @@ bool partsLines(const unsigned char* stream, size_t length, std::vector<PartLine
         switch (*item) {
             case ITEM_NEWLINE:
                 if (!lines.empty()) lines.back().end = offset;
-                lines.push_back(PartLine{offset, length, 0, state});
+                lines.push_back(PartLine{offset, length, 0, true, {}, state});
                 break;
+            case ITEM_TEXT: lines.back().empty = false; break;
             case ITEM_FONT: if (item + 1 < end) state.font = item[1]; break;
             case ITEM_UNDERLINE: if (item + 1 < end) state.underline = item[1] != 0; break;
             case ITEM_STRIKETHROUGH: if (item + 1 < end) state.strike = item[1] != 0; break;
             case ITEM_ANCHOR: {
                 // a link lasts up to the next anchor item
-                const unsigned char* name = item + 1;
-                bool named = name < end && *name != 0;
-                const unsigned char* href = name;
-                while (href < end && *href != 0) ++href;
-                ++href;
-                state.linkOpen = href < end && *href != 0;
+                std::string href = partsAnchorHref(stream, length, offset);
+                state.linkOpen = !href.empty();
                 state.link = offset;
-                if (named) ++lines.back().namedAnchors;
+                if (item + 1 < end && item[1] != 0) ++lines.back().namedAnchors;
+                if (href.find('#') != std::string::npos) lines.back().fragmentLinks.push_back(std::move(href));
                 break;
             }
             default: break;
@@ -59,6 +74,26 @@ bool partsLines(const unsigned char* stream, size_t length, std::vector<PartLine
         lines.back().end = static_cast<size_t>((NextItem(item, end) ? NextItem(item, end) : end) - stream);
     }
     return true;
+}
+
+// What one href may gain once settled (0 without a link room).
+size_t partsHrefRoom(const std::string& href, const PartLimits& limits, size_t ownParts) {
+    if (!limits.linkRoom || href.find('#') == std::string::npos) return 0;
+    return limits.linkRoom(href, ownParts);
+}
+
+// The bytes each line takes once its links are settled, given that this
+// document is stored in at most ownParts parts.
+std::vector<size_t> partsSettledSizes(const std::vector<PartLine>& lines, const PartLimits& limits,
+                                      size_t ownParts) {
+    std::vector<size_t> sizes;
+    sizes.reserve(lines.size());
+    for (const PartLine& line : lines) {
+        size_t size = line.end - line.start;
+        for (const std::string& href : line.fragmentLinks) size += partsHrefRoom(href, limits, ownParts);
+        sizes.push_back(size);
+    }
+    return sizes;
 }
 
 size_t partsDigits(size_t number) { return std::to_string(number).size(); }
@@ -132,53 +167,100 @@ size_t partsNavigationSize(const std::string& path, size_t digits) {
     return 3 + (3 + path.size() + 1 + digits) + (2 + 12 + 2 * digits) + 3;
 }
 
+// The bytes of the items that open a part at a line: the state restored,
+// and what the link reopened there may gain once settled.
+size_t partsOpeningSize(const unsigned char* stream, size_t length, const PartState& state,
+                        const PartLimits& limits, size_t ownParts) {
+    size_t size = partsRestoreSize(stream, length, state, false);
+    if (state.linkOpen) size += partsHrefRoom(partsAnchorHref(stream, length, state.link), limits, ownParts);
+    return size;
+}
+
+// How a part fills up: its bytes (ITEM_EOT, navigation and restored state
+// included), lines and named anchors.
+struct PartFill {
+    size_t bytes = 0;
+    int lines = 0;
+    int anchors = 0;
+};
+
+bool partsWithin(const PartFill& fill, const PartLimits& limits) {
+    return (limits.bytes == 0 || fill.bytes <= limits.bytes) && (limits.lines == 0 || fill.lines <= limits.lines) &&
+           (limits.namedAnchors == 0 || fill.anchors <= limits.namedAnchors);
+}
+
+// Whether the lines from first on fit one last part that opens with fill.
+bool partsRestFits(const std::vector<PartLine>& lines, const std::vector<size_t>& sizes, size_t first,
+                   PartFill fill, const PartLimits& limits) {
+    for (size_t i = first; i < lines.size(); ++i) {
+        fill.bytes += sizes[i];
+        ++fill.lines;
+        fill.anchors += lines[i].namedAnchors;
+    }
+    return partsWithin(fill, limits);
+}
+
+// The line after the last one of a part that begins at first and is not the
+// last part (fill counts its opening and closing navigation): as many lines
+// as fit, brought back to the last paragraph boundary (an empty line) among
+// its last lines when there is one, so that no sentence is cut in two.
+size_t partsCut(const unsigned char* stream, size_t length, const std::vector<PartLine>& lines,
+                const std::vector<size_t>& sizes, size_t first, PartFill fill, const PartLimits& limits) {
+    std::vector<size_t> filled;  // bytes in use after each line taken
+    size_t next = first;
+    while (next < lines.size()) {
+        PartFill with = fill;
+        with.bytes += sizes[next] +
+                      (next + 1 < lines.size() ? partsRestoreSize(stream, length, lines[next + 1].state, true) : 0);
+        ++with.lines;
+        with.anchors += lines[next].namedAnchors;
+        bool fits = partsWithin(with, limits);
+        if (!fits && next > first) break;
+        fill.bytes += sizes[next];
+        fill.lines = with.lines;
+        fill.anchors = with.anchors;
+        filled.push_back(fill.bytes);
+        ++next;
+        if (!fits) break;  // a line too large for any part is a part of its own
+    }
+    if (next >= lines.size()) return next;
+    for (size_t i = next - 1; i > first && i + kParagraphReach >= next; --i) {
+        if (!lines[i].empty) continue;
+        size_t closing = partsRestoreSize(stream, length, lines[i + 1].state, true);
+        if (limits.bytes == 0 || filled[i - first] + closing <= limits.bytes) return i + 1;
+    }
+    return next;
+}
+
+// The largest part number of digits digits.
+size_t partsLargest(size_t digits) {
+    size_t largest = 1;
+    for (size_t i = 0; i < digits; ++i) largest *= 10;
+    return largest - 1;
+}
+
 // Splits the lines into parts given that part numbers have at most digits
 // digits: the first line of each part, and the end.
 std::vector<size_t> partsPlan(const unsigned char* stream, size_t length, const std::vector<PartLine>& lines,
                               const PartLimits& limits, const std::string& path, size_t digits) {
     const size_t navigation = partsNavigationSize(path, digits);
+    const size_t ownParts = partsLargest(digits);
+    const std::vector<size_t> sizes = partsSettledSizes(lines, limits, ownParts);
     std::vector<size_t> firsts;
     size_t first = 0;
     while (first < lines.size()) {
         firsts.push_back(first);
-        bool opening = first > 0;
-        size_t bytes = 1;  // ITEM_EOT
-        int lineCount = 0, anchors = 0;
-        if (opening) {
-            bytes += navigation + kEmptyLine.size() + partsRestoreSize(stream, length, lines[first].state, false);
-            lineCount += 2;
+        PartFill fill;
+        fill.bytes = 1;  // ITEM_EOT
+        if (first > 0) {
+            fill.bytes += navigation + kEmptyLine.size() +
+                          partsOpeningSize(stream, length, lines[first].state, limits, ownParts);
+            fill.lines += 2;
         }
-        // As the last part, with the rest of the lines?
-        size_t restBytes = bytes;
-        int restLines = lineCount, restAnchors = 0;
-        for (size_t i = first; i < lines.size(); ++i) {
-            restBytes += lines[i].end - lines[i].start;
-            ++restLines;
-            restAnchors += lines[i].namedAnchors;
-        }
-        if ((limits.bytes == 0 || restBytes <= limits.bytes) && (limits.lines == 0 || restLines <= limits.lines) &&
-            (limits.namedAnchors == 0 || restAnchors <= limits.namedAnchors))
-            break;
-        // Otherwise as many lines as fit with the closing navigation.
-        bytes += kEmptyLine.size() + navigation;
-        lineCount += 2;
-        size_t next = first;
-        while (next < lines.size()) {
-            size_t lineBytes = lines[next].end - lines[next].start;
-            size_t closeBytes = next + 1 < lines.size()
-                                    ? partsRestoreSize(stream, length, lines[next + 1].state, true)
-                                    : 0;
-            bool fits = (limits.bytes == 0 || bytes + lineBytes + closeBytes <= limits.bytes) &&
-                        (limits.lines == 0 || lineCount + 1 <= limits.lines) &&
-                        (limits.namedAnchors == 0 || anchors + lines[next].namedAnchors <= limits.namedAnchors);
-            if (!fits && next > first) break;
-            bytes += lineBytes;
-            ++lineCount;
-            anchors += lines[next].namedAnchors;
-            ++next;
-            if (!fits) break;  // a line too large for any part is a part of its own
-        }
-        first = next;
+        if (partsRestFits(lines, sizes, first, fill, limits)) break;
+        fill.bytes += kEmptyLine.size() + navigation;
+        fill.lines += 2;
+        first = partsCut(stream, length, lines, sizes, first, fill, limits);
     }
     firsts.push_back(lines.size());
     return firsts;
@@ -196,7 +278,12 @@ bool RenderStreamFits(const unsigned char* stream, size_t length, const PartLimi
     if (!partsLines(stream, length, lines)) return true;
     if (limits.lines != 0 && lines.size() > static_cast<size_t>(limits.lines)) return false;
     int anchors = 0;
-    for (const PartLine& line : lines) anchors += line.namedAnchors;
+    size_t settled = length;  // as one record, a link to a name of its own leads to part 1
+    for (const PartLine& line : lines) {
+        anchors += line.namedAnchors;
+        for (const std::string& href : line.fragmentLinks) settled += partsHrefRoom(href, limits, 1);
+    }
+    if (limits.bytes != 0 && settled > limits.bytes) return false;
     return limits.namedAnchors == 0 || anchors <= limits.namedAnchors;
 }
 

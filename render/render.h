@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -24,7 +25,7 @@ enum FontId { stdFont = 0, boldFont = 1, largeFont = 2 };
 extern std::vector<unsigned char> displayBuffer;
 extern size_t displayEnd;
 // Set while rendering when the document passes what one record holds: the
-// 501st line was begun (lineLimitReached) or 40000 bytes were in use before a
+// 501st line was begun (lineLimitReached) or kMaxStreamBytes were in use before a
 // token (displayLimitReached). The document is still rendered whole; whoever
 // stores it splits it into parts (RenderSplitParts). Both are cleared by
 // RenderDocument.
@@ -51,7 +52,9 @@ void DumpStream(const unsigned char* start, const unsigned char* end);
 
 // ---- Fonts, metrics and the layout state ----
 const int kScreenWidth = 160;
-const int kMaxLines = 500;
+const int kMaxLines = 500;             // lines of one record's stream
+const size_t kMaxStreamBytes = 40000;  // bytes of one record's stream
+const int kMaxNamedAnchors = 200;      // named anchors of one record's stream
 const int kMaxFrames = 20;
 const size_t kWordBufferSize = 200;    // a text piece: 199 characters and NUL
 const size_t kPendingTextLimit = 999;  // pendingText never holds more
@@ -125,7 +128,7 @@ size_t RenderQuote(size_t position, HTMLTag* token);
 size_t RenderStrike(size_t position, HTMLTag* token);
 
 // ---- Anchors and links ----
-extern int namedAnchorCount;  // named anchors counted in this document (at most 200)
+extern int namedAnchorCount;  // named anchors counted in this document (at most kMaxNamedAnchors)
 size_t RenderAnchor(size_t position, HTMLTag* token);
 size_t InsertAnchor(size_t position, const std::string& name, const std::string& reference);
 
@@ -155,9 +158,13 @@ const unsigned char* RenderDocument(const char* text, const RenderSettings& sett
 // ---- Long documents as parts (parts.cpp) ----
 // What one record may hold. A limit of 0 does not apply.
 struct PartLimits {
-    int lines = kMaxLines;        // lines per part, navigation lines included
-    int namedAnchors = 200;       // named anchors per part
-    size_t bytes = 40000;         // bytes of a part's stream
+    int lines = kMaxLines;                 // lines per part, navigation lines included
+    int namedAnchors = kMaxNamedAnchors;   // named anchors per part
+    size_t bytes = kMaxStreamBytes;        // bytes of a part's stream
+    // The bytes a link to a named place (its href, as the stream holds it)
+    // may still gain once the parts of every document are known, when this
+    // document is stored in at most ownParts parts; none when empty.
+    std::function<size_t(const std::string& href, size_t ownParts)> linkRoom;
 };
 
 // Whether a finished stream (ITEM_NEWLINE, ITEM_POSITION first, ITEM_EOT

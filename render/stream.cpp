@@ -12,13 +12,11 @@ size_t displayEnd = 0;
 
 namespace {
 
-const size_t kInitialDisplaySize = 40000;
-
 // Makes room for count bytes at position; the buffer only ever grows.
 unsigned char* streamRoom(size_t position, size_t count) {
     size_t needed = position + count;
     if (displayBuffer.size() < needed) {
-        size_t size = displayBuffer.empty() ? kInitialDisplaySize : displayBuffer.size();
+        size_t size = displayBuffer.empty() ? kMaxStreamBytes : displayBuffer.size();
         while (size < needed) size *= 2;
         displayBuffer.resize(size);
     }

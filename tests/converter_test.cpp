@@ -285,7 +285,8 @@ TEST(ConverterRun, RecordTooLargeIsNotStoredButCounted) {
     RunResult run = Leafconv(dir, {"-t", title, "a.htm", "b.htm"});
     long body = static_cast<long>(kEmptyBody.size());
     std::string recordB = Record("b.htm@@[b.htm]", kEmptyBody);
-    EXPECT_EQ(kBanner + Processing("a.htm") + "\r\nCreateHTMLRecord() -- record too large\n" + Processing("b.htm") +
+    // records are laid out once every document is converted
+    EXPECT_EQ(kBanner + Processing("a.htm") + Processing("b.htm") + "\r\nCreateHTMLRecord() -- record too large\n" +
                   StoredEnd(static_cast<long>(recordB.size()), 2 * body),
               run.output);
     EXPECT_EQ(Hex(Database(title, {recordB})), Hex(ReadFile(dir / "html.pdb")));

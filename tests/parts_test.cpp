@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -220,7 +221,7 @@ TEST(LongDocuments, StateRestoredAtTheCut) {
 
 // A link to a named place leads to the part that holds it, from another
 // document and from the document itself; a name in part 1 keeps its link.
-// Compressed records are compressed again and the totals follow.
+// The totals are those of the records as stored.
 TEST(LongDocuments, FragmentLinksLeadToThePartHoldingTheName) {
     for (bool compress : {false, true}) {
         SCOPED_TRACE(compress ? "-c" : "plain");
@@ -335,4 +336,127 @@ TEST(LongDocuments, NamedAnchorsAloneMakeParts) {
     limits.namedAnchors = 0;  // not counted: one part, the stream itself
     EXPECT_TRUE(RenderStreamFits(start, stream.size(), limits));
     EXPECT_EQ((std::vector<std::string>{stream}), RenderSplitParts(start, stream.size(), limits, "m.htm"));
+}
+
+namespace {
+
+// The part (1-based) of each named anchor of a document stored as parts.
+std::map<std::string, size_t> NameParts(const std::vector<std::string>& parts) {
+    std::map<std::string, size_t> holder;
+    for (size_t k = 0; k < parts.size(); ++k) {
+        const unsigned char* start = reinterpret_cast<const unsigned char*>(parts[k].data());
+        const unsigned char* end = start + parts[k].size();
+        for (const unsigned char* item = start; item != nullptr; item = NextItem(item, end))
+            if (*item == ITEM_ANCHOR && item[1] != 0) holder.emplace(reinterpret_cast<const char*>(item + 1), k + 1);
+    }
+    return holder;
+}
+
+}  // namespace
+
+// With -c every part stays compressed even where its links to named places
+// gain "/k" once the parts are known: an index cut before the document it
+// links to is converted, and a document whose own links lead to its last
+// part. Every link leads to the part that holds its name.
+TEST(LongDocuments, PartsStayCompressedOnceLinksAreSettled) {
+    TempDir dir;
+    std::string index = "\n";
+    for (int i = 1; i <= 900; ++i) index += "<a href=\"long.htm#s" + std::to_string(1201 + i % 100) + "\">e</a><br>";
+    WriteFile(dir / "index.htm", index + "\n");
+    std::string page = "\n";
+    for (int i = 1; i <= 1300; ++i) {
+        if (i > 1200) page += "<a name=\"s" + std::to_string(i) + "\"></a>";
+        page += "<a href=\"long.htm#s" + std::to_string(1201 + i % 99) + "\">line</a><br>";
+    }
+    WriteFile(dir / "long.htm", page + "\n");
+    RunResult run = Leafconv(dir, {"-c", "-t", "I", "index.htm"});
+    ASSERT_EQ(0, run.status) << run.output;
+    EXPECT_EQ(std::string::npos, run.output.find("exceeds")) << run.output;
+
+    std::vector<StoredRecord> records = SplitRecords(ReadFile(dir / "html.pdb"));
+    std::vector<std::string> longParts;
+    for (size_t k = 1;; ++k) {
+        std::string key = "I::[long.htm" + (k == 1 ? std::string() : "/" + std::to_string(k)) + "]";
+        auto found = std::find_if(records.begin(), records.end(), [&](const StoredRecord& r) { return r.key == key; });
+        if (found == records.end()) break;
+        longParts.push_back(Expanded(*found));
+    }
+    ASSERT_GE(longParts.size(), 3u);
+    std::map<std::string, size_t> holder = NameParts(longParts);
+    ASSERT_EQ(100u, holder.size());
+    size_t links = 0;
+    for (const StoredRecord& record : records) {
+        EXPECT_TRUE(record.compressed) << record.key;
+        std::string body = Expanded(record);
+        EXPECT_LE(body.size(), 15000u) << record.key;
+        for (const std::string& href : WalkStream(body).hrefs) {
+            size_t hash = href.find('#');
+            if (hash == std::string::npos) continue;
+            std::string name = "\"" + href.substr(hash + 1);
+            ASSERT_EQ(1u, holder.count(name)) << href;
+            size_t part = holder[name];
+            EXPECT_EQ("\"long.htm" + (part == 1 ? std::string() : "/" + std::to_string(part)) + href.substr(hash), href);
+            ++links;
+        }
+    }
+    EXPECT_EQ(900u + 1300u, links);
+}
+
+// A part ends at the last paragraph boundary among its last lines, not in
+// the middle of a paragraph; without one near, it is filled as before.
+TEST(LongDocuments, PartEndsAtParagraphBoundary) {
+    TempDir dir;
+    std::string page = "\n";
+    for (int p = 0; p < 90; ++p) page += "<p>" + Repeat("w<br>", 6) + "w\n";
+    WriteFile(dir / "p.htm", page + "<p>end\n");
+    RunResult run = Leafconv(dir, {"-t", "P", "p.htm"});
+    ASSERT_EQ(0, run.status);
+    std::vector<std::string> parts = CheckParts(SplitRecords(ReadFile(dir / "html.pdb")), "P", "p.htm", 40000);
+    ASSERT_EQ(2u, parts.size());
+    // part 1: ... a paragraph's last line, its empty line, then the closing navigation
+    std::string ending = Bytes({ITEM_TEXT}) + "w " + '\0' +
+                         Bytes({ITEM_NEWLINE, ITEM_POSITION, 0, ITEM_NEWLINE, ITEM_POSITION, 0, ITEM_NEWLINE,
+                                ITEM_POSITION, 0, ITEM_ANCHOR, 0}) + "p.htm/2";
+    EXPECT_NE(std::string::npos, parts[0].find(ending)) << Hex(parts[0].substr(parts[0].size() - 60));
+    EXPECT_GT(WalkStream(parts[0]).lines, 450);
+    // part 2 begins with a paragraph: seven lines of text before the next empty one
+    std::string opening = Bytes({ITEM_ANCHOR, 0, 0, ITEM_NEWLINE, ITEM_POSITION, 0}) +
+                          Repeat(Bytes({ITEM_NEWLINE, ITEM_POSITION, 0, ITEM_TEXT}) + "w" + '\0', 6) +
+                          Bytes({ITEM_NEWLINE, ITEM_POSITION, 0, ITEM_TEXT}) + "w " + '\0' +
+                          Bytes({ITEM_NEWLINE, ITEM_POSITION, 0, ITEM_NEWLINE});
+    EXPECT_NE(std::string::npos, parts[1].find(opening)) << Hex(parts[1].substr(0, 120));
+}
+
+// A document stored whole that its links to named places push past the
+// compression limit once settled is stored plain, and says so: it fitted
+// when it was converted, so the message comes once every document is.
+TEST(LongDocuments, WholeDocumentPushedPastTheLimitBySettlingSaysSo) {
+    TempDir dir;
+    WriteFile(dir / "other.htm", "\n" + Repeat("<a href=\"long.htm#s1250\">x</a> ", 400) + "<p>" +
+                                     Repeat("pad ", 950) + "\n");
+    std::string page = "\n";
+    for (int i = 1; i <= 1300; ++i) {
+        if (i > 1200) page += "<a name=\"s" + std::to_string(i) + "\"></a>";
+        page += "line " + std::to_string(i) + "<br>";
+    }
+    WriteFile(dir / "long.htm", page + "\n");
+    RunResult run = Leafconv(dir, {"-c", "other.htm", "-t", "L", "long.htm"});
+    ASSERT_EQ(0, run.status);
+    std::vector<StoredRecord> records = SplitRecords(ReadFile(dir / "html.pdb"));
+    auto other = std::find_if(records.begin(), records.end(),
+                              [](const StoredRecord& r) { return r.key == "other.htm@@[other.htm]"; });
+    ASSERT_NE(records.end(), other);
+    EXPECT_FALSE(other->compressed);
+    std::vector<std::string> hrefs = WalkStream(other->body).hrefs;
+    ASSERT_EQ(400u, hrefs.size());
+    ASSERT_EQ(0u, hrefs[0].rfind("\"long.htm/", 0)) << hrefs[0];
+    // as converted, before its links gained "/k", it was within the limit
+    size_t gained = 400 * (hrefs[0].size() - std::string("\"long.htm#s1250\"").size());
+    ASSERT_GT(other->body.size(), 15000u);
+    ASSERT_LE(other->body.size() - gained, 15000u);
+    EXPECT_NE(std::string::npos,
+              run.output.find("parts.\n\nDocument 'other.htm' (" + std::to_string(other->body.size()) +
+                              ") exceeds 15000 bytes! It will not be compressed.\n\r\nStoring records"))
+        << run.output;
+    EXPECT_EQ(run.output.find("exceeds"), run.output.rfind("exceeds"));  // once
 }
