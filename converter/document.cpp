@@ -68,9 +68,14 @@ std::string documentOwnTitle(const std::string& text) {
 // database is made. Nothing is printed: the document is read again, with its
 // messages, when it is converted.
 std::string documentPeekTitle(const std::string& path) {
-    if (documentProfile == PROFILE_CLASSIC) return std::string();
     FILE* file = CommonOpenRead(path);
     if (file == nullptr) return std::string();
+    DocumentKind kind = DocumentKindOf(file);
+    if (kind != DOCUMENT_TEXT || documentProfile == PROFILE_CLASSIC) {
+        std::string title = kind == DOCUMENT_ZIP ? BookTitleOf(file) : std::string();
+        std::fclose(file);
+        return title;
+    }
     std::string text;
     try {
         documentLoadText(file, text);
@@ -172,6 +177,17 @@ void ProcessDocument(const std::string& documentName, const char* title, const c
         std::printf("Current directory is '%s'\n", CommonWorkingDirectory().c_str());
         return;
     }
+    // A book is converted from the zip; any other file that is plainly not
+    // text is refused rather than stored as noise.
+    DocumentKind kind = DocumentKindOf(file);
+    if (kind != DOCUMENT_TEXT) {
+        if (kind == DOCUMENT_ZIP)
+            ConvertBook(file, path, name, title, referringTitle, crossLinked);
+        else
+            std::printf("'%s' is not an HTML document\n", path.c_str());
+        std::fclose(file);
+        return;
+    }
 
     // A cross-linked name carries its own directory; links found in the
     // document are resolved against it.
@@ -215,18 +231,29 @@ void ProcessDocument(const std::string& documentName, const char* title, const c
 
     std::string titlePart = crossLinked ? "[" + name + "]" : name;
     if (title != nullptr) titlePart = title;
-    std::string key;
-    if (referringTitle == nullptr) LowerCase(name);
     // The path the record is found by: the one the document was registered
     // under, which is where links to it lead.
-    const std::string& storedPath = namedWithDirectory && self != nullptr ? self->path : name;
-    if (referringTitle == nullptr)
-        key = titlePart + "@@[" + storedPath + "]";
-    else
-        key = std::string(referringTitle) + "::" + titlePart;
+    const std::string* registered = namedWithDirectory && self != nullptr ? &self->path : nullptr;
+    std::string key = DocumentRecordKey(name, title, referringTitle, crossLinked, registered);
+    if (referringTitle == nullptr) LowerCase(name);
+    const std::string& storedPath = registered != nullptr ? *registered : name;
 
     documentKeep(stream, displayEnd, key, referringTitle != nullptr ? referringTitle : titlePart, storedPath, name,
                  settings.modern);
     documentMarkConverted(name, self, namedWithDirectory);
     SetDocumentDirectory(nullptr);
+}
+
+std::string DocumentRecordKey(std::string name, const char* title, const char* referringTitle, bool crossLinked,
+                              const std::string* registeredPath) {
+    std::string titlePart = crossLinked ? "[" + name + "]" : name;
+    if (title != nullptr) titlePart = title;
+    if (referringTitle != nullptr) return std::string(referringTitle) + "::" + titlePart;
+    LowerCase(name);
+    return titlePart + "@@[" + (registeredPath != nullptr ? *registeredPath : name) + "]";
+}
+
+void StoreDocumentStream(const unsigned char* stream, size_t length, bool modern, const std::string& key,
+                         const std::string& keyTitle, const std::string& name) {
+    documentKeep(stream, length, key, keyTitle, name, name, modern);
 }

@@ -44,6 +44,13 @@ bool CrossLinkRegisterJoined(const std::string& joined, std::string* storedPath 
 // through this entry, so that it is not converted again under its joined path.
 CrossLink* CrossLinkRegisterDocument(const std::string& name);
 void CrossLinkMarkConverted(const std::string& documentPath);
+// Documents read from inside a container (a book's chapters), not from disk.
+// CrossLinkStoreInner gives the reference an entry that is available and
+// converted, so links to it are kept and the cross-link pass never opens it
+// on disk. While CrossLinkSeal is on, a new entry never looks at the disk: it
+// is unavailable, silently, so no path of a book leads out of it.
+void CrossLinkStoreInner(const std::string& reference);
+void CrossLinkSeal(bool sealed);
 // Marks this very entry converted (the flag is never cleared again).
 void CrossLinkMarkEntryConverted(CrossLink* entry);
 CrossLink* CrossLinkNextPending();

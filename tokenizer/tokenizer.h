@@ -133,6 +133,11 @@ bool ModernHasDoctype(const char* text, size_t length);
 // utf8: the page declared UTF-8, so its bytes above 127 are decoded; else each
 // byte stands for itself.
 void ModernInit(const char* text, size_t length, bool utf8);
+// Documents read from now on are XHTML (a book's chapters) when on: a start
+// tag written "<x/>" is followed at once by the end tag of x, as XML reads
+// it, and never begins raw text ("<script/>"); an element that has no
+// content ("<br/>") gets no end tag. Off until it is set.
+void ModernSetXHTML(bool on);
 // The next token; false at the end of the text.
 bool ModernNextToken(ModernToken& token);
 // The text of the document's first <title> element, mapped as text is,
