@@ -181,6 +181,7 @@ int main(int argc, char** argv) {
 
     BenchRegisterCompress();
     BenchRegisterConvert();
+    BenchRegisterNesting(labels, programs);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     BenchCollector collector;

@@ -7,6 +7,20 @@
 
 void BenchRegisterCompress();
 void BenchRegisterConvert();
+// Deep nesting, once per converter (labels[i] is programs[i]).
+void BenchRegisterNesting(const std::vector<std::string>& labels, const std::vector<std::string>& programs);
+
+// A program run to its end in a directory, its standard output thrown away.
+struct BenchChild {
+    bool exited = false;
+    int status = -1;
+    double seconds = 0;
+    double cpuSeconds = 0;  // user and system time
+    long peakKilobytes = 0;
+};
+// The peak memory is the largest of the child and the children it waited for.
+BenchChild BenchRunChild(const std::string& directory, const char* program,
+                         const std::vector<std::string>& arguments);
 
 // Compares the indexed Compress and the proposed search with the plain
 // scan on generated inputs; counts the inputs on which each differs.

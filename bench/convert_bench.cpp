@@ -25,6 +25,35 @@
 #include "bench/bench_site.h"
 #include "preview/preview.h"
 
+BenchChild BenchRunChild(const std::string& directory, const char* program,
+                         const std::vector<std::string>& arguments) {
+    BenchChild result;
+    std::vector<char*> argv;
+    for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+
+    auto start = std::chrono::steady_clock::now();
+    pid_t child = fork();
+    if (child < 0) return result;
+    if (child == 0) {
+        int null = open("/dev/null", O_WRONLY);
+        if (null >= 0) dup2(null, STDOUT_FILENO);
+        if (chdir(directory.c_str()) != 0) _exit(127);
+        execv(program, argv.data());
+        _exit(127);
+    }
+    int status = 0;
+    struct rusage usage = {};
+    if (wait4(child, &status, 0, &usage) != child) return result;
+    result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    result.exited = WIFEXITED(status);
+    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    result.peakKilobytes = usage.ru_maxrss;
+    result.cpuSeconds = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                        static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    return result;
+}
+
 namespace {
 
 struct BenchSite {
@@ -57,50 +86,11 @@ const BenchSite& benchSite(int pages, bool manual = false) {
     return benchSites[{manual, pages}] = site;
 }
 
-struct BenchChild {
-    bool exited = false;
-    int status = -1;
-    double seconds = 0;
-    double cpuSeconds = 0;  // user and system time
-    long peakKilobytes = 0;
-};
-
-// Runs a program in directory with its standard output thrown away; the
-// peak memory is the largest of the child and the children it waited for.
-BenchChild benchRunChild(const std::string& directory, const char* program,
-                         const std::vector<std::string>& arguments) {
-    BenchChild result;
-    std::vector<char*> argv;
-    for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
-    argv.push_back(nullptr);
-
-    auto start = std::chrono::steady_clock::now();
-    pid_t child = fork();
-    if (child < 0) return result;
-    if (child == 0) {
-        int null = open("/dev/null", O_WRONLY);
-        if (null >= 0) dup2(null, STDOUT_FILENO);
-        if (chdir(directory.c_str()) != 0) _exit(127);
-        execv(program, argv.data());
-        _exit(127);
-    }
-    int status = 0;
-    struct rusage usage = {};
-    if (wait4(child, &status, 0, &usage) != child) return result;
-    result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    result.exited = WIFEXITED(status);
-    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    result.peakKilobytes = usage.ru_maxrss;
-    result.cpuSeconds = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-                        static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-    return result;
-}
-
 BenchChild benchRunConverter(const std::string& directory, const std::vector<std::string>& arguments,
                              const char* program = LEAFCONV_EXE) {
     std::vector<std::string> argv = {"leafconv"};
     argv.insert(argv.end(), arguments.begin(), arguments.end());
-    return benchRunChild(directory, program, argv);
+    return BenchRunChild(directory, program, argv);
 }
 
 // The record count in the header of a database file, or -1.
@@ -322,7 +312,7 @@ void BenchConversionTable(int pages, int repetitions, const std::vector<std::str
     // Every repetition runs everything once, alternating, so that a slow
     // moment of the machine falls on all columns alike.
     for (int repetition = 0; repetition < repetitions; ++repetition) {
-        benchMeasure(baseline, benchRunChild(site.directory, "/bin/sh", reader));
+        benchMeasure(baseline, BenchRunChild(site.directory, "/bin/sh", reader));
         for (bool compress : {false, true}) {
             for (BenchConverterRow& row : rows) {
                 unlink(database.c_str());

@@ -170,6 +170,8 @@ std::string CommonWorkingDirectory() {
     return std::string(buffer.data());
 }
 
+const char* CommonPackageVersion() { return LEAF_PACKAGE_VERSION; }
+
 std::string CommonErrorText(int error) { return std::strerror(error); }
 
 std::string CommonResolvePath(const std::string& path) {
@@ -254,6 +256,11 @@ bool CommonReadTextPiece(FILE* file, std::string& piece, size_t maxChars) {
 }
 
 void CommonReadText(FILE* file, std::string& text, char lineEnd, size_t maxChars) {
+    CommonReadBytes(file, text);
+    CommonTextLineEnds(text, lineEnd, maxChars);
+}
+
+void CommonReadBytes(FILE* file, std::string& text) {
     struct stat status;
     size_t size = ::fstat(::fileno(file), &status) == 0 && status.st_size > 0
                       ? static_cast<size_t>(status.st_size)
@@ -270,6 +277,11 @@ void CommonReadText(FILE* file, std::string& text, char lineEnd, size_t maxChars
         used += static_cast<size_t>(got);
         if (used == text.size()) text.resize(2 * text.size());
     }
+    text.resize(used);
+}
+
+void CommonTextLineEnds(std::string& text, char lineEnd, size_t maxChars) {
+    const size_t used = text.size();
 
     // Without carriage returns and zero bytes, where the pieces end does not
     // matter: only the line feeds change.

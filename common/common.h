@@ -26,6 +26,9 @@ void LowerCase(char* text);
 // The process's working directory as an absolute path ("" if unknown).
 std::string CommonWorkingDirectory();
 
+// The package version ("1.0.0"), which every program's --version prints.
+const char* CommonPackageVersion();
+
 // The system's text for an error number.
 std::string CommonErrorText(int error);
 
@@ -58,6 +61,10 @@ bool CommonReadTextPiece(FILE* file, std::string& piece, size_t maxChars = 999);
 // place; it must not have been read from through the stream before. Throws
 // std::bad_alloc when the text does not fit in memory.
 void CommonReadText(FILE* file, std::string& text, char lineEnd, size_t maxChars = 999);
+// The two steps of CommonReadText: the file's bytes as they are, and their
+// conversion in place into the text that the pieces give.
+void CommonReadBytes(FILE* file, std::string& text);
+void CommonTextLineEnds(std::string& text, char lineEnd, size_t maxChars = 999);
 
 // Both programs read lines of the same shape (indirect command files and
 // "wfd.ini"): a keyword, blanks, then a path that may hold quoted stretches.

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,16 @@ int LeafconvMain(int argc, char** argv);
 // Converts one document into one record. title and referringTitle may be null.
 void ProcessDocument(const std::string& name, const char* title, const char* referringTitle,
                      bool crossLinked);
+
+// The record key of a document: "<title or name>@@[<name lowercased>]", or
+// "<referring title>::<title or [name]>" for one reached from another.
+std::string DocumentRecordKey(std::string name, const char* title, const char* referringTitle, bool crossLinked,
+                              const std::string* registeredPath = nullptr);
+
+// Stores a rendered stream under the key: as one record, or, when it passes
+// what one record holds, as parts keyed "<keyTitle>::[<name>/<k>]".
+void StoreDocumentStream(const unsigned char* stream, size_t length, bool modern, const std::string& key,
+                         const std::string& keyTitle, const std::string& name);
 
 // Lays out one record (key, NUL, optional "X", decimal length, NUL, body) and
 // adds it to the database. False with no database or when it cannot be stored.
@@ -66,6 +77,21 @@ size_t RecordsLinkRoom(const std::string& href, const std::string& path, size_t 
 void RecordsStoreAll();
 // Forgets every record kept and everything noted (the start of a run).
 void RecordsForget();
+
+// ---- Books and documents that are not text (book.cpp) ----
+// What the first bytes of an open file say it is (the read position is not
+// moved): a zip (perhaps a book), plainly binary, or text to read as HTML.
+enum DocumentKind { DOCUMENT_TEXT, DOCUMENT_ZIP, DOCUMENT_BINARY };
+DocumentKind DocumentKindOf(FILE* file);
+// The title of the book in the file, as the handheld's bytes ("" when it is
+// no book or has none). Nothing is printed.
+std::string BookTitleOf(FILE* file);
+// Converts the book in the open file (path as opened, name as passed to
+// ProcessDocument): its contents page under the document's key, then each
+// document of its reading order. A file that is no readable book is
+// reported, naming the path, and nothing is stored.
+void ConvertBook(FILE* file, const std::string& path, const std::string& name, const char* title,
+                 const char* referringTitle, bool crossLinked);
 
 // Reads an indirect command file and converts the documents it lists.
 // home is the directory to return to after each document; it may be replaced.

@@ -26,12 +26,20 @@
 
 namespace {
 
-// The whole file as one text: every line end becomes a single carriage
+// The whole file as one text: a page in UTF-16 decoded to UTF-8 (it then
+// declares UTF-8 by its byte-order mark), every line end a single carriage
 // return. Lines are read in pieces of at most 999 characters, which are
-// simply joined. False when the text buffer cannot be had.
+// simply joined. Throws std::bad_alloc when the text does not fit in memory.
+void documentLoadText(FILE* file, std::string& text) {
+    CommonReadBytes(file, text);
+    CharsetDecodeUTF16(text);
+    CommonTextLineEnds(text, '\r', 999);
+}
+
+// documentLoadText, with the message when the text buffer cannot be had.
 bool documentReadText(FILE* file, std::string& text) {
     try {
-        CommonReadText(file, text, '\r', 999);
+        documentLoadText(file, text);
     } catch (const std::bad_alloc&) {
         struct stat status;
         long size = ::fstat(::fileno(file), &status) == 0 ? static_cast<long>(status.st_size) : 0;
@@ -60,12 +68,17 @@ std::string documentOwnTitle(const std::string& text) {
 // database is made. Nothing is printed: the document is read again, with its
 // messages, when it is converted.
 std::string documentPeekTitle(const std::string& path) {
-    if (documentProfile == PROFILE_CLASSIC) return std::string();
     FILE* file = CommonOpenRead(path);
     if (file == nullptr) return std::string();
+    DocumentKind kind = DocumentKindOf(file);
+    if (kind != DOCUMENT_TEXT || documentProfile == PROFILE_CLASSIC) {
+        std::string title = kind == DOCUMENT_ZIP ? BookTitleOf(file) : std::string();
+        std::fclose(file);
+        return title;
+    }
     std::string text;
     try {
-        CommonReadText(file, text, '\r', 999);
+        documentLoadText(file, text);
     } catch (const std::bad_alloc&) {
         text.clear();
     }
@@ -97,22 +110,40 @@ bool documentNeedsParts(const unsigned char* stream, size_t length, const PartLi
 
 // Keeps the record or records of a rendered document: one, or one per part
 // when it passes what a record holds ("<title>::[<path>/<k>]" for part k > 1).
+// path is the one the document is found by (where links to it lead); name
+// the one its messages give.
 void documentKeep(const unsigned char* stream, size_t length, const std::string& key, const std::string& keyTitle,
-                  const std::string& name, bool modern) {
-    PartLimits limits = documentLimits(name);
+                  const std::string& path, const std::string& name, bool modern) {
+    PartLimits limits = documentLimits(path);
+    std::string whole(reinterpret_cast<const char*>(stream), length);
     if (documentNeedsParts(stream, length, limits, modern)) {
-        std::vector<std::string> parts = RenderSplitParts(stream, length, limits, name);
+        std::vector<std::string> parts = RenderSplitParts(stream, length, limits, path);
         if (parts.size() > 1) {
             std::printf("This document is stored in %d parts.\n\n", static_cast<int>(parts.size()));
-            RecordsNoteParts(name, parts);
+            RecordsNoteParts(path, parts);
             for (size_t k = 1; k <= parts.size(); ++k)
-                RecordsAdd(k == 1 ? key : keyTitle + "::[" + RenderPartReference(name, k) + "]", name,
+                RecordsAdd(k == 1 ? key : keyTitle + "::[" + RenderPartReference(path, k) + "]", name,
                            std::move(parts[k - 1]));
             return;
         }
+        // One part: the stream, or the stream with its overlong lines made
+        // smaller.
+        whole.swap(parts.front());
     }
-    RecordsNoteWhole(name);
-    RecordsAdd(key, name, std::string(reinterpret_cast<const char*>(stream), length));
+    RecordsNoteWhole(path);
+    RecordsAdd(key, name, std::move(whole));
+}
+
+// Marks a document converted. A document named with a directory part (the
+// caller set the current document directory) was registered under its joined
+// path: that entry is marked, so that the cross-link pass does not convert it
+// a second time and its short name makes no entry of its own. Any other
+// document is marked under its name, which is its registered path already.
+void documentMarkConverted(const std::string& name, CrossLink* self, bool namedWithDirectory) {
+    if (namedWithDirectory)
+        CrossLinkMarkEntryConverted(self);
+    else
+        CrossLinkMarkConverted(name);
 }
 
 }  // namespace
@@ -121,6 +152,7 @@ void ProcessDocument(const std::string& documentName, const char* title, const c
                      bool crossLinked) {
     std::string name = documentName;
     const char* directory = GetDocumentDirectory();
+    const bool namedWithDirectory = directory != nullptr;
     std::string path = directory != nullptr ? std::string(directory) + "/" + name : name;
     if (database == nullptr) {
         std::string databaseName = title != nullptr ? title : name;
@@ -145,13 +177,24 @@ void ProcessDocument(const std::string& documentName, const char* title, const c
         std::printf("Current directory is '%s'\n", CommonWorkingDirectory().c_str());
         return;
     }
+    // A book is converted from the zip; any other file that is plainly not
+    // text is refused rather than stored as noise.
+    DocumentKind kind = DocumentKindOf(file);
+    if (kind != DOCUMENT_TEXT) {
+        if (kind == DOCUMENT_ZIP)
+            ConvertBook(file, path, name, title, referringTitle, crossLinked);
+        else
+            std::printf("'%s' is not an HTML document\n", path.c_str());
+        std::fclose(file);
+        return;
+    }
 
     // A cross-linked name carries its own directory; links found in the
     // document are resolved against it.
     std::string nameDirectory, shortName;
     if (CommonSplitPath(name, nameDirectory, shortName)) SetDocumentDirectory(nameDirectory.c_str());
     if (referringTitle == nullptr) SetReferringTitle(title != nullptr ? title : name.c_str());
-    CrossLinkRegisterLink(shortName);
+    CrossLink* self = CrossLinkRegisterDocument(shortName);
 
     std::string text;
     bool haveText = documentReadText(file, text);
@@ -159,7 +202,7 @@ void ProcessDocument(const std::string& documentName, const char* title, const c
     if (!haveText) {
         // Without its text the document is skipped; it still counts as
         // attempted so that the cross-link pass does not offer it again.
-        CrossLinkMarkConverted(name);
+        documentMarkConverted(name, self, namedWithDirectory);
         SetDocumentDirectory(nullptr);
         return;
     }
@@ -188,16 +231,29 @@ void ProcessDocument(const std::string& documentName, const char* title, const c
 
     std::string titlePart = crossLinked ? "[" + name + "]" : name;
     if (title != nullptr) titlePart = title;
-    std::string key;
-    if (referringTitle == nullptr) {
-        LowerCase(name);
-        key = titlePart + "@@[" + name + "]";
-    } else {
-        key = std::string(referringTitle) + "::" + titlePart;
-    }
+    // The path the record is found by: the one the document was registered
+    // under, which is where links to it lead.
+    const std::string* registered = namedWithDirectory && self != nullptr ? &self->path : nullptr;
+    std::string key = DocumentRecordKey(name, title, referringTitle, crossLinked, registered);
+    if (referringTitle == nullptr) LowerCase(name);
+    const std::string& storedPath = registered != nullptr ? *registered : name;
 
-    documentKeep(stream, displayEnd, key, referringTitle != nullptr ? referringTitle : titlePart, name,
+    documentKeep(stream, displayEnd, key, referringTitle != nullptr ? referringTitle : titlePart, storedPath, name,
                  settings.modern);
-    CrossLinkMarkConverted(name);
+    documentMarkConverted(name, self, namedWithDirectory);
     SetDocumentDirectory(nullptr);
+}
+
+std::string DocumentRecordKey(std::string name, const char* title, const char* referringTitle, bool crossLinked,
+                              const std::string* registeredPath) {
+    std::string titlePart = crossLinked ? "[" + name + "]" : name;
+    if (title != nullptr) titlePart = title;
+    if (referringTitle != nullptr) return std::string(referringTitle) + "::" + titlePart;
+    LowerCase(name);
+    return titlePart + "@@[" + (registeredPath != nullptr ? *registeredPath : name) + "]";
+}
+
+void StoreDocumentStream(const unsigned char* stream, size_t length, bool modern, const std::string& key,
+                         const std::string& keyTitle, const std::string& name) {
+    documentKeep(stream, length, key, keyTitle, name, name, modern);
 }

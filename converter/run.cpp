@@ -29,6 +29,46 @@ bool anyCompressed = false;
 namespace {
 
 const int kExitFailure = 255;
+// A run whose work was lost: no document stored, or a database not written.
+const int kExitNothingWritten = 1;
+
+const char kHelp[] =
+    "Usage: leafconv [options] <HTML file> ... [@<list file>] ...\n"
+    "\n"
+    "Converts HTML documents, and the local documents they link to, into one\n"
+    "Pilot database file. Arguments are taken from left to right: an option\n"
+    "applies to the documents that follow it, any other argument is a document\n"
+    "converted at once.\n"
+    "\n"
+    "  -c                   compress the records (bodies of at most 15000 bytes)\n"
+    "  -i                   switch image labels off (given again: on again)\n"
+    "  -o <file>, -o<file>  the database file to write (default html.pdb); after\n"
+    "                       -o <file>, \".pdb\" is added when the name has no \".\"\n"
+    "  -t <title>, -t<title>\n"
+    "                       the title of the next document only\n"
+    "  --modern             read the documents that follow as a browser reads them\n"
+    "  --classic            read them as pages of the handheld's own era\n"
+    "  --auto               choose by each page's doctype (the default)\n"
+    "  @<file>              read settings and documents from an indirect command file\n"
+    "  -h, --help           show this help and exit\n"
+    "  --version            show the version and exit\n"
+    "\n"
+    "-c, -i, -o and -t are known by their first two characters (-cx is -c).\n"
+    "\n"
+    "An indirect command file holds one command a line; blank lines and lines\n"
+    "beginning with # or ; are ignored:\n"
+    "  images on|off        show image labels or not\n"
+    "  compress on|off      compress the records or not\n"
+    "  output <file>        the database file (\".pdb\" added when it has no \".\")\n"
+    "  profile modern|classic|auto\n"
+    "                       how the documents that follow are read\n"
+    "  document <file> [<title>]\n"
+    "                       convert a document (quote a path that holds blanks)\n"
+    "\n"
+    "Exit status: 0 when the database was written (documents that could not be\n"
+    "read are reported and skipped) or when no document was named; 1 when no\n"
+    "document was converted or the database could not be written, and then no\n"
+    "file is changed; 255 for the usage text or when the database cannot be made.\n";
 
 void runPrintUsage() {
     static const char* const lines[] = {
@@ -83,9 +123,55 @@ void runCrossLinkPass() {
     }
 }
 
+// "-t" and "-o" given alone take the next argument as their value.
+bool runTakesValue(const std::string& argument) { return argument == "-t" || argument == "-o"; }
+
+// "-h", "--help" or "--version" where an option may stand: the help or the
+// version is printed and the run ends before anything is converted. Returns
+// whether one was found.
+bool runHelpOrVersion(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        std::string argument = argv[i];
+        if (argument == "-h" || argument == "--help") {
+            std::fputs(kHelp, stdout);
+            return true;
+        }
+        if (argument == "--version") {
+            std::printf("leafconv %s\n", CommonPackageVersion());
+            return true;
+        }
+        if (runTakesValue(argument)) ++i;
+    }
+    return false;
+}
+
+// Writes the database and returns the exit status. A run that stored no
+// record writes nothing (an existing file stays as it was); a run that named
+// no document has no database at all, which the write step reports.
+int runWriteDatabase() {
+    if (database != nullptr && database->firstRecord == nullptr) {
+        std::printf("No document was converted; '%s' was not written.\n", database->path.c_str());
+        PilotDBFree(database);
+        database = nullptr;
+        return kExitNothingWritten;
+    }
+    if (database == nullptr) {
+        PilotDBWriteAndFree(database);
+        return 0;
+    }
+    bool written = PilotDBWriteAndFree(database);
+    if (!written) PilotDBFree(database);
+    database = nullptr;
+    return written ? 0 : kExitNothingWritten;
+}
+
 }  // namespace
 
 int LeafconvMain(int argc, char** argv) {
+    if (runHelpOrVersion(argc, argv)) {
+        std::fflush(stdout);
+        return 0;
+    }
     homeDirectory = CommonWorkingDirectory();
     std::fputs("\nQuillpage version 1.27 (32-bit) by Arno Quist\n", stdout);
     std::fputs("Compression courtesy of Lise Marrow & Tobe Hallam\n\n", stdout);
@@ -105,7 +191,7 @@ int LeafconvMain(int argc, char** argv) {
             if (argument.size() > 2) {
                 pendingTitle = argument.substr(2);
                 havePendingTitle = true;
-            } else if (i + 1 < argc) {
+            } else if (runTakesValue(argument) && i + 1 < argc) {
                 pendingTitle = argv[++i];
                 havePendingTitle = true;
             } else {
@@ -116,7 +202,7 @@ int LeafconvMain(int argc, char** argv) {
         } else if (argument.compare(0, 2, "-o") == 0) {
             if (argument.size() > 2) {
                 outputPath = argument.substr(2);
-            } else if (i + 1 < argc) {
+            } else if (runTakesValue(argument) && i + 1 < argc) {
                 outputPath = CommonOutputPath(argv[++i]);
             } else {
                 std::fputs("Output file path missing for -o flag\n", stdout);
@@ -140,10 +226,9 @@ int LeafconvMain(int argc, char** argv) {
     std::fputs("\r", stdout);
     std::fflush(stdout);
     ChangeDirectory(homeDirectory);
-    PilotDBWriteAndFree(database);
-    database = nullptr;
+    int status = runWriteDatabase();
     std::printf("Total uncompressed size   = %ld bytes\n", static_cast<long>(totalUncompressed));
     if (anyCompressed) std::printf("Compressed + uncompressed = %ld bytes\n", static_cast<long>(totalStored));
     std::fflush(stdout);
-    return 0;
+    return status;
 }

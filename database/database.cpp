@@ -272,7 +272,7 @@ bool PilotDBWriteDatabase(PilotDB* db) {
     else
         descriptor = pilotCreateTemporary(path, temporary);
     if (descriptor < 0) {
-        std::printf("PilotDBWriteDatabase() -- failed to write file '%s'; error is %s", path.c_str(),
+        std::printf("PilotDBWriteDatabase() -- failed to write file '%s'; error is %s\n", path.c_str(),
                     CommonErrorText(errno).c_str());
         return false;
     }
@@ -330,7 +330,7 @@ bool PilotDBWriteDatabase(PilotDB* db) {
     if (std::rename(temporary.c_str(), path.c_str()) != 0) {
         int saved = errno;
         ::unlink(temporary.c_str());
-        std::printf("PilotDBWriteDatabase() -- failed to write file '%s'; error is %s", path.c_str(),
+        std::printf("PilotDBWriteDatabase() -- failed to write file '%s'; error is %s\n", path.c_str(),
                     CommonErrorText(saved).c_str());
         return false;
     }
@@ -541,3 +541,55 @@ bool PilotDBDeleteRecord(PilotDB* db) {
 }
 
 void PilotDBSetName(PilotDB* db, const std::string& name) { pilotPutName(db, name); }
+
+namespace {
+
+// A 4-byte header field shown in a message: control bytes as "?".
+std::string pilotShownCode(const unsigned char* field) {
+    std::string text;
+    for (size_t i = 0; i < 4; i++) text += (field[i] >= 0x20 && field[i] < 0x7F) ? char(field[i]) : '?';
+    return text;
+}
+
+}  // namespace
+
+PilotDBFileResult PilotDBReadFile(const std::string& path, PilotDB*& db, std::string& why) {
+    db = nullptr;
+    struct stat status;
+    if (::stat(path.c_str(), &status) != 0) {
+        why = std::strerror(errno);
+        return PILOTDB_FILE_UNREADABLE;
+    }
+    if (S_ISDIR(status.st_mode)) {
+        why = "it is a directory";
+        return PILOTDB_FILE_UNREADABLE;
+    }
+    if (static_cast<size_t>(status.st_size) < kHeaderSize) {
+        why = "it is shorter than the 78-byte header of a database";
+        return PILOTDB_FILE_NOT_A_DATABASE;
+    }
+    PilotDBSetQuiet(true);
+    errno = 0;
+    PilotDB* opened = PilotDBOpen(path);
+    if (opened == nullptr) {
+        why = std::strerror(errno != 0 ? errno : EIO);
+        return PILOTDB_FILE_UNREADABLE;
+    }
+    if (std::memcmp(opened->type, "DATA", 4) != 0 || std::memcmp(opened->creator, "LFCV", 4) != 0) {
+        why = "its type and creator are '" + pilotShownCode(opened->type) + "' and '" +
+              pilotShownCode(opened->creator) + "', not 'DATA' and 'LFCV'";
+        PilotDBFree(opened);
+        return PILOTDB_FILE_NOT_A_DATABASE;
+    }
+    db = opened;
+    return PILOTDB_FILE_READ;
+}
+
+std::string PilotDBListDamage(PilotDB* db) {
+    size_t read = 0;
+    for (PilotDBRecord* record = db->firstRecord; record != nullptr; record = record->next) ++read;
+    size_t declared = PilotDBNumRecords(db);
+    if (read >= declared) return std::string();
+    return "the record list is damaged: only " + std::to_string(read) + " of its " + std::to_string(declared) +
+           " records could be read";
+}

@@ -62,6 +62,18 @@ PilotDB* PilotDBOpen(const std::string& path);
 // none, errno tells why.
 void PilotDBSetQuiet(bool quiet);
 
+// ---- Reading a file the converter wrote (leafdump, leafview) ----
+enum PilotDBFileResult { PILOTDB_FILE_READ, PILOTDB_FILE_UNREADABLE, PILOTDB_FILE_NOT_A_DATABASE };
+// Reads a database file quietly and checks that it is one of the converter's
+// (a directory, a file shorter than the header, or other type and creator
+// fields are not). On PILOTDB_FILE_READ db holds what could be read, records
+// of a damaged file included (see PilotDBListDamage); otherwise db is none
+// and why holds a one-line reason without the file name.
+PilotDBFileResult PilotDBReadFile(const std::string& path, PilotDB*& db, std::string& why);
+// "" when the file gave every record its header counts, else one line saying
+// how many of them could be read.
+std::string PilotDBListDamage(PilotDB* db);
+
 // The database name from the header, up to its first zero byte.
 std::string PilotDBGetName(PilotDB* db);
 const unsigned char* PilotDBGetType(PilotDB* db);

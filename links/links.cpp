@@ -48,6 +48,8 @@ std::map<std::pair<unsigned long long, unsigned long long>, size_t> crossLinkFil
 // so the search for the next pending entry never needs to look back.
 size_t crossLinkPendingFrom = 0;
 bool crossLinkFullReported = false;
+// On while a book's documents are converted: no reference looks at the disk.
+bool crossLinkSealed = false;
 
 // ---- Settings ----
 std::string documentDirectory;
@@ -158,13 +160,13 @@ CrossLink* CrossLinkStore(const std::string& canonicalReference) {
     entry.hasTitle = !referringTitle.empty();
     entry.title = referringTitle;
     entry.path = canonicalReference;
-    entry.available = CommonPathExists(canonicalReference);
+    entry.available = !crossLinkSealed && CommonPathExists(canonicalReference);
     entry.converted = false;
     crossLinkIndex.emplace(canonicalReference, crossLinks.size() - 1);
     unsigned long long device = 0, inode = 0;
     if (entry.available && CommonFileIdentity(canonicalReference, device, inode))
         crossLinkFiles.emplace(std::make_pair(device, inode), crossLinks.size() - 1);
-    if (!entry.available) {
+    if (!entry.available && !crossLinkSealed) {
         std::printf("Cross-link '%s' is unavailable\n", entry.path.c_str());
         std::printf("Current directory is '%s'\n", CommonWorkingDirectory().substr(0, kCwdShown).c_str());
     }
@@ -173,12 +175,13 @@ CrossLink* CrossLinkStore(const std::string& canonicalReference) {
 
 namespace {
 
-// Registers a reference, joined to the directory when one is given.
-bool linksRegister(const std::string& reference, const std::string& directory, std::string* storedPath) {
+// Registers a reference, joined to the directory when one is given, and
+// returns its entry (none for an external reference or a full registry).
+CrossLink* linksRegister(const std::string& reference, const std::string& directory, std::string* storedPath) {
     if (storedPath != nullptr) storedPath->clear();
     std::string path = reference;
     MakeCanonical(path);
-    if (IsExternalReference(path)) return false;
+    if (IsExternalReference(path)) return nullptr;
     if (!directory.empty()) path = directory + "/" + path;
     MakeCanonical(path);
     CrossLink* entry = CrossLinkFind(path);
@@ -191,7 +194,7 @@ bool linksRegister(const std::string& reference, const std::string& directory, s
         auto exact = crossLinkIndex.find(path);
         if (exact != crossLinkIndex.end()) entry = &crossLinks[exact->second];
     }
-    if (entry == nullptr && storedPath != nullptr) {
+    if (entry == nullptr && storedPath != nullptr && !crossLinkSealed) {
         // Another spelling of a file already registered ('./a.htm' for
         // 'a.htm'): no second entry, no second record, and the link is
         // written with the path stored. Without this, every "./" kept makes
@@ -208,17 +211,23 @@ bool linksRegister(const std::string& reference, const std::string& directory, s
         }
     }
     if (entry == nullptr) entry = CrossLinkStore(path);
-    return entry != nullptr && entry->available;
+    return entry;
 }
+
+bool linksAvailable(const CrossLink* entry) { return entry != nullptr && entry->available; }
 
 }  // namespace
 
 bool CrossLinkRegisterLink(const std::string& reference, std::string* storedPath) {
-    return linksRegister(reference, documentDirectory, storedPath);
+    return linksAvailable(linksRegister(reference, documentDirectory, storedPath));
 }
 
 bool CrossLinkRegisterJoined(const std::string& joined, std::string* storedPath) {
-    return linksRegister(joined, std::string(), storedPath);
+    return linksAvailable(linksRegister(joined, std::string(), storedPath));
+}
+
+CrossLink* CrossLinkRegisterDocument(const std::string& name) {
+    return linksRegister(name, documentDirectory, nullptr);
 }
 
 void CrossLinkMarkConverted(const std::string& documentPath) {
@@ -229,6 +238,28 @@ void CrossLinkMarkConverted(const std::string& documentPath) {
     if (entry == nullptr) entry = CrossLinkStore(canonical);
     if (entry != nullptr) entry->converted = true;
 }
+
+void CrossLinkStoreInner(const std::string& reference) {
+    std::string canonical = reference;
+    MakeCanonical(canonical);
+    if (canonical.empty() || IsExternalReference(canonical)) return;
+    CrossLink* entry = CrossLinkFind(canonical);
+    if (entry == nullptr) {
+        auto exact = crossLinkIndex.find(canonical);
+        if (exact != crossLinkIndex.end()) entry = &crossLinks[exact->second];
+    }
+    if (entry == nullptr) {
+        // Outside the registry's limit: the entry never starts a conversion,
+        // and a book may hold more documents than the limit allows links.
+        entry = &crossLinks.emplace_back();
+        entry->path = canonical;
+        crossLinkIndex.emplace(canonical, crossLinks.size() - 1);
+    }
+    entry->available = true;
+    entry->converted = true;
+}
+
+void CrossLinkSeal(bool sealed) { crossLinkSealed = sealed; }
 
 void CrossLinkMarkEntryConverted(CrossLink* entry) {
     if (entry != nullptr) entry->converted = true;
@@ -255,6 +286,7 @@ void CrossLinkReset() {
     crossLinkFiles.clear();
     crossLinkPendingFrom = 0;
     crossLinkFullReported = false;
+    crossLinkSealed = false;
     documentDirectory.clear();
     referringTitle.clear();
     FreePathWords();

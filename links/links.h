@@ -37,7 +37,20 @@ bool CrossLinkRegisterLink(const std::string& reference, std::string* storedPath
 // The same for a reference already joined to the current document directory
 // (it is not joined to it again).
 bool CrossLinkRegisterJoined(const std::string& joined, std::string* storedPath = nullptr);
+// Registers a document about to be converted, as CrossLinkRegisterLink
+// registers a link (its name joined to the current document directory, a
+// new entry for every new path), and returns its entry: none for an external
+// reference or when the registry is full. The document is marked converted
+// through this entry, so that it is not converted again under its joined path.
+CrossLink* CrossLinkRegisterDocument(const std::string& name);
 void CrossLinkMarkConverted(const std::string& documentPath);
+// Documents read from inside a container (a book's chapters), not from disk.
+// CrossLinkStoreInner gives the reference an entry that is available and
+// converted, so links to it are kept and the cross-link pass never opens it
+// on disk. While CrossLinkSeal is on, a new entry never looks at the disk: it
+// is unavailable, silently, so no path of a book leads out of it.
+void CrossLinkStoreInner(const std::string& reference);
+void CrossLinkSeal(bool sealed);
 // Marks this very entry converted (the flag is never cleared again).
 void CrossLinkMarkEntryConverted(CrossLink* entry);
 CrossLink* CrossLinkNextPending();

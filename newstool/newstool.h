@@ -5,13 +5,17 @@
 //            converter and removing every file the tool created;
 // cache.cpp  one category of the cache: its filters, its category page, one
 //            page per sub-category listing the news items' titles;
-// config.cpp small text helpers shared by both (pure functions).
+// feeds.cpp  a "feed" line: an RSS or Atom feed, from a file or the web,
+//            becomes an index entry, a page of its items and a page per item;
+// config.cpp small text helpers shared by all (pure functions).
 #pragma once
 
 #include <cstdio>
 #include <ctime>
 #include <string>
 #include <vector>
+
+#include "fetch/fetch.h"
 
 // The whole program; returns the exit status (255 for the usage text, a
 // missing "wfd.ini", a misplaced "directory" line or an output file that
@@ -27,6 +31,25 @@ extern time_t cutoffTime;  // items modified before it are left out; 0 admits al
 void RememberFile(const char* directory, const std::string& name);
 // Removes every remembered file in order of creation; reports failures.
 void RemoveRememberedFiles();
+
+// Creates one of the tool's pages afresh in the working directory and
+// remembers it; prints "Failed to create ..." and gives nullptr on failure.
+FILE* WirefeedCreatePage(const std::string& name);
+
+// ---- Feeds ----
+struct FeedSettings {
+    FetchSettings fetch;    // limits, user agent and the cache directory ("cache")
+    bool articles = false;  // "articles on": fetch each item's link too
+    int feedCount = 0;      // feeds with pages so far; numbers their pages
+    std::vector<std::string> articlePages;  // item pages that are fetched articles, not yet listed
+};
+// Reads or fetches the feed at location, writes its pages and its entry on
+// the index page; a feed that fails is reported on one line and left out.
+void ProcessFeed(FeedSettings& settings, FILE* indexFile, const std::string& location,
+                 const std::string& title);
+// The cache directory named by a "cache" line: "~/" is the home directory,
+// a relative path is taken from the start directory.
+std::string WirefeedCachePath(const std::string& value, const std::string& startDirectory);
 
 // ---- Cache scan ----
 // Writes the category's index entry, its page and its sub-category pages.

@@ -6,10 +6,12 @@
 // nothing in a cache directory's name can be taken for a command.
 #include <sys/types.h>
 #include <sys/wait.h>
+#include <pwd.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <string>
@@ -59,9 +61,47 @@ const char* const kUsage[] = {
     "by hand.  It's up to you :-) !!\n\n",
 };
 
+const char kHelp[] =
+    "Usage: wirefeed [-q]\n"
+    "\n"
+    "Turns a PointCast news cache into linked HTML pages, converts them with the\n"
+    "leafconv installed beside this program (or found on the search path) and\n"
+    "removes every file it created. It reads wfd.ini from the current directory.\n"
+    "\n"
+    "  -q           ask, item by item, whether to include it (y or n)\n"
+    "  -h, --help   show this help and exit\n"
+    "  --version    show the version and exit\n"
+    "\n"
+    "Lines of wfd.ini (a keyword begins the line; blank lines and lines beginning\n"
+    "with #, ; or // are ignored):\n"
+    "  directory <path>     the cache directory; must come before every other\n"
+    "                       command but days\n"
+    "  compress on|off      compress the records or not\n"
+    "  days <n>             from here on, only items of the last n days (since\n"
+    "                       midnight n-1 days ago)\n"
+    "  output <file>        the database file, in the directory wirefeed was\n"
+    "                       started from (\".pdb\" added when it has no \".\")\n"
+    "  <directory> [\"]<title>[\"]\n"
+    "                       any other line: a category of the cache and its title\n"
+    "\n"
+    "A file wfd.flt in a category's directory lists one text a line; only items\n"
+    "whose title holds one of them (in any case) are taken.\n"
+    "\n"
+    "Exit status: 0 when the run reached its end (the converter reports its own\n"
+    "failures); 255 for the usage text, a missing wfd.ini, a misplaced\n"
+    "directory command or an output file that cannot be created.\n";
+
 int runUsage() {
     for (const char* piece : kUsage) std::fputs(piece, stderr);
     return 255;
+}
+
+// The user's home directory: $HOME, else the password database's entry.
+std::string runHomeDirectory() {
+    const char* home = std::getenv("HOME");
+    if (home != nullptr && home[0] == '/') return home;
+    struct passwd* entry = ::getpwuid(::getuid());
+    return entry != nullptr && entry->pw_dir != nullptr ? entry->pw_dir : "/";
 }
 
 // The last local midnight: now minus the local time of day.
@@ -82,30 +122,14 @@ int runAbandon() {
     return 255;
 }
 
-// Creates one output file afresh in the working directory. Only a file of
-// exactly this name is replaced: one whose name differs in case is another
-// file, the user's, and stays. Removing first (rather than truncating) gives
-// a new file even where the old name was a link to somewhere else.
-FILE* runCreateOutput(const char* name) {
-    if (::unlink(name) == 0) CommonForgetListings();
-    FILE* file = std::fopen(name, "w");
-    if (file == nullptr) {
-        std::printf("Failed to create \"%s\"; error is %s\n", name, CommonErrorText(errno).c_str());
-        return nullptr;
-    }
-    CommonForgetListings();
-    RememberFile(nullptr, name);
-    return file;
-}
-
 // Opens the index page and the indirect file the first time output is due.
 // False when one of them cannot be created.
 bool OpenOutputFiles() {
     if (indexFile != nullptr) return true;
-    indexFile = runCreateOutput(kIndexName);
+    indexFile = WirefeedCreatePage(kIndexName);
     if (indexFile == nullptr) return false;
     std::fputs("<html>\n<center>\n<h1>PointCast News</h1>\n<p>\n<br>\n<center>\n", indexFile);
-    indirectFile = runCreateOutput(kIndirectName);
+    indirectFile = WirefeedCreatePage(kIndirectName);
     return indirectFile != nullptr;
 }
 
@@ -163,10 +187,56 @@ void runCategoryLine(const std::string& line) {
     ChangeDirectory(cacheDirectory);
 }
 
+// A keyword of the feed lines: the word followed by a blank, a tab or the
+// end of the line, so that a category directory such as "feeds" or
+// "cached" stays a category.
+bool runFeedKeyword(const std::string& line, const char* word) {
+    size_t length = std::strlen(word);
+    return CommonStartsWith(line, word) &&
+           (line.size() == length || line[length] == ' ' || line[length] == '\t');
+}
+
+void runFeedLine(FeedSettings& feeds, const std::string& line) {
+    std::string location, title;
+    WirefeedParseCategoryLine(line.substr(CommonSkipBlanks(line, 4)), location, title);
+    ChangeDirectory(cacheDirectory);
+    if (documentLinePending) {
+        std::fprintf(indirectFile, "document \"%s\" \"PointCast News\"\n\n", kIndexName);
+        documentLinePending = false;
+    }
+    ProcessFeed(feeds, indexFile, location, title);
+    // Fetched articles are read in reader mode, and only they.
+    if (!feeds.articlePages.empty()) {
+        std::fputs("reader on\n", indirectFile);
+        for (const std::string& page : feeds.articlePages) std::fprintf(indirectFile, "document \"%s\"\n", page.c_str());
+        std::fputs("reader off\n", indirectFile);
+        feeds.articlePages.clear();
+    }
+    ChangeDirectory(cacheDirectory);
+}
+
+// The lines that read feeds: "feed", "articles" and "cache". Returns false
+// when the line is none of them.
+bool runObeyFeedLine(FeedSettings& feeds, const std::string& line, int& status) {
+    status = -1;
+    if (runFeedKeyword(line, "feed")) {
+        if (!OpenOutputFiles()) status = runAbandon();
+        else runFeedLine(feeds, line);
+    } else if (runFeedKeyword(line, "articles")) {
+        feeds.articles = CommonStartsWith(line, "on", CommonSkipBlanks(line, 8));
+    } else if (runFeedKeyword(line, "cache")) {
+        feeds.fetch.cacheDirectory = WirefeedCachePath(line.substr(CommonSkipBlanks(line, 5)), startDirectory);
+    } else {
+        return false;
+    }
+    return true;
+}
+
 // Obeys one line of "wfd.ini" (line feed dropped, leading blanks skipped).
 // Returns -1 to go on, or the exit status that ends the run.
-int runObeyLine(const std::string& line) {
+int runObeyLine(FeedSettings& feeds, const std::string& line) {
     if (line.empty() || line[0] == '#' || line[0] == ';' || CommonStartsWith(line, "//")) return -1;
+    int feedStatus = -1;
 
     if (CommonStartsWith(line, "compress")) {
         if (!OpenOutputFiles()) return runAbandon();
@@ -196,6 +266,8 @@ int runObeyLine(const std::string& line) {
         }
         if (!OpenOutputFiles()) return runAbandon();
         std::fprintf(indirectFile, "output %s/%s\n", startDirectory.c_str(), value.c_str());
+    } else if (runObeyFeedLine(feeds, line, feedStatus)) {
+        return feedStatus;
     } else {
         if (!OpenOutputFiles()) return runAbandon();
         runCategoryLine(line);
@@ -204,6 +276,28 @@ int runObeyLine(const std::string& line) {
 }
 
 }  // namespace
+
+// Only a file of exactly this name is replaced: one whose name differs in
+// case is another file, the user's, and stays. Removing first (rather than
+// truncating) gives a new file even where the old name was a link to
+// somewhere else.
+FILE* WirefeedCreatePage(const std::string& name) {
+    if (::unlink(name.c_str()) == 0) CommonForgetListings();
+    FILE* file = std::fopen(name.c_str(), "w");
+    if (file == nullptr) {
+        std::printf("Failed to create \"%s\"; error is %s\n", name.c_str(), CommonErrorText(errno).c_str());
+        return nullptr;
+    }
+    CommonForgetListings();
+    RememberFile(nullptr, name);
+    return file;
+}
+
+std::string WirefeedCachePath(const std::string& value, const std::string& start) {
+    if (value == "~" || CommonStartsWith(value, "~/")) return runHomeDirectory() + value.substr(1);
+    if (!value.empty() && value[0] == '/') return value;
+    return start + "/" + value;
+}
 
 void RememberFile(const char* directory, const std::string& name) {
     std::string base = directory != nullptr ? std::string(directory) : CommonWorkingDirectory();
@@ -228,6 +322,16 @@ void RemoveRememberedFiles() {
 }
 
 int WirefeedMain(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "-h") == 0 || std::strcmp(argv[i], "--help") == 0) {
+            std::fputs(kHelp, stdout);
+            return 0;
+        }
+        if (std::strcmp(argv[i], "--version") == 0) {
+            std::printf("wirefeed %s\n", CommonPackageVersion());
+            return 0;
+        }
+    }
     std::printf("\nNewsloom version 1.17 (beta) 32-bit by Arno Quist\n\n");
 
     bool leftOver = false;
@@ -248,11 +352,14 @@ int WirefeedMain(int argc, char** argv) {
         return 255;
     }
     startDirectory = cacheDirectory = CommonWorkingDirectory();
+    FeedSettings feeds;
+    feeds.fetch = FetchDefaultSettings();
+    feeds.fetch.cacheDirectory = runHomeDirectory() + "/.cache/wirefeed";
 
     std::string line;
     while (CommonReadTextPiece(ini, line)) {
         if (!line.empty() && line.back() == '\n') line.pop_back();
-        int status = runObeyLine(line.substr(CommonSkipBlanks(line, 0)));
+        int status = runObeyLine(feeds, line.substr(CommonSkipBlanks(line, 0)));
         if (status >= 0) {
             std::fclose(ini);
             return status;

@@ -3,8 +3,6 @@
 // into key and body, compressed bodies expanded with the module's decoder,
 // and each body drawn. Whatever is damaged is noted on its record and the
 // rest is still read.
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -12,19 +10,6 @@
 
 #include "database/database.h"
 #include "preview/preview.h"
-
-namespace {
-
-const size_t kHeaderSize = 78;
-
-// A 4-byte header field shown in a message: control bytes as "?".
-std::string loadShown(const unsigned char* field) {
-    std::string text;
-    for (size_t i = 0; i < 4; i++) text += (field[i] >= 0x20 && field[i] < 0x7F) ? char(field[i]) : '?';
-    return text;
-}
-
-}  // namespace
 
 void PreviewSplitKey(PreviewRecord& record) {
     const std::string& key = record.key;
@@ -93,34 +78,15 @@ void PreviewReadRecord(const unsigned char* bytes, size_t size, PreviewRecord& r
 PreviewLoadResult PreviewLoad(const std::string& file, PreviewDatabase& database, std::string& why) {
     database = PreviewDatabase{};
     database.file = file;
-    struct stat status;
-    if (::stat(file.c_str(), &status) != 0) {
-        why = std::strerror(errno);
-        return PREVIEW_UNREADABLE;
-    }
-    if (S_ISDIR(status.st_mode)) {
-        why = "it is a directory";
-        return PREVIEW_UNREADABLE;
-    }
-    if (static_cast<size_t>(status.st_size) < kHeaderSize) {
-        why = "it is shorter than the 78-byte header of a database";
-        return PREVIEW_NOT_A_DATABASE;
-    }
-    PilotDBSetQuiet(true);
-    errno = 0;
-    PilotDB* db = PilotDBOpen(file);
-    if (db == nullptr) {
-        why = std::strerror(errno != 0 ? errno : EIO);
-        return PREVIEW_UNREADABLE;
-    }
-    if (std::memcmp(PilotDBGetType(db), "DATA", 4) != 0 || std::memcmp(PilotDBGetCreator(db), "LFCV", 4) != 0) {
-        why = "its type and creator are '" + loadShown(PilotDBGetType(db)) + "' and '" +
-              loadShown(PilotDBGetCreator(db)) + "', not 'DATA' and 'LFCV'";
-        PilotDBFree(db);
-        return PREVIEW_NOT_A_DATABASE;
+    PilotDB* db = nullptr;
+    switch (PilotDBReadFile(file, db, why)) {
+        case PILOTDB_FILE_UNREADABLE: return PREVIEW_UNREADABLE;
+        case PILOTDB_FILE_NOT_A_DATABASE: return PREVIEW_NOT_A_DATABASE;
+        case PILOTDB_FILE_READ: break;
     }
     database.name = PilotDBGetName(db);
     database.declaredRecords = PilotDBNumRecords(db);
+    database.listProblem = PilotDBListDamage(db);
 
     // Each record is drawn into the same line and piece arrays, which it
     // hands on to the next: its page draws it again, so only what the index
@@ -141,9 +107,6 @@ PreviewLoadResult PreviewLoad(const std::string& file, PreviewDatabase& database
         record.drawing.pieces.swap(pieces);
     }
     PilotDBFree(db);
-    if (database.records.size() < static_cast<size_t>(database.declaredRecords))
-        database.listProblem = "the record list is damaged: only " + std::to_string(database.records.size()) +
-                               " of its " + std::to_string(database.declaredRecords) + " records could be read";
     PreviewResolveLinks(database);
     return PREVIEW_LOADED;
 }

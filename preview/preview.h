@@ -163,7 +163,9 @@ std::string PreviewRecordPage(const PreviewDatabase& database, size_t index);
 std::string PreviewIndexPage(const PreviewDatabase& database);
 
 // Writes index.html and one page per record into directory (created when
-// missing; pages of an earlier run that are no longer records are removed).
+// missing). The directory keeps the list of the pages written there
+// (".leafview-pages"); pages of an earlier run that are no longer records are
+// removed when that list names them, and no other file is.
 // False with a one-line reason in why when a file cannot be written.
 bool PreviewWrite(const PreviewDatabase& database, const std::string& directory,
                   std::string& why);

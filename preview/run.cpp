@@ -14,11 +14,34 @@
 #include <cstring>
 #include <string>
 
+#include "common/common.h"
 #include "preview/preview.h"
 
 namespace {
 
 const char kUsage[] = "usage: leafview [-o DIR] FILE.pdb | leafview --check FILE.pdb";
+
+const char kHelp[] =
+    "Usage: leafview [-o DIR] FILE.pdb\n"
+    "       leafview --check FILE.pdb\n"
+    "\n"
+    "Draws every record of a database file that leafconv wrote as the handheld\n"
+    "shows it: an index page and one page per record, with working links, and\n"
+    "checks every link.\n"
+    "\n"
+    "  -o DIR       write the pages into DIR (created when missing; default: FILE\n"
+    "               without \".pdb\", plus \"_view\", beside FILE) and print the path\n"
+    "               of DIR/index.html. DIR keeps the list of the pages written\n"
+    "               (.leafview-pages); only listed pages of an earlier preview\n"
+    "               that are no longer records are removed.\n"
+    "  --check      write nothing; list each broken link and each damaged record\n"
+    "  -h, --help   show this help and exit\n"
+    "  --version    show the version and exit\n"
+    "\n"
+    "Exit status: 0 when done (with --check: nothing wrong); 1 when --check found\n"
+    "something; 2, with one line on standard error, for a usage error, a file\n"
+    "that cannot be read or is not such a database, or a DIR that cannot be\n"
+    "written.\n";
 
 int runFail(const std::string& message) {
     std::fflush(stdout);
@@ -46,7 +69,11 @@ int LeafviewMain(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         std::string argument = argv[i];
         if (argument == "--help" || argument == "-h") {
-            std::printf("%s\n", kUsage);
+            std::fputs(kHelp, stdout);
+            return 0;
+        }
+        if (argument == "--version") {
+            std::printf("leafview %s\n", CommonPackageVersion());
             return 0;
         }
         if (argument == "--check") {

@@ -7,7 +7,10 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "preview/preview.h"
 
@@ -46,13 +49,34 @@ long writePageNumber(const std::string& name) {
     return number;
 }
 
-// Pages of an earlier preview whose records this database does not have.
-void writeRemoveStalePages(const std::string& directory, long records) {
+// The list of the pages this program wrote into a directory, kept there so
+// that a later preview removes only its own pages, never a file of the
+// user's that merely has a page's name.
+const char kPageList[] = ".leafview-pages";
+
+// The page names of the list in the directory (none when there is no list).
+// Only names of the form this program writes count, so a list that was
+// edited cannot make it remove anything else.
+std::vector<std::string> writeListedPages(const std::string& directory) {
+    std::vector<std::string> names;
+    std::ifstream list(directory + "/" + kPageList);
+    for (std::string name; std::getline(list, name);)
+        if (writePageNumber(name) > 0) names.push_back(name);
+    return names;
+}
+
+bool writePageList(const std::string& directory, const std::vector<std::string>& names, std::string& why) {
+    std::string text;
+    for (const std::string& name : names) text += name + "\n";
+    return writeFile(directory + "/" + kPageList, text, why);
+}
+
+// Removes the listed pages of an earlier preview that this one did not write.
+void writeRemoveStalePages(const std::string& directory, const std::vector<std::string>& listed,
+                           const std::set<std::string>& written) {
     std::error_code error;
-    for (const auto& entry : std::filesystem::directory_iterator(directory, error)) {
-        long number = writePageNumber(entry.path().filename().string());
-        if (number > records && entry.is_regular_file(error)) std::filesystem::remove(entry.path(), error);
-    }
+    for (const std::string& name : listed)
+        if (written.count(name) == 0) std::filesystem::remove(directory + "/" + name, error);
 }
 
 // Text of a key or link for a terminal: the handheld's characters, quoted.
@@ -73,14 +97,27 @@ bool PreviewWrite(const PreviewDatabase& database, const std::string& directory,
               (error ? error.message() : std::string("it is not a directory"));
         return false;
     }
-    long records = static_cast<long>(database.records.size());
-    writeRemoveStalePages(directory, records);
+    // The list names every page that may be there before any is written, so
+    // that a run cut short leaves none unlisted; stale ones go at the end.
+    std::vector<std::string> listed = writeListedPages(directory);
+    std::set<std::string> written;
+    std::vector<std::string> pages;
+    for (const PreviewRecord& record : database.records) {
+        pages.push_back(PreviewPageName(record.number));
+        written.insert(pages.back());
+    }
+    std::vector<std::string> both = pages;
+    for (const std::string& name : listed)
+        if (written.count(name) == 0) both.push_back(name);
+    if (!writePageList(directory, both, why)) return false;
     std::string page;
     for (size_t i = 0; i < database.records.size(); ++i) {
         PreviewRecordPage(database, i, page);
-        if (!writeFile(directory + "/" + PreviewPageName(database.records[i].number), page, why)) return false;
+        if (!writeFile(directory + "/" + pages[i], page, why)) return false;
     }
-    return writeFile(directory + "/index.html", PreviewIndexPage(database), why);
+    if (!writeFile(directory + "/index.html", PreviewIndexPage(database), why)) return false;
+    writeRemoveStalePages(directory, listed, written);
+    return writePageList(directory, pages, why);
 }
 
 long PreviewCheck(const PreviewDatabase& database) {

@@ -43,14 +43,26 @@ std::string partsAnchorHref(const unsigned char* stream, size_t length, size_t o
 }
 
 // The lines of a stream, with what the cut before each one needs to know.
-// Returns false when the stream does not begin with ITEM_NEWLINE.
-bool partsLines(const unsigned char* stream, size_t length, std::vector<PartLine>& lines) {
+// With maxLineBytes, a line longer than that is cut where an item begins
+// into pieces that are taken as lines of their own (the second and later
+// begin without ITEM_NEWLINE and are no paragraph boundary): deep nesting can
+// put more on one line than a record holds. Returns false when the stream
+// does not begin with ITEM_NEWLINE.
+bool partsLines(const unsigned char* stream, size_t length, std::vector<PartLine>& lines,
+                size_t maxLineBytes = 0) {
     if (length == 0 || stream[0] != ITEM_NEWLINE) return false;
     const unsigned char* end = stream + length;
     PartState state;
     for (const unsigned char* item = stream; item != nullptr; item = NextItem(item, end)) {
         size_t offset = static_cast<size_t>(item - stream);
         if (*item == ITEM_EOT) break;
+        const unsigned char* following = NextItem(item, end);
+        size_t itemEnd = static_cast<size_t>((following ? following : end) - stream);
+        if (*item != ITEM_NEWLINE && maxLineBytes != 0 && offset > lines.back().start &&
+            itemEnd - lines.back().start > maxLineBytes) {
+            lines.back().end = offset;
+            lines.push_back(PartLine{offset, length, 0, false, {}, state});
+        }
         switch (*item) {
             case ITEM_NEWLINE:
                 if (!lines.empty()) lines.back().end = offset;
@@ -71,7 +83,7 @@ bool partsLines(const unsigned char* stream, size_t length, std::vector<PartLine
             }
             default: break;
         }
-        lines.back().end = static_cast<size_t>((NextItem(item, end) ? NextItem(item, end) : end) - stream);
+        lines.back().end = itemEnd;
     }
     return true;
 }
@@ -94,6 +106,55 @@ std::vector<size_t> partsSettledSizes(const std::vector<PartLine>& lines, const 
         sizes.push_back(size);
     }
     return sizes;
+}
+
+bool partsIsStyleItem(unsigned char code) {
+    return code == ITEM_FONT || code == ITEM_UNDERLINE || code == ITEM_STRIKETHROUGH;
+}
+
+// A copy of the stream in which, on every line longer than maxLineBytes, a
+// run of font, underline and strike-through items with nothing between them
+// keeps only the last item of each kind: those set the state that what
+// follows is drawn in. ("</b>" a hundred thousand times is one item.) False,
+// and out untouched, when no line is that long.
+bool partsCompactLongLines(const unsigned char* stream, size_t length, const std::vector<PartLine>& lines,
+                           size_t maxLineBytes, std::string& out) {
+    bool any = false;
+    for (const PartLine& line : lines) any = any || line.end - line.start > maxLineBytes;
+    if (!any) return false;
+    const char* bytes = reinterpret_cast<const char*>(stream);
+    out.assign(bytes, lines.front().start);
+    for (size_t i = 0; i < lines.size(); ++i) {
+        const PartLine& line = lines[i];
+        size_t lineEnd = i + 1 < lines.size() ? lines[i + 1].start : line.end;
+        if (lineEnd - line.start <= maxLineBytes) {
+            out.append(bytes + line.start, lineEnd - line.start);
+            continue;
+        }
+        const unsigned char* pending[3] = {nullptr, nullptr, nullptr};  // font, underline, strike
+        auto flush = [&]() {
+            for (const unsigned char*& item : pending) {
+                if (item != nullptr) out.append(reinterpret_cast<const char*>(item), 2);
+                item = nullptr;
+            }
+        };
+        const unsigned char* end = stream + lineEnd;
+        for (const unsigned char* item = stream + line.start; item != nullptr && item < end;
+             item = NextItem(item, end)) {
+            const unsigned char* following = NextItem(item, end);
+            size_t itemLength = static_cast<size_t>((following ? following : end) - item);
+            if (partsIsStyleItem(*item) && itemLength == 2) {
+                pending[*item == ITEM_FONT ? 0 : *item == ITEM_UNDERLINE ? 1 : 2] = item;
+                continue;
+            }
+            flush();
+            out.append(reinterpret_cast<const char*>(item), itemLength);
+        }
+        flush();
+    }
+    size_t tail = lines.back().end;
+    out.append(bytes + tail, length - tail);
+    return true;
 }
 
 size_t partsDigits(size_t number) { return std::to_string(number).size(); }
@@ -189,14 +250,28 @@ bool partsWithin(const PartFill& fill, const PartLimits& limits) {
            (limits.namedAnchors == 0 || fill.anchors <= limits.namedAnchors);
 }
 
-// Whether the lines from first on fit one last part that opens with fill.
-bool partsRestFits(const std::vector<PartLine>& lines, const std::vector<size_t>& sizes, size_t first,
-                   PartFill fill, const PartLimits& limits) {
-    for (size_t i = first; i < lines.size(); ++i) {
-        fill.bytes += sizes[i];
-        ++fill.lines;
-        fill.anchors += lines[i].namedAnchors;
+// What the lines from each line to the end hold (one more entry, all zero,
+// for the end), so that "the rest as the last part" is one look-up.
+struct PartRest {
+    std::vector<size_t> bytes;
+    std::vector<int> anchors;
+};
+
+PartRest partsRest(const std::vector<PartLine>& lines, const std::vector<size_t>& sizes) {
+    PartRest rest{std::vector<size_t>(lines.size() + 1, 0), std::vector<int>(lines.size() + 1, 0)};
+    for (size_t i = lines.size(); i-- > 0;) {
+        rest.bytes[i] = rest.bytes[i + 1] + sizes[i];
+        rest.anchors[i] = rest.anchors[i + 1] + lines[i].namedAnchors;
     }
+    return rest;
+}
+
+// Whether the lines from first on fit one last part that opens with fill.
+bool partsRestFits(const std::vector<PartLine>& lines, const PartRest& rest, size_t first, PartFill fill,
+                   const PartLimits& limits) {
+    fill.bytes += rest.bytes[first];
+    fill.lines += static_cast<int>(lines.size() - first);
+    fill.anchors += rest.anchors[first];
     return partsWithin(fill, limits);
 }
 
@@ -246,6 +321,7 @@ std::vector<size_t> partsPlan(const unsigned char* stream, size_t length, const 
     const size_t navigation = partsNavigationSize(path, digits);
     const size_t ownParts = partsLargest(digits);
     const std::vector<size_t> sizes = partsSettledSizes(lines, limits, ownParts);
+    const PartRest rest = partsRest(lines, sizes);
     std::vector<size_t> firsts;
     size_t first = 0;
     while (first < lines.size()) {
@@ -257,7 +333,7 @@ std::vector<size_t> partsPlan(const unsigned char* stream, size_t length, const 
                           partsOpeningSize(stream, length, lines[first].state, limits, ownParts);
             fill.lines += 2;
         }
-        if (partsRestFits(lines, sizes, first, fill, limits)) break;
+        if (partsRestFits(lines, rest, first, fill, limits)) break;
         fill.bytes += kEmptyLine.size() + navigation;
         fill.lines += 2;
         first = partsCut(stream, length, lines, sizes, first, fill, limits);
@@ -287,6 +363,21 @@ bool RenderStreamFits(const unsigned char* stream, size_t length, const PartLimi
     return limits.namedAnchors == 0 || anchors <= limits.namedAnchors;
 }
 
+namespace {
+
+// The longest line a part takes whole: what is left of the byte limit once
+// the navigation lines, the restored and closed state (an open link's href
+// of up to kLongestRestoredLink bytes included) and the end are counted. A
+// longer line is cut where an item begins. 0: no limit.
+const size_t kLongestRestoredLink = 1024;
+size_t partsLongestLine(const PartLimits& limits, const std::string& path) {
+    if (limits.bytes == 0) return 0;
+    size_t overhead = 1 + 2 * (partsNavigationSize(path, 6) + kEmptyLine.size()) + 2 * 9 + kLongestRestoredLink;
+    return limits.bytes > 2 * overhead ? limits.bytes - overhead : limits.bytes / 2 + 1;
+}
+
+}  // namespace
+
 std::vector<std::string> RenderSplitParts(const unsigned char* stream, size_t length,
                                           const PartLimits& limits, const std::string& path) {
     std::vector<std::string> parts;
@@ -295,6 +386,16 @@ std::vector<std::string> RenderSplitParts(const unsigned char* stream, size_t le
         parts.emplace_back(reinterpret_cast<const char*>(stream), length);
         return parts;
     }
+    // A line too long for a part first loses the style changes that nothing
+    // is drawn in, then is cut where items begin.
+    const size_t longestLine = partsLongestLine(limits, path);
+    std::string compacted;
+    if (longestLine != 0 && partsCompactLongLines(stream, length, lines, longestLine, compacted)) {
+        stream = reinterpret_cast<const unsigned char*>(compacted.data());
+        length = compacted.size();
+    }
+    lines.clear();
+    partsLines(stream, length, lines, longestLine);
     std::vector<size_t> firsts;
     for (size_t digits = 1;; ++digits) {
         firsts = partsPlan(stream, length, lines, limits, path, digits);

@@ -39,14 +39,16 @@ for pages in 500 2000; do
   sites+=("$work/site$pages $start")
 done
 
-# Bytes the generated sites lack: CR LF and lone CR line ends, zero bytes,
-# lines longer than the 999-character pieces, with a CR LF across the mark.
+# Bytes the generated sites lack: CR LF and lone CR line ends, zero bytes
+# (after the first 1,024 bytes: a file with a zero byte among them is not
+# text and is refused), lines longer than the 999-character pieces, with a
+# CR LF across the mark.
 mkdir "$work/edge"
 words() { head -c "$1" /dev/zero | tr '\0' 'w' | sed 's/wwwwwww/word. /g'; }
 printf '<html>\r\n<body>\r\n<a href="crlf.htm">a</a>\r<a href="zero.htm">z</a>\r\n<a href="long.htm">l</a>\n' \
   >"$work/edge/index.htm"
 printf 'first\r\n<p>one\r\ntwo\rthree\r\r\n<b>four</b>\r' >"$work/edge/crlf.htm"
-{ printf 'first\n<p>kept\0dropped\nnext line\n'; words 990; printf 'ab\0cdefghijklmnop\nlast\0'; } \
+{ printf 'first\n<p>'; words 1400; printf '\nkept\0dropped\nnext line\n'; words 990; printf 'ab\0cdefghijklmnop\nlast\0'; } \
   >"$work/edge/zero.htm"
 { printf 'first\n<p>'; words 993; printf '\r\n'; words 3000; printf '\r\nend'; } >"$work/edge/long.htm"
 sites+=("$work/edge index.htm")

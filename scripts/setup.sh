@@ -9,6 +9,12 @@ command -v clang++ >/dev/null || need+=(clang)
 [ -f /usr/include/gtest/gtest.h ] || need+=(libgtest-dev)
 [ -f /usr/include/benchmark/benchmark.h ] || need+=(libbenchmark-dev)
 [ -f /usr/include/utf8proc.h ] || need+=(libutf8proc-dev)
+# wirefeed: feeds are read with expat and fetched with libcurl; books: the
+# zip with libzip, its container, package and contents with expat
+[ -f /usr/include/expat.h ] || need+=(libexpat1-dev)
+[ -f /usr/include/zip.h ] || need+=(libzip-dev)
+ls /usr/include/curl/curl.h /usr/include/*/curl/curl.h >/dev/null 2>&1 || need+=(libcurl4-openssl-dev)
+command -v python3 >/dev/null || need+=(python3)  # the tests' loopback web server
 command -v chromium >/dev/null || need+=(chromium)  # leafview's browser test
 ls /usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a >/dev/null 2>&1 || need+=(libclang-rt-dev)
 # Checking the manual pages and building the .deb (scripts/install_check.sh).

@@ -368,3 +368,62 @@ TEST(Charset, DocumentsWithoutTheDeclarationAreUnchanged) {
         EXPECT_EQ(std::string::npos, c.run.output.find("unknown special character")) << head;
     }
 }
+
+namespace {
+
+// UTF-16 as a little- or big-endian string of code units (with surrogates).
+std::string Utf16(const std::u16string& text, bool little) {
+    std::string bytes = little ? "\xFF\xFE" : "\xFE\xFF";
+    for (char16_t unit : text) {
+        char high = static_cast<char>(unit >> 8), low = static_cast<char>(unit & 0xFF);
+        bytes += little ? std::string{low, high} : std::string{high, low};
+    }
+    return bytes;
+}
+
+}  // namespace
+
+// A page in UTF-16 (either byte order) reads as the same page in UTF-8 with
+// its byte-order mark, in either profile. Its units are decoded before line
+// ends are looked at: U+010A and U+010D hold the bytes of a line feed and a
+// carriage return.
+TEST(Charset, Utf16PagesReadAsUtf8) {
+    const std::u16string page =
+        u"<html>\r\n<head><title>Caf\u00e9 \u2014 menu</title></head>\r\n"
+        u"<body><p>Na\u00efve \u010a\u010d \u2192 \U0001F600 &mdash; \u0152uvre\n<b>done</b></body>\r\n";
+    std::string utf8 = "\xEF\xBB\xBF<html>\r\n<head><title>Caf\xC3\xA9 \xE2\x80\x94 menu</title></head>\r\n"
+                       "<body><p>Na\xC3\xAFve \xC4\x8A\xC4\x8D \xE2\x86\x92 \xF0\x9F\x98\x80 &mdash; "
+                       "\xC5\x92uvre\n<b>done</b></body>\r\n";
+    for (const char* profile : {"--classic", "--modern"}) {
+        Converted expected = Convert(utf8, profile);
+        ASSERT_FALSE(expected.body.empty()) << profile;
+        EXPECT_NE(std::string::npos, Texts(expected.body).find("Na\xEFve Cc")) << profile;
+        for (bool little : {true, false}) {
+            Converted c = Convert(Utf16(page, little), profile);
+            EXPECT_EQ(Hex(expected.body), Hex(c.body)) << profile << little;
+            EXPECT_EQ(expected.run.output, c.run.output) << profile << little;
+        }
+    }
+}
+
+TEST(Charset, Utf16Decoding) {
+    const struct {
+        std::string bytes;
+        std::string decoded;  // "" for a file that is not UTF-16
+    } cases[] = {
+        {std::string("\xFF\xFE" "A\0", 4), "\xEF\xBB\xBF" "A"},
+        {std::string("\xFF\xFE\x3D\xD8\x00\xDE", 6), "\xEF\xBB\xBF\xF0\x9F\x98\x80"},  // a surrogate pair
+        {std::string("\xFE\xFF\xD8\x3D\x00\x41", 6), "\xEF\xBB\xBF\xEF\xBF\xBD" "A"},  // a lone high surrogate
+        {std::string("\xFE\xFF\xDE\x00", 4), "\xEF\xBB\xBF\xEF\xBF\xBD"},              // a lone low one
+        {std::string("\xFF\xFE" "B\0" "C", 5), "\xEF\xBB\xBF" "B\xEF\xBF\xBD"},        // an odd last byte
+        {"\xFF\xFE", "\xEF\xBB\xBF"},
+        {"\xFF", ""},
+        {"\xEF\xBB\xBF<p>", ""},
+        {"<p>\xFF\xFE", ""},
+    };
+    for (const auto& c : cases) {
+        std::string bytes = c.bytes;
+        EXPECT_EQ(!c.decoded.empty(), CharsetDecodeUTF16(bytes)) << Hex(c.bytes);
+        EXPECT_EQ(Hex(c.decoded.empty() ? c.bytes : c.decoded), Hex(bytes));
+    }
+}

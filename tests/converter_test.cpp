@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "common/common.h"
 #include "converter/converter.h"
 #include "database/database.h"
 #include "tests/record_reader.h"
@@ -182,31 +184,57 @@ TEST(ConverterRun, TitleAppliesToNextDocumentOnly) {
     EXPECT_EQ(Hex(Database("Title", {recordA, recordB})), Hex(written));
 }
 
-TEST(ConverterRun, MissingDocumentStillWritesEmptyDatabase) {
+// A run that stores no record writes no database: an existing file keeps
+// every byte, and the run ends with status 1.
+TEST(ConverterRun, RunThatStoresNothingLeavesTheOldDatabase) {
     TempDir dir;
-    RunResult run = Leafconv(dir, {"missing.htm"});
-    EXPECT_EQ(kBanner + Processing("missing.htm") +
-                  "Sorry, I can't read 'missing.htm'; error is No such file or directory\n"
-                  "Current directory is '" + dir.path() + "'\n"
-                  "\r\nStoring records ...\n\nThe largest record was 0 bytes\n\n"
-                  "PilotDBFreeRecords() -- record list is NULL\n"
-                  "Total uncompressed size   = 0 bytes\n",
-              run.output);
-    EXPECT_EQ(0, run.status);
-    EXPECT_EQ(Hex(Database("missing.htm", {})), Hex(ReadFile(dir / "html.pdb")));
+    WriteFile(dir / "keep.pdb", "the user's database");
+    WriteFile(dir / "html.pdb", "another one");
+    WriteFile(dir / "sub/x", "");
+    std::string cwd = "Current directory is '" + dir.path() + "'\n";
+    const struct {
+        std::vector<std::string> arguments;
+        std::string messages;
+        const char* target;
+    } cases[] = {
+        {{"-o", "keep.pdb", "missing.htm"},
+         Processing("missing.htm") + "Sorry, I can't read 'missing.htm'; error is No such file or directory\n" + cwd,
+         "keep.pdb"},
+        {{"-C", "-I"},
+         Processing("-C") + "Sorry, I can't read '-C'; error is No such file or directory\n" + cwd +
+             Processing("-I") + "Sorry, I can't read '-I'; error is No such file or directory\n" + cwd,
+         "html.pdb"},
+        {{"-okeep.pdb", "sub"}, Processing("sub") + "Sorry, I can't read 'sub'; error is Is a directory\n" + cwd,
+         "keep.pdb"},
+    };
+    for (const auto& c : cases) {
+        std::string before = ReadFile(dir / c.target);
+        RunResult run = Leafconv(dir, c.arguments);
+        EXPECT_EQ(kBanner + c.messages + "\rNo document was converted; '" + c.target + "' was not written.\n" +
+                      "Total uncompressed size   = 0 bytes\n",
+                  run.output);
+        EXPECT_EQ(1, run.status);
+        EXPECT_EQ(before, ReadFile(dir / c.target));
+    }
 }
 
-TEST(ConverterRun, CapitalOptionsAreDocumentNames) {
+// A database that cannot be written: the message ends its line, the run ends
+// with status 1 and what stands at the path stays as it was.
+TEST(ConverterRun, DatabaseThatCannotBeWritten) {
     TempDir dir;
-    RunResult run = Leafconv(dir, {"-C", "-I"});
-    std::string cwd = "Current directory is '" + dir.path() + "'\n";
-    EXPECT_EQ(kBanner + Processing("-C") + "Sorry, I can't read '-C'; error is No such file or directory\n" + cwd +
-                  Processing("-I") + "Sorry, I can't read '-I'; error is No such file or directory\n" + cwd +
-                  "\r\nStoring records ...\n\nThe largest record was 0 bytes\n\n"
-                  "PilotDBFreeRecords() -- record list is NULL\n"
-                  "Total uncompressed size   = 0 bytes\n",
-              run.output);
-    EXPECT_EQ(0, run.status);
+    WriteFile(dir / "a.htm", "<p>a\n");
+    WriteFile(dir / "out.pdb/inside", "a directory in the way");
+    for (const std::string& target : {std::string("nowhere/x.pdb"), std::string("out.pdb")}) {
+        RunResult run = Leafconv(dir, {"-o" + target, "a.htm"});
+        std::string why = target == "out.pdb" ? "Is a directory" : "No such file or directory";
+        EXPECT_EQ(kBanner + Processing("a.htm") + "\rPilotDBWriteDatabase() -- failed to write file '" + target +
+                      "'; error is " + why + "\nTotal uncompressed size   = " + std::to_string(kEmptyBody.size()) +
+                      " bytes\n",
+                  run.output);
+        EXPECT_EQ(1, run.status);
+    }
+    EXPECT_EQ("a directory in the way", ReadFile(dir / "out.pdb/inside"));
+    EXPECT_FALSE(FileExists(dir / "nowhere"));
 }
 
 TEST(ConverterRun, DirectoryAsDocumentCannotBeRead) {
@@ -223,20 +251,17 @@ TEST(ConverterRun, KeyForms) {
     WriteFile(dir / "Index.HTM", index);
     WriteFile(dir / "sub/b.htm", page);
     WriteFile(dir / "sub/c.htm", page);
-    // 'sub/b.htm' named with a title is converted twice: once under its name,
-    // once through its joined reference as a cross-linked document. A present
-    // but empty title leaves no referring title, so 'sub/c.htm' comes back
-    // as a cross-linked document without one.
+    // A document named with a directory part is stored once, under its
+    // joined path, where links to it lead; its title part is its name.
     RunResult run = Leafconv(dir, {"index.htm", "-t", "News", "sub/b.htm", "-t", "", "sub/c.htm"});
     EXPECT_EQ(0, run.status);
     std::vector<StoredRecord> records = SplitRecords(ReadFile(dir / "html.pdb"));
-    EXPECT_EQ((std::vector<std::string>{"index.htm@@[index.htm]", "News@@[b.htm]", "@@[c.htm]",
-                                        "[sub/c.htm]@@[sub/c.htm]", "News::[sub/b.htm]"}),
+    EXPECT_EQ((std::vector<std::string>{"index.htm@@[index.htm]", "News@@[sub/b.htm]", "@@[sub/c.htm]"}),
               Keys(records));
-    ASSERT_EQ(5u, records.size());
+    ASSERT_EQ(3u, records.size());
     EXPECT_EQ(Hex(kEmptyBody), Hex(records[0].body));
     EXPECT_EQ(std::to_string(records[0].body.size()), records[0].length);
-    EXPECT_EQ(Hex(kEmptyBody), Hex(records[4].body));
+    EXPECT_EQ(Hex(kEmptyBody), Hex(records[2].body));
 
     TempDir other;
     WriteFile(other / "Index.HTM", index);
@@ -246,16 +271,19 @@ TEST(ConverterRun, KeyForms) {
               Keys(SplitRecords(ReadFile(other / "html.pdb"))));
 }
 
-TEST(ConverterRun, DocumentInFolderIsConvertedAgainByPath) {
+// The most natural command, a page in a folder: it is stored once, under its
+// path, and the pages that link back to it lead to that record.
+TEST(ConverterRun, DocumentInFolderIsStoredOnce) {
     TempDir dir;
-    WriteFile(dir / "docs/a.htm", "<p>a\n");
+    WriteFile(dir / "docs/a.htm", "<html>\n<a href=\"b.htm\">b</a>\n");
+    WriteFile(dir / "docs/b.htm", "<html>\n<a href=\"a.htm\">back</a> <a href=\"A.HTM\">again</a>\n");
     RunResult run = Leafconv(dir, {"\"docs\"/a.htm"});
+    EXPECT_EQ(kBanner + Processing("a.htm") + Processing("docs/b.htm"), run.output.substr(0, run.output.find('\r')));
     EXPECT_EQ(0, run.status);
-    EXPECT_EQ(kBanner + Processing("a.htm") + "Cross-link 'a.htm' is unavailable\nCurrent directory is '" +
-                  dir.path() + "'\n" + Processing("docs/a.htm"),
-              run.output.substr(0, run.output.find('\r')));
-    EXPECT_EQ((std::vector<std::string>{"a.htm@@[a.htm]", "a.htm::[docs/a.htm]"}),
+    EXPECT_EQ((std::vector<std::string>{"a.htm@@[docs/a.htm]", "a.htm::[docs/b.htm]"}),
               Keys(SplitRecords(ReadFile(dir / "html.pdb"))));
+    RunResult check = RunProgram(LEAFVIEW_EXE, {"--check", "html.pdb"}, dir.path());
+    EXPECT_EQ("html.pdb: 2 records, 3 links, 0 broken links, 0 damaged records\n", check.output);
 }
 
 TEST(ConverterRun, CompressionFromWhereItIsGiven) {
@@ -301,15 +329,16 @@ TEST(ConverterRun, RecordTooLargeIsNotStoredButCounted) {
 }
 
 TEST(ConverterRun, CrossLinkPassEndsForTwoLevelClimb) {
-    // 'a/b/../../c.htm' registers 'a/../c.htm', which marking by path turns
-    // into 'c.htm'; the pass must still take that entry only once.
+    // 'a/b/../../c.htm' registers 'a/../c.htm' (which a lookup by path would
+    // turn into 'c.htm'): the document is stored once, under that path, and
+    // the pass ends.
     TempDir dir;
     WriteFile(dir / "a/b/keep.htm", "");
     WriteFile(dir / "c.htm", "<p>c\n");
     RunResult run = RunProgram("/usr/bin/timeout", {"20", LEAFCONV_EXE, "a/b/../../c.htm"}, dir.path());
     EXPECT_EQ(0, run.status);
-    EXPECT_EQ(kBanner + Processing("c.htm") + Processing("a/../c.htm"), run.output.substr(0, run.output.find('\r')));
-    EXPECT_EQ((std::vector<std::string>{"c.htm@@[c.htm]", "c.htm::[a/../c.htm]"}),
+    EXPECT_EQ(kBanner + Processing("c.htm"), run.output.substr(0, run.output.find('\r')));
+    EXPECT_EQ((std::vector<std::string>{"c.htm@@[a/../c.htm]"}),
               Keys(SplitRecords(ReadFile(dir / "html.pdb"))));
 }
 
@@ -443,19 +472,15 @@ TEST(ConverterRun, CompressionLimitIs15000Bytes) {
 TEST(ConverterRun, SiteTwoFoldersDeepClimbingTwoLevels) {
     // The link '../../c.htm' from 'a/b' registers 'a/../c.htm'; marking that
     // path converted reaches the entry 'c.htm' instead. The pass must end.
-    // 'x.htm' is converted twice (by name, then by its joined path) and so
-    // registers the link twice; a lookup canonicalises 'a/../c.htm' once more
-    // to 'c.htm', yet the entry stored under exactly 'a/../c.htm' is found
-    // again, and 'c.htm' is stored once.
+    // 'x.htm' is stored once, under its joined path; 'c.htm' is stored once,
+    // under the path its link registered.
     TempDir dir;
     WriteFile(dir / "a/b/x.htm", "\n<a href=\"../../c.htm\">up</a>\n");
     WriteFile(dir / "c.htm", "\n<p>top\n");
     RunResult run = RunProgram("/usr/bin/timeout", {"20", LEAFCONV_EXE, "-t", "Site", "a/b/x.htm"}, dir.path());
     EXPECT_EQ(0, run.status);
-    EXPECT_EQ(kBanner + Processing("x.htm") + "Cross-link 'x.htm' is unavailable\nCurrent directory is '" +
-                  dir.path() + "'\n" + Processing("a/b/x.htm") + Processing("a/../c.htm"),
-              run.output.substr(0, run.output.find('\r')));
-    EXPECT_EQ((std::vector<std::string>{"Site@@[x.htm]", "Site::[a/b/x.htm]", "Site::[a/../c.htm]"}),
+    EXPECT_EQ(kBanner + Processing("x.htm") + Processing("a/../c.htm"), run.output.substr(0, run.output.find('\r')));
+    EXPECT_EQ((std::vector<std::string>{"Site@@[a/b/x.htm]", "Site::[a/../c.htm]"}),
               Keys(SplitRecords(ReadFile(dir / "html.pdb"))));
 }
 
@@ -486,4 +511,46 @@ TEST(ConverterRun, PageReachedByManyTwoLevelClimbsIsStoredOnce) {
     std::sort(keys.begin() + 1, keys.end());
     std::sort(expected.begin() + 1, expected.end());
     EXPECT_EQ(expected, keys);
+}
+
+// Help and version of the four programs: on standard output, status 0,
+// nothing converted or written; the help names every option and keyword the
+// program takes. "-t --help" is a title, not a request for help.
+TEST(ProgramHelp, HelpAndVersionOfEveryProgram) {
+    const struct {
+        const char* program;
+        const char* name;
+        std::vector<std::string> named;
+    } programs[] = {
+        {LEAFCONV_EXE, "leafconv",
+         {" -c ", " -i ", " -o <file>", " -t <title>", " --modern ", " --classic ", " --auto ", " @<file> ",
+          " images on|off ", " compress on|off ", " output <file> ", " profile modern|classic|auto",
+          " document <file> [<title>]", " -h, --help ", " --version "}},
+        {WIREFEED_EXE, "wirefeed",
+         {" -q ", " directory <path> ", " compress on|off ", " days <n> ", " output <file> ", "wfd.ini",
+          "wfd.flt", " -h, --help ", " --version "}},
+        {LEAFDUMP_EXE, "leafdump", {"FILE.pdb", " -v ", " -h, --help ", " --version "}},
+        {LEAFVIEW_EXE, "leafview", {" -o DIR ", " --check ", " -h, --help ", " --version "}},
+    };
+    for (const auto& p : programs) {
+        TempDir dir;
+        for (const char* option : {"-h", "--help"}) {
+            RunResult help = RunProgram(p.program, {option}, dir.path());
+            EXPECT_EQ(0, help.status) << p.name;
+            EXPECT_EQ("", help.errors) << p.name;
+            EXPECT_EQ(0u, help.output.find(std::string("Usage: ") + p.name)) << help.output;
+            for (const std::string& text : p.named)
+                EXPECT_NE(std::string::npos, help.output.find(text)) << p.name << " lacks '" << text << "'";
+        }
+        RunResult version = RunProgram(p.program, {"--version"}, dir.path());
+        EXPECT_EQ(0, version.status);
+        EXPECT_EQ(std::string(p.name) + " " + CommonPackageVersion() + "\n", version.output);
+        EXPECT_TRUE(std::filesystem::is_empty(dir.path())) << p.name;
+    }
+
+    TempDir dir;
+    WriteFile(dir / "a.htm", "<p>a\n");
+    RunResult titled = Leafconv(dir, {"-t", "--help", "a.htm"});
+    EXPECT_EQ(0, titled.status);
+    EXPECT_EQ((std::vector<std::string>{"--help@@[a.htm]"}), Keys(SplitRecords(ReadFile(dir / "html.pdb"))));
 }

@@ -198,7 +198,7 @@ TEST(PilotDBWrite, FailedWriteKeepsTheOldFileAndLeavesNoTemporary) {
     std::string output = WriteAll(dir / "missing/html.pdb", "m", {Record("a", 10)}, &written);
     EXPECT_FALSE(written);
     EXPECT_EQ("PilotDBWriteDatabase() -- failed to write file '" + (dir / "missing/html.pdb") +
-                  "'; error is No such file or directory",
+                  "'; error is No such file or directory\n",
               output);
 
     // The target is a directory: it stays, and nothing is left beside it.
@@ -206,7 +206,7 @@ TEST(PilotDBWrite, FailedWriteKeepsTheOldFileAndLeavesNoTemporary) {
     output = WriteAll(dir / "taken.pdb", "t", {Record("a", 10)}, &written);
     EXPECT_FALSE(written);
     EXPECT_EQ("PilotDBWriteDatabase() -- failed to write file '" + (dir / "taken.pdb") +
-                  "'; error is Is a directory",
+                  "'; error is Is a directory\n",
               output);
     EXPECT_TRUE(std::filesystem::is_directory(dir / "taken.pdb"));
 

@@ -123,17 +123,15 @@ TEST(IndirectFile, QuotedPathWithBlanksAndBackslash) {
     WriteFile(dir / "list.txt", "document \"my docs\\a.htm\" Title\n");
     RunResult run = RunProgram(LEAFCONV_EXE, {"@list.txt"}, dir.path());
     EXPECT_EQ(0, run.status);
-    EXPECT_EQ(kBanner + "\nProcessing 'a.htm' ... \n" + "Cross-link 'a.htm' is unavailable\nCurrent directory is '" +
-                  dir.path() + "'\n" + "Processing 'my docs/a.htm' ... \n",
-              Body(run));
-    EXPECT_EQ((std::vector<std::string>{"Title@@[a.htm]", "Title::[my docs/a.htm]"}),
+    EXPECT_EQ(kBanner + "\nProcessing 'a.htm' ... \n", Body(run));
+    EXPECT_EQ((std::vector<std::string>{"Title@@[my docs/a.htm]"}),
               Keys(Records(dir / "html.pdb")));
 
     TempDir joined;
     WriteFile(joined / "my docs/a.htm", "<p>a\n");
     WriteFile(joined / "list.txt", "document \"my docs\"/a.htm\n");
     EXPECT_EQ(0, RunProgram(LEAFCONV_EXE, {"@list.txt"}, joined.path()).status);
-    EXPECT_EQ((std::vector<std::string>{"a.htm@@[a.htm]", "a.htm::[my docs/a.htm]"}),
+    EXPECT_EQ((std::vector<std::string>{"a.htm@@[my docs/a.htm]"}),
               Keys(Records(joined / "html.pdb")));
 }
 

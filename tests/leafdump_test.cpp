@@ -23,13 +23,15 @@ TEST(Leafdump, ListsRecords) {
     TempDir dir;
     WriteSample(dir / "html.pdb");
     RunResult run = RunProgram(LEAFDUMP_EXE, {"html.pdb"}, dir.path());
-    EXPECT_EQ(0, run.status);
     // Only the listing: the reader's progress lines are for the converter.
+    // A record that is not a document record is damage: a warning follows.
     EXPECT_EQ("Database 'Home' type DATA creator LFCV, 3 records\n"
               "Record 1: key 'Home@@[index.htm]', plain, body 13 bytes\n"
               "Record 2: key 'Home::[sub/b.htm]', compressed, body 33 bytes\n"
               "Record 3: not a document record (4 bytes)\n",
               run.output);
+    EXPECT_EQ("leafdump: warning: 'html.pdb': 1 damaged records (marked above)\n", run.errors);
+    EXPECT_EQ(1, run.status);
 }
 
 TEST(Leafdump, VerboseListsItemsOfPlainAndCompressedBodies) {
@@ -38,7 +40,7 @@ TEST(Leafdump, VerboseListsItemsOfPlainAndCompressedBodies) {
     for (const std::vector<std::string>& arguments : {std::vector<std::string>{"html.pdb", "-v"},
                                                       std::vector<std::string>{"-v", "html.pdb"}}) {
         RunResult run = RunProgram(LEAFDUMP_EXE, arguments, dir.path());
-        EXPECT_EQ(0, run.status);
+        EXPECT_EQ(1, run.status);
         std::string listing = run.output.substr(run.output.find("Record 1"));
         EXPECT_EQ("Record 1: key 'Home@@[index.htm]', plain, body 13 bytes\n"
                   "\r\n[0] ITEM_NEWLINE\n\r\n[1] ITEM_POSITION 0\n\r\n[3] \"Hello\"\n"
@@ -60,9 +62,52 @@ TEST(Leafdump, UsageAndMissingFile) {
     EXPECT_EQ("usage: leafdump FILE.pdb [-v]\n", usage.output);
     EXPECT_EQ(usage.output, RunProgram(LEAFDUMP_EXE, {"-v"}, dir.path()).output);
 
-    RunResult missing = RunProgram(LEAFDUMP_EXE, {"none.pdb"}, dir.path());
-    EXPECT_EQ(1, missing.status);
-    EXPECT_EQ("leafdump: cannot read 'none.pdb': No such file or directory\n", missing.output);
+}
+
+// What is not a database is refused with one line on standard error and
+// status 2, as leafview refuses it.
+TEST(Leafdump, RefusesWhatIsNotADatabase) {
+    TempDir dir;
+    WriteFile(dir / "page.html", "<html>\n<head><title>Not a database at all, but long enough for a header</title>\n");
+    WriteFile(dir / "short.pdb", "tiny");
+    WriteFile(dir / "folder/x", "");
+    const struct {
+        const char* file;
+        const char* message;
+    } cases[] = {
+        {"none.pdb", "leafdump: cannot read 'none.pdb': No such file or directory\n"},
+        {"folder", "leafdump: cannot read 'folder': it is a directory\n"},
+        {"short.pdb", "leafdump: 'short.pdb' is not a database of this kind: it is shorter than the 78-byte "
+                      "header of a database\n"},
+        {"page.html", "leafdump: 'page.html' is not a database of this kind: its type and creator are 'or a' "
+                      "and ' hea', not 'DATA' and 'LFCV'\n"},
+    };
+    for (const auto& c : cases) {
+        RunResult run = RunProgram(LEAFDUMP_EXE, {c.file}, dir.path());
+        EXPECT_EQ(2, run.status) << c.file;
+        EXPECT_EQ("", run.output) << c.file;
+        EXPECT_EQ(c.message, run.errors);
+    }
+}
+
+// A file cut short: every record that is there is listed, then the warning.
+TEST(Leafdump, TruncatedDatabaseIsListedThenReported) {
+    TempDir dir;
+    std::vector<std::string> records;
+    for (int i = 1; i <= 4; ++i)
+        records.push_back(DocumentRecord("r" + std::to_string(i) + "@@[r.htm]", Bytes({5, 6, 0, 2})));
+    ASSERT_TRUE(WriteDatabase(dir / "whole.pdb", "Four", records));
+    std::string whole = ReadFile(dir / "whole.pdb");
+    WriteFile(dir / "cut.pdb", whole.substr(0, whole.size() - 2 * records.back().size()));
+    RunResult run = RunProgram(LEAFDUMP_EXE, {"cut.pdb"}, dir.path());
+    EXPECT_EQ("Database 'Four' type DATA creator LFCV, 2 records\n"
+              "Record 1: key 'r1@@[r.htm]', plain, body 4 bytes\n"
+              "Record 2: key 'r2@@[r.htm]', plain, body 4 bytes\n",
+              run.output);
+    EXPECT_EQ("leafdump: warning: 'cut.pdb': the record list is damaged: only 2 of its 4 records could be read\n",
+              run.errors);
+    EXPECT_EQ(1, run.status);
+    EXPECT_EQ(0, RunProgram(LEAFDUMP_EXE, {"whole.pdb"}, dir.path()).status);
 }
 
 TEST(Leafdump, DamagedRecordsAreListedSafely) {
@@ -80,7 +125,8 @@ TEST(Leafdump, DamagedRecordsAreListedSafely) {
         ASSERT_TRUE(PilotDBWriteAndFree(db));
     }
     RunResult run = RunProgram(LEAFDUMP_EXE, {"-v", "bad.pdb"}, dir.path());
-    EXPECT_EQ(0, run.status);
+    EXPECT_EQ(1, run.status);
+    EXPECT_EQ("leafdump: warning: 'bad.pdb': 2 damaged records (marked above)\n", run.errors);
     EXPECT_EQ("Record 1: key 'a@@[a]', plain, body 50 bytes (record holds 7)\n"
               "\r\n[0] ITEM_NEWLINE\n\r\n[1] ITEM_POSITION 0\n\r\n[3] \"cut\"\n"
               "Record 2: key 'b@@[b]', compressed, body 12 bytes (record holds 9)\n"

@@ -66,16 +66,29 @@ TEST(Leafview, PreviewsTheExampleSite) {
 TEST(Leafview, OutputDirectoryAndStalePages) {
     TempDir dir;
     ConvertExample(dir);
-    // A directory named with -o is created with its parents; pages of an
-    // earlier preview with more records go.
-    WriteFile(dir / "out/deep/0009.html", "old");
+    // A directory named with -o is created with its parents. The user's own
+    // files stay, even one named like a page; pages of an earlier preview
+    // with more records go.
+    WriteFile(dir / "out/deep/0099.html", "mine");
     WriteFile(dir / "out/deep/notes.txt", "mine");
     RunResult run = RunProgram(LEAFVIEW_EXE, {"-o", "out/deep", "site.pdb"}, dir.path());
     EXPECT_EQ(0, run.status) << run.errors;
     EXPECT_EQ("out/deep/index.html\n", run.output);
     EXPECT_TRUE(FileExists(dir / "out/deep/0005.html"));
-    EXPECT_FALSE(FileExists(dir / "out/deep/0009.html"));
-    EXPECT_TRUE(FileExists(dir / "out/deep/notes.txt"));
+    ASSERT_TRUE(WriteDatabase(dir / "two.pdb", "Two", {DocumentRecord("a@@[a.htm]", Bytes({5, 6, 0, 2})),
+                                                        DocumentRecord("b@@[b.htm]", Bytes({5, 6, 0, 2}))}));
+    // A list that names other files (edited by hand) removes none of them.
+    WriteFile(dir / "out/deep/.leafview-pages",
+              ReadFile(dir / "out/deep/.leafview-pages") + "notes.txt\n../../site.pdb\n0099.htm\n");
+    run = RunProgram(LEAFVIEW_EXE, {"-o", "out/deep", "two.pdb"}, dir.path());
+    EXPECT_EQ(0, run.status) << run.errors;
+    EXPECT_TRUE(FileExists(dir / "out/deep/0002.html"));
+    for (const char* gone : {"0003.html", "0004.html", "0005.html"})
+        EXPECT_FALSE(FileExists(dir / (std::string("out/deep/") + gone))) << gone;
+    EXPECT_EQ("mine", ReadFile(dir / "out/deep/0099.html"));
+    EXPECT_EQ("mine", ReadFile(dir / "out/deep/notes.txt"));
+    EXPECT_TRUE(FileExists(dir / "site.pdb"));
+    EXPECT_EQ("0001.html\n0002.html\n", ReadFile(dir / "out/deep/.leafview-pages"));
 
     // The default directory lies beside the file, named after it.
     std::filesystem::create_directories(dir / "sub");
@@ -167,7 +180,7 @@ TEST(Leafview, UsageAndFileErrorsExitWithTwo) {
     }
     RunResult help = RunProgram(LEAFVIEW_EXE, {"--help"}, dir.path());
     EXPECT_EQ(0, help.status);
-    EXPECT_EQ(usage.substr(10), help.output);
+    EXPECT_EQ(0u, help.output.find("Usage: leafview [-o DIR] FILE.pdb\n       leafview --check FILE.pdb\n"));
 }
 
 TEST(Leafview, ReaderIsQuietForTools) {

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "newstool/newstool.h"
+#include "tests/news_rig.h"
 #include "tests/test_util.h"
 
 namespace fs = std::filesystem;
@@ -78,41 +79,6 @@ bool AnyPwnedFile(const std::string& directory) {
         if (fs::path(path).filename().string().starts_with("pwned")) return true;
     return false;
 }
-
-// A copy of wirefeed with a stand-in converter beside it, a working
-// directory "work" to start it in, and "snap" where the stand-in copies the
-// cache directory it was pointed at.
-struct NewsRig {
-    TempDir root;
-    std::string work = root / "work";
-    std::string snap = root / "snap";
-    std::string program = root / "bin/wirefeed";
-
-    // extra: shell lines the stand-in converter runs after copying the cache.
-    explicit NewsRig(const std::string& extra = "") {
-        fs::create_directories(work);
-        fs::create_directories(root / "bin");
-        fs::copy_file(WIREFEED_EXE, program);
-        fs::permissions(program, fs::perms::owner_all);
-        std::string script = "#!/bin/sh\n"
-                             "snap='" + snap + "'\n"
-                             "mkdir -p \"$snap\"\n"
-                             "printf '%s\\n' \"$#\" \"$@\" > \"$snap/args\"\n"
-                             "pwd > \"$snap/cwd\"\n"
-                             "f=\"${1#@}\"\n"
-                             "cp -R \"${f%/*}/.\" \"$snap/\"\n" + extra;
-        WriteFile(root / "bin/leafconv", script);
-        fs::permissions(root / "bin/leafconv", fs::perms::owner_all);
-    }
-
-    RunResult Run(const std::string& ini, const std::vector<std::string>& arguments = {},
-                  const std::string& input = "") {
-        WriteFile(work + "/wfd.ini", ini);
-        return RunProgram(program, arguments, work, input);
-    }
-    std::string Snap(const std::string& name) const { return ReadFile(snap + "/" + name); }
-    bool ConverterRan() const { return FileExists(snap + "/args"); }
-};
 
 // ---- Whole runs ----
 

@@ -549,3 +549,39 @@ TEST(LongDocuments, WholeDocumentPushedPastTheLimitBySettlingSaysSo) {
         << run.output;
     EXPECT_EQ(run.output.find("exceeds"), run.output.rfind("exceeds"));  // once
 }
+
+// Deep nesting in a classic page: whatever one line holds, the document is
+// stored (as parts within the limits when it is long) with every word of its
+// text. "</b>" forty thousand times once made one line of 80,000 bytes of
+// font changes, a record too large to store.
+TEST(LongDocuments, DeepNestingIsStoredWithItsText) {
+    const int depth = 40000;
+    const struct {
+        std::string html;
+        std::string word;
+        int words;
+    } cases[] = {
+        {Repeat("<b>", depth) + "deep" + Repeat("</b>", depth), "deep", 1},
+        {Repeat("<b>x ", depth) + "end" + Repeat("</b>", depth), "x", depth},
+        {Repeat("<i><s>y ", depth) + "end" + Repeat("</s></i>", depth), "y", depth},
+        {Repeat("<ul><li>z ", depth) + "end" + Repeat("</li></ul>", depth), "z", depth},
+    };
+    for (const auto& c : cases) {
+        for (bool compress : {false, true}) {
+            TempDir dir;
+            WriteFile(dir / "deep.htm", "<html>\n" + c.html + "\n");
+            std::vector<std::string> arguments = {"deep.htm"};
+            if (compress) arguments.insert(arguments.begin(), "-c");
+            RunResult run = Leafconv(dir, arguments);
+            EXPECT_EQ(0, run.status) << c.word;
+            EXPECT_EQ(std::string::npos, run.output.find("too large")) << c.word;
+            std::vector<StoredRecord> records = SplitRecords(ReadFile(dir / "html.pdb"));
+            std::vector<std::string> bodies =
+                CheckParts(records, "deep.htm", "deep.htm", compress ? 15000 : 40000);
+            std::string text;
+            for (const std::string& body : bodies) text += WalkStream(body).text;
+            EXPECT_EQ(c.words, std::count(text.begin(), text.end(), c.word[0])) << c.word << compress;
+            EXPECT_NE(std::string::npos, text.find(c.words == 1 ? "deep" : "end")) << c.word;
+        }
+    }
+}

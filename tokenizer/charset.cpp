@@ -229,6 +229,60 @@ size_t CharsetByteOrderMark(const char* text, size_t length) {
     return length >= 3 && std::memcmp(text, "\xEF\xBB\xBF", 3) == 0 ? 3 : 0;
 }
 
+namespace {
+
+// Appends a character in UTF-8 (code is at most 0x10FFFF and no surrogate).
+void charsetPutUTF8(uint32_t code, std::string& out) {
+    if (code < 0x80) {
+        out.push_back(static_cast<char>(code));
+    } else if (code < 0x800) {
+        out.push_back(static_cast<char>(0xC0 | (code >> 6)));
+        out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
+    } else if (code < 0x10000) {
+        out.push_back(static_cast<char>(0xE0 | (code >> 12)));
+        out.push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
+    } else {
+        out.push_back(static_cast<char>(0xF0 | (code >> 18)));
+        out.push_back(static_cast<char>(0x80 | ((code >> 12) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
+    }
+}
+
+}  // namespace
+
+bool CharsetDecodeUTF16(std::string& bytes) {
+    if (bytes.size() < 2) return false;
+    const unsigned char first = static_cast<unsigned char>(bytes[0]);
+    const unsigned char second = static_cast<unsigned char>(bytes[1]);
+    bool little = first == 0xFF && second == 0xFE;
+    if (!little && !(first == 0xFE && second == 0xFF)) return false;
+    auto unitAt = [&](size_t at) {
+        unsigned a = static_cast<unsigned char>(bytes[at]), b = static_cast<unsigned char>(bytes[at + 1]);
+        return static_cast<uint32_t>(little ? (b << 8 | a) : (a << 8 | b));
+    };
+    std::string text = "\xEF\xBB\xBF";
+    text.reserve(bytes.size() + bytes.size() / 2);
+    size_t at = 2;
+    for (; at + 1 < bytes.size(); at += 2) {
+        uint32_t code = unitAt(at);
+        if (code >= 0xD800 && code <= 0xDBFF && at + 3 < bytes.size()) {
+            uint32_t low = unitAt(at + 2);
+            if (low >= 0xDC00 && low <= 0xDFFF) {
+                code = 0x10000 + ((code - 0xD800) << 10) + (low - 0xDC00);
+                at += 2;
+            }
+        }
+        // a surrogate without its partner is no character
+        if (code >= 0xD800 && code <= 0xDFFF) code = kReplacement;
+        charsetPutUTF8(code, text);
+    }
+    if (at < bytes.size()) charsetPutUTF8(kReplacement, text);  // an odd byte at the end
+    bytes.swap(text);
+    return true;
+}
+
 bool CharsetDeclaresUTF8(const char* text, size_t length) {
     if (CharsetByteOrderMark(text, length) > 0) return true;
     size_t window = std::min(length, kDeclarationWindow);

@@ -149,6 +149,19 @@ Content ContentOf(const std::string& name) {
     return Content::Data;
 }
 
+// XHTML documents (see ModernSetXHTML).
+bool gXHTML = false;
+
+// The elements of HTML that never have content: "<br/>" closes nothing.
+bool IsVoidElement(const std::string& name) {
+    static const char* const kVoid[] = {"area", "base", "basefont", "bgsound", "br", "col", "embed", "frame",
+                                        "hr", "img", "input", "keygen", "link", "meta", "param", "source",
+                                        "track", "wbr"};
+    for (const char* element : kVoid)
+        if (name == element) return true;
+    return false;
+}
+
 // What a "<" begins.
 enum class Markup { Text, StartTag, EndTag, Comment, Declaration, Bogus, EmptyEndTag };
 
@@ -161,6 +174,7 @@ public:
         utf8_ = utf8;
         classes_ = utf8 ? kUTF8Classes.of : kByteClasses.of;
         content_ = Content::Data;
+        pendingEnd_.clear();
     }
 
     bool Next(ModernToken& token);
@@ -184,6 +198,7 @@ private:
     const unsigned char* classes_ = kByteClasses.of;
     Content content_ = Content::Data;  // how the text after the last start tag is read
     std::string endName_;              // the element whose end tag ends raw text
+    std::string pendingEnd_;           // XHTML: the element "<x/>" closes, handed on next
     std::string number_;               // work area for a numeric reference
     std::string tail_;                 // the last bytes of the text, zero-terminated, to decode
 };
@@ -430,6 +445,8 @@ bool Reader::ReadTag(ModernToken& token, bool end) {
             if (end) {
                 token.attributeCount = 0;
                 token.selfClosing = false;
+            } else if (gXHTML && token.selfClosing) {
+                if (!IsVoidElement(token.name)) pendingEnd_ = token.name;
             } else {
                 content_ = ContentOf(token.name);
                 if (content_ == Content::RawText || content_ == Content::RCData) endName_ = token.name;
@@ -482,6 +499,15 @@ bool Reader::ReadTag(ModernToken& token, bool end) {
 }
 
 bool Reader::Next(ModernToken& token) {
+    if (!pendingEnd_.empty()) {
+        token.kind = MODERN_END;
+        token.name.swap(pendingEnd_);
+        pendingEnd_.clear();
+        token.attributeCount = 0;
+        token.selfClosing = false;
+        token.text.clear();
+        return true;
+    }
     if (content_ != Content::Data) {
         Content content = content_;
         content_ = Content::Data;
@@ -593,6 +619,8 @@ bool ModernHasDoctype(const char* text, size_t length) {
     }
     return false;
 }
+
+void ModernSetXHTML(bool on) { gXHTML = on; }
 
 void ModernInit(const char* text, size_t length, bool utf8) { gReader.Init(text, length, utf8); }
 

@@ -56,6 +56,12 @@ unsigned char SpecialCharacter(const char* name);
 
 // 3 when the text begins with the UTF-8 byte-order mark, else 0.
 size_t CharsetByteOrderMark(const char* text, size_t length);
+// A file that begins with a UTF-16 byte-order mark (either byte order) is
+// decoded to UTF-8 in place and then begins with the UTF-8 byte-order mark,
+// so that it is read as a document that declares UTF-8; unpaired surrogates
+// and an odd last byte become U+FFFD. Works on the file's bytes as read, before
+// line ends are converted. False, and the bytes unchanged, for any other file.
+bool CharsetDecodeUTF16(std::string& bytes);
 // True when the text declares UTF-8: it begins with the byte-order mark, or
 // the first <meta> tag that begins in its first 1,024 bytes and holds
 // "charset" names utf-8 or utf8 there (charset=utf-8, charset="UTF8", ...).
@@ -127,6 +133,11 @@ bool ModernHasDoctype(const char* text, size_t length);
 // utf8: the page declared UTF-8, so its bytes above 127 are decoded; else each
 // byte stands for itself.
 void ModernInit(const char* text, size_t length, bool utf8);
+// Documents read from now on are XHTML (a book's chapters) when on: a start
+// tag written "<x/>" is followed at once by the end tag of x, as XML reads
+// it, and never begins raw text ("<script/>"); an element that has no
+// content ("<br/>") gets no end tag. Off until it is set.
+void ModernSetXHTML(bool on);
 // The next token; false at the end of the text.
 bool ModernNextToken(ModernToken& token);
 // The text of the document's first <title> element, mapped as text is,

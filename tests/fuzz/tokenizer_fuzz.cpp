@@ -1,6 +1,7 @@
 // tokenizer_fuzz.cpp -- libFuzzer entry: any bytes, made a zero-terminated
 // document, are tokenized to the end the way the render driver does it (a
-// document that declares UTF-8 is decoded as one), and every token is
+// document in UTF-16 is first decoded to UTF-8, as the document pipeline
+// does; a document that declares UTF-8 is decoded as one), and every token is
 // checked before it is released:
 //   - its id is one of the tag table's (TAG_NULL to TAG_UL), opening 0 or 1,
 //   - a text run has its text; an unknown tag its name, upper-cased and at
@@ -12,6 +13,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "tokenizer/tokenizer.h"
@@ -58,14 +60,16 @@ void CheckToken(HTMLTag* tag) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    std::vector<char> text(data, data + size);
+    std::string bytes(reinterpret_cast<const char*>(data), size);
+    CharsetDecodeUTF16(bytes);
+    std::vector<char> text(bytes.begin(), bytes.end());
     text.push_back('\0');
-    HTMLParserSetUTF8(CharsetDeclaresUTF8(text.data(), size));
+    HTMLParserSetUTF8(CharsetDeclaresUTF8(text.data(), bytes.size()));
     InitSkipList();
     HTMLParserInit(text.data());
     size_t tokens = 0;
     while (HTMLTag* tag = HTMLParserNextTag()) {
-        Check(++tokens <= size);
+        Check(++tokens <= bytes.size());
         CheckToken(tag);
         if (tag->id == TAG_NULL && IsSkippedTag(static_cast<const char*>(tag->data))) SkipElement(tag);
         HTMLParserFreeTag(tag);
