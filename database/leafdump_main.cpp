@@ -18,7 +18,7 @@
 #include <string>
 
 #include "database/database.h"
-#include "render/render.h"
+#include "render/stream_format.h"
 
 namespace {
 

@@ -224,6 +224,12 @@ TEST(ModernRender, TablesStacked) {
          NL(0) + A("h", "") + F(1) + T("Alpha beta:") + F(0) + T(" one two three four five") + NL(0) + T("six") +
              NL(0) + F(1) + T("Gamma delta:") + F(0) + T(" seven eight nine ten") + NL(0) + T("eleven") +
              NL(0) + NL(0) + F(1) + T("Gamma delta:") + F(0) + T(" last")},
+        // hidden content of a header cell (by element or by attribute) is no
+        // part of its column's name
+        {"<table><tr><th>Name<span hidden> SECRET</span><th>Size<script>s</script>"
+         "<tr><td>one two three four five six seven eight nine ten<td>8</table>",
+         NL(0) + F(1) + T("Name:") + F(0) + T(" one two three four five six") + NL(0) + T("seven eight nine ten") + NL(0) +
+             F(1) + T("Size:") + F(0) + T(" 8")},
         // without: the first cell is the row's title, the others indented
         {"<table><tr><td>Title cell<td>second cell text that is long enough to not fit at all in grid<td>third</table>",
          NL(0) + F(1) + T("Title cell") + NL(10) + F(0) + T("second cell text that is long enough") + NL(10) +
@@ -280,6 +286,6 @@ TEST(ModernRender, DeepNestingStaysOnTheScreenAndCostsLittle) {
         stream = RenderModern(std::string("<") + element + ">" + run);
         quiet3.Finish();
         EXPECT_EQ(300000, std::count(stream.begin(), stream.end(), 'x')) << element;
-        EXPECT_GT(lineCount, 11000) << element;
+        EXPECT_GT(std::count(stream.begin(), stream.end(), static_cast<char>(ITEM_NEWLINE)), 11000) << element;
     }
 }
