@@ -1,7 +1,9 @@
 // modern_flow.cpp -- the modern renderer's text flow: words gathered
-// between the places where a line may break, placed on the current line
-// (a word wider than a whole line cut where the edge falls), and lines
-// written into the stream with their style switches written lazily.
+// between the places where a line may break (a collapsed blank, or after a
+// hyphen), whatever tags fall inside them, placed on the current line (a
+// word wider than a whole line broken at its joints, or where the edge
+// falls), and lines written into the stream with their style switches
+// written lazily.
 #include <algorithm>
 #include <cstring>
 #include <string>
@@ -155,12 +157,27 @@ void modernLineText(Line& line, const char* text, size_t length, const Style& st
 // Writes the line when it holds text and begins the next one at indent.
 // A line of anchors alone is not written: they go on with the next line.
 void modernEndLine(ModernState& s, int indent) {
-    if (s.flow.line.mustWrite) {
-        modernWriteLine(s, s.flow.line);
-        s.flow.line.Clear(indent);
-    } else {
-        s.flow.line.indent = s.flow.line.x = indent;
-        s.flow.line.hasWord = false;
+    Line& line = s.flow.line;
+    if (line.mustWrite) {
+        modernWriteLine(s, line);
+        line.Clear(indent);
+        return;
+    }
+    // a block that opens a list item starts on the marker's line
+    if (line.markers.empty()) line.indent = line.x = indent;
+    line.hasWord = false;
+}
+
+void modernDropMarkers(ModernState& s, size_t item) {
+    Line& line = s.flow.line;
+    if (line.mustWrite) return;
+    while (!line.markers.empty() && line.markers.back().item >= item) {
+        const LineMarker& marker = line.markers.back();
+        auto first = line.atoms.begin() + static_cast<long>(marker.atom);
+        line.atoms.erase(first, first + static_cast<long>(marker.atoms));
+        line.indent = marker.indent;
+        line.x = marker.x;
+        line.markers.pop_back();
     }
 }
 
@@ -210,49 +227,94 @@ void modernPlaceWord(ModernState& s) {
     s.flow.space = false;
 }
 
-// Places the gathered word from x on, cut after the last character that fits
-// before the right edge (at least one character a line); each cut ends the
-// line, and the rest goes on where the next line begins: 10 pixels in, its
-// columns counted from the cut, in preformatted text; at the indent elsewhere.
-// One pass over the word, however long it is.
+namespace {
+
+// How good a place to break a word is the one between text[at - 1] and
+// text[at]: 0 after "_", ".", "/", "-", ":", "," or ")"; 1 before "(" or
+// "["; 2 between a lower-case and an upper-case letter; -1 no place. A
+// character's stand-in ("->", "<->") is never broken.
+int flowBreakRank(const std::string& text, size_t at) {
+    char before = text[at - 1], after = text[at];
+    if (before == '-' && after == '>') return -1;
+    if (std::strchr("_./-:,)", before) != nullptr && before != '\0') return 0;
+    if (after == '(' || after == '[') return 1;
+    if (before >= 'a' && before <= 'z' && after >= 'A' && after <= 'Z') return 2;
+    return -1;
+}
+
+// Where the line that holds text[from...] on room pixels ends: the whole
+// rest when it fits; else the best place to break (by flowBreakRank, the
+// last of its rank) that fits; else after the last character that fits, at
+// least one. widths[i] is the width of text[i].
+size_t flowCutAt(const std::string& text, const std::vector<int>& widths, size_t from, int room) {
+    size_t end = from;
+    int width = 0;
+    while (end < text.size() && width + widths[end] <= room) width += widths[end++];
+    if (end == text.size()) return end;
+    if (end == from) return from + 1;
+    for (int rank = 0; rank <= 2; ++rank)
+        for (size_t at = end; at > from; --at)
+            if (flowBreakRank(text, at) == rank) return at;
+    if (end - 1 > from && text[end - 1] == '-' && text[end] == '>') return end - 1;
+    return end;
+}
+
+}  // namespace
+
+// Places the gathered word from x on, broken where flowCutAt says; each
+// break ends the line, and the rest goes on where the next line begins: 10
+// pixels in, its columns counted from the break, in preformatted text; at
+// the indent elsewhere. No hyphen is added. One pass over the word, however
+// long it is.
 void modernCutWord(ModernState& s, int x, bool pre) {
+    const Line& word = s.flow.word;
+    std::string text;  // the word's text, all its atoms together
+    std::vector<int> widths;
+    for (const Atom& atom : word.atoms) {
+        if (atom.kind != ATOM_TEXT) continue;
+        const unsigned char* fontWidths = FontWidths(atom.font);
+        for (size_t i = 0; i < atom.length; ++i) {
+            unsigned char c = static_cast<unsigned char>(word.bytes[atom.offset + i]);
+            text.push_back(static_cast<char>(c));
+            widths.push_back(fontWidths[c]);
+        }
+    }
     Line piece;
     piece.Clear(0);
-    size_t characters = 0;  // in the piece
-    for (const Atom& atom : s.flow.word.atoms) {
+    size_t done = 0;  // characters of the text placed before this atom
+    size_t cut = flowCutAt(text, widths, 0, s.flow.right - x);
+    size_t lineStart = 0;
+    for (const Atom& atom : word.atoms) {
         if (atom.kind != ATOM_TEXT) {
-            modernAppendAtom(piece, atom, s.flow.word.bytes);
+            modernAppendAtom(piece, atom, word.bytes);
             continue;
         }
-        const char* text = s.flow.word.bytes.data() + atom.offset;
-        const unsigned char* widths = FontWidths(atom.font);
         Style style{atom.font, atom.underline ? 1 : 0, atom.strike ? 1 : 0};
         size_t at = 0;
         while (at < atom.length) {
-            size_t end = at;
+            size_t end = std::min<size_t>(atom.length, cut - done);
             int width = 0;
-            while (end < atom.length &&
-                   x + piece.x + width + widths[static_cast<unsigned char>(text[end])] <= s.flow.right)
-                width += widths[static_cast<unsigned char>(text[end++])];
-            if (end == at && !piece.mustWrite) width = widths[static_cast<unsigned char>(text[end++])];
-            if (end > at) modernLineText(piece, text + at, end - at, style, width);
-            characters += end - at;
+            for (size_t i = at; i < end; ++i) width += widths[done + i];
+            if (end > at) modernLineText(piece, word.bytes.data() + atom.offset + at, end - at, style, width);
             at = end;
-            if (at == atom.length) break;
+            if (done + at < cut) break;  // the line goes on in the next atom
+            if (cut == text.size()) break;
             // the rest does not fit: the piece ends the line
             modernPrePut(s, piece, x);
             if (s.flow.centered > 0) s.flow.line.center = true;
             if (pre) {
-                s.flow.pre.runColumn += static_cast<int>(characters);
+                s.flow.pre.runColumn += static_cast<int>(cut - lineStart);
                 modernPreWrap(s, s.flow.pre.runColumn);
                 x = modernPreLeft(s);
             } else {
                 modernEndLine(s, modernIndent(s));
                 x = s.flow.line.x;
             }
-            characters = 0;
             piece.Clear(0);
+            lineStart = cut;
+            cut = flowCutAt(text, widths, cut, s.flow.right - x);
         }
+        done += atom.length;
     }
     if (!piece.atoms.empty()) modernPrePut(s, piece, x);
     if (s.flow.centered > 0) s.flow.line.center = true;
@@ -347,7 +409,12 @@ void modernText(ModernState& s, const std::string& text) {
         const char* start = p;
         const unsigned char* widths = FontWidths(modernStyle(s).font);
         int width = 0;
-        for (unsigned char b; p < end && !(kTextStops[b = static_cast<unsigned char>(*p)]); ++p) width += widths[b];
+        for (;;) {
+            for (unsigned char b; p < end && !(kTextStops[b = static_cast<unsigned char>(*p)]); ++p) width += widths[b];
+            // a hyphen before ">" belongs to a stand-in ("->"): no place to break
+            if (p + 1 >= end || *p != '-' || p[1] != '>') break;
+            width += widths[static_cast<unsigned char>(*p++)];
+        }
         if (p > start && s.flow.word.atoms.empty() && p < end && modernBlank(static_cast<unsigned char>(*p))) {
             // the common word: whole within this text, nothing glued to it
             flowPlaceText(s, start, static_cast<size_t>(p - start), width);
@@ -366,6 +433,7 @@ void modernText(ModernState& s, const std::string& text) {
 }
 
 void modernWriteLastLine(ModernState& s) {
+    modernDropMarkers(s, 0);
     if (s.flow.line.mustWrite || !s.flow.line.atoms.empty()) {
         s.flow.line.mustWrite = true;
         modernWriteLine(s, s.flow.line);

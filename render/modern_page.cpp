@@ -86,6 +86,7 @@ void pageClose(ModernState& s, size_t index) {
     Open open = s.open[index];
     // the block's last word goes on its line while the block is still open
     if (open.flags & EL_BLOCK) modernPlaceWord(s);
+    if (open.kind == K_LI) modernDropMarkers(s, index);
     s.open.erase(s.open.begin() + static_cast<long>(index));
     if (open.kind == K_CENTER) --s.flow.centered;
     if (open.kind == K_PRE) {
@@ -114,21 +115,33 @@ void pageCloseFound(ModernState& s, long index) {
 
 // ---- Lists ----
 
-void pageListMarker(ModernState& s, const Open& list, Open& item) {
-    // The marker stands at the list's indent, the item's text to its right.
+// The marker stands left of the item's text: at the list's indent, or
+// further left where the text's indent stops growing. It waits on the line
+// until the item shows something.
+void pageListMarker(ModernState& s, const Open& list, Open& item, size_t itemIndex) {
     int column = list.numbered ? 18 : 7;
-    item.indent = list.indent + column;
-    s.flow.line.indent = s.flow.line.x = list.indent;  // anchors waiting on the line stay
+    item.indent = std::min(list.indent + column, kMaxIndent);
+    int markerX = item.indent - column;
+    Line& line = s.flow.line;
+    LineMarker marker{line.atoms.size(), 0, itemIndex, line.indent, line.x};
+    if (line.markers.empty()) {
+        line.indent = line.x = markerX;  // anchors waiting on the line stay
+    } else if (line.x != markerX) {
+        line.atoms.push_back(Atom{ATOM_POSITION, 0, false, false, markerX, 0, 0, 0, 0});
+        line.x = markerX;
+    }
     const Style& style = modernStyle(s);
     if (list.numbered) {
         std::string digits = std::to_string(list.counter);
-        modernLineText(s.flow.line, digits.data(), digits.size(), style);
+        modernLineText(line, digits.data(), digits.size(), style);
     } else {
-        modernLineText(s.flow.line, "\x95", 1, style);
+        modernLineText(line, "\x95", 1, style);
     }
-    Atom position{ATOM_POSITION, 0, false, false, item.indent, 0, 0, 0, 0};
-    s.flow.line.atoms.push_back(position);
-    s.flow.line.x = item.indent;
+    line.atoms.push_back(Atom{ATOM_POSITION, 0, false, false, item.indent, 0, 0, 0, 0});
+    line.x = item.indent;
+    line.mustWrite = false;
+    marker.atoms = line.atoms.size() - marker.atom;
+    line.markers.push_back(marker);
 }
 
 // Numbers the item just opened (the top element) in its list and draws its
@@ -148,7 +161,7 @@ void pageListItem(ModernState& s) {
     int number = modernNumber(value, 0);
     if (value != nullptr && number != 0) owner.counter = number;
     else ++owner.counter;
-    pageListMarker(s, owner, item);
+    pageListMarker(s, owner, item, s.open.size() - 1);
 }
 
 // ---- Start tags ----
@@ -164,8 +177,8 @@ void pageImage(ModernState& s) {
 }
 
 // Each level of lists, quotes and definitions indents by 10 pixels, up to
-// 120: deeper levels keep 40 pixels of room rather than leave the screen.
-int pageIndented(int indent) { return std::min(indent + 10, 120); }
+// kMaxIndent.
+int pageIndented(int indent) { return std::min(indent + 10, kMaxIndent); }
 
 // Start tags that end open elements, as a browser's parser does.
 void pageCloseImplied(ModernState& s, const ElementInfo& info) {
@@ -271,7 +284,8 @@ void pageAnchor(ModernState& s, std::string name) {
 // What an element does once it is open (the top element).
 void pageEnter(ModernState& s, const ElementInfo& info, const std::string& name) {
     if (info.kind == K_LI) pageListItem(s);
-    else if ((info.flags & EL_BLOCK) && !s.flow.line.mustWrite) s.flow.line.indent = s.flow.line.x = s.open.back().indent;
+    else if ((info.flags & EL_BLOCK) && !s.flow.line.mustWrite && s.flow.line.markers.empty())
+        s.flow.line.indent = s.flow.line.x = s.open.back().indent;
     if (info.kind == K_CENTER) ++s.flow.centered;
     if (info.kind == K_PRE) {
         ++s.flow.pre.depth;

@@ -78,8 +78,19 @@ struct Atom {
     uint32_t length2;
 };
 
+// A list item's marker on a line, shown once the item shows something (the
+// line must then be written), taken off when the item ends without.
+struct LineMarker {
+    size_t atom;    // its first atom
+    size_t atoms;   // and how many it takes
+    size_t item;    // the index of its item among the open elements
+    int indent;     // the line's indent and pen before it
+    int x;
+};
+
 struct Line {
     std::vector<Atom> atoms;
+    std::vector<LineMarker> markers;
     std::string bytes;
     int indent = 0;           // where the line begins
     int x = 0;                // the pen after its last atom
@@ -89,6 +100,7 @@ struct Line {
 
     void Clear(int at) {
         atoms.clear();
+        markers.clear();
         bytes.clear();
         indent = x = at;
         hasWord = mustWrite = center = false;
@@ -178,6 +190,10 @@ struct ModernState {
     LinkWork link;
 };
 
+// Lists, quotes and definitions indent no further than this, so that a
+// line of text keeps 100 pixels.
+const int kMaxIndent = 60;
+
 // Tables nested deeper than this are read as blocks of text: each level is a
 // call deeper into the layout, and no screen shows so many anyway.
 const int kMaxTableDepth = 16;
@@ -192,7 +208,12 @@ void modernAppendAtom(Line& line, const Atom& atom, const std::string& bytes);
 // Appends text in a style to a line, joined to its last atom when that is
 // text in the same style; a width below 0 is measured.
 void modernLineText(Line& line, const char* text, size_t length, const Style& style, int width = -1);
+// Writes the line when it must be written and begins the next one at
+// indent; a line that holds list markers and nothing shown goes on.
 void modernEndLine(ModernState& s, int indent);
+// Takes the markers of the items at index item of the open elements and
+// further in off the line when nothing was shown after them.
+void modernDropMarkers(ModernState& s, size_t item);
 void modernPlaceWord(ModernState& s);
 void modernCutWord(ModernState& s, int x, bool pre);
 void modernBreak(ModernState& s);

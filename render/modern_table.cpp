@@ -460,6 +460,11 @@ size_t tableEnd(const std::vector<ModernToken>& tokens, size_t first, size_t end
 // A table is gathered up to its end tag once: a table inside it is laid out
 // from its own range of the same tokens, so nesting costs no further copies.
 void modernTable(ModernState& s) {
+    // a list marker waiting for the table's item stands on a line of its own
+    if (!s.flow.line.markers.empty() && !s.flow.line.mustWrite) {
+        s.flow.line.mustWrite = true;
+        modernEndLine(s, modernIndent(s));
+    }
     ++s.tableDepth;
     if (!s.replays.empty()) {
         Replay& replay = s.replays.back();
