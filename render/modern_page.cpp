@@ -68,18 +68,10 @@ void pageBlockEdge(ModernState& s, bool margin) {
 
 bool pageIsList(ElementKind kind) { return kind == K_UL || kind == K_OL; }
 
-// Open lists, counted once for each block edge of a list.
-int pageListDepth(const ModernState& s) {
-    int depth = 0;
-    for (const Open& open : s.open)
-        if (pageIsList(open.kind)) ++depth;
-    return depth;
-}
-
 // Whether a block's edges leave an empty line: its own margin, or the
 // outermost list's.
 bool pageMargin(const ModernState& s, ElementKind kind, unsigned flags) {
-    return (flags & EL_MARGIN) != 0 || (pageIsList(kind) && pageListDepth(s) == 0);
+    return (flags & EL_MARGIN) != 0 || (pageIsList(kind) && (s.open.empty() || s.open.back().lists == 0));
 }
 
 void pageClose(ModernState& s, size_t index) {
@@ -96,17 +88,6 @@ void pageClose(ModernState& s, size_t index) {
     if (open.kind == K_A && open.link) modernWordAnchor(s, std::string(), std::string());
     if (open.kind == K_Q) modernWordText(s, "\"", 1);
     if (open.flags & EL_BLOCK) pageBlockEdge(s, pageMargin(s, open.kind, open.flags));
-}
-
-// The index of the innermost open element of a kind, searching no further
-// out than an element of a stopping kind; -1 when there is none.
-long pageFind(const ModernState& s, ElementKind kind, std::initializer_list<ElementKind> stops) {
-    for (size_t i = s.open.size(); i-- > 0;) {
-        if (s.open[i].kind == kind) return static_cast<long>(i);
-        for (ElementKind stop : stops)
-            if (s.open[i].kind == stop) return -1;
-    }
-    return -1;
 }
 
 void pageCloseFound(ModernState& s, long index) {
@@ -148,13 +129,7 @@ void pageListMarker(ModernState& s, const Open& list, Open& item, size_t itemInd
 // marker; an item outside any list is bulleted.
 void pageListItem(ModernState& s) {
     Open& item = s.open.back();
-    long list = -1;
-    for (size_t i = s.open.size() - 1; i-- > 0;) {
-        if (pageIsList(s.open[i].kind)) {
-            list = static_cast<long>(i);
-            break;
-        }
-    }
+    long list = s.open.size() > 1 ? s.open[s.open.size() - 2].list : -1;
     Open outside{K_UL, 0, "", Style(), 0, false, 0, false};
     Open& owner = list >= 0 ? s.open[static_cast<size_t>(list)] : outside;
     const std::string* value = owner.numbered ? pageAttribute(s, "value") : nullptr;
@@ -171,7 +146,6 @@ void pageImage(ModernState& s) {
     const std::string* alt = pageAttribute(s, "alt");
     if (alt == nullptr) return;
     std::string label = "[" + *alt + "]";
-    if (label == "[image]") return;
     label.erase(std::remove(label.begin(), label.end(), '"'), label.end());
     modernText(s, label);
 }
@@ -182,20 +156,17 @@ int pageIndented(int indent) { return std::min(indent + 10, kMaxIndent); }
 
 // Start tags that end open elements, as a browser's parser does.
 void pageCloseImplied(ModernState& s, const ElementInfo& info) {
-    if (info.flags & EL_CLOSES_P) pageCloseFound(s, pageFind(s, K_P, {K_TABLE, K_CELL, K_CAPTION}));
+    if (s.open.empty()) return;
+    if (info.flags & EL_CLOSES_P) pageCloseFound(s, s.open.back().p);
     if (info.kind == K_LI) {
-        pageCloseFound(s, pageFind(s, K_LI, {K_UL, K_OL, K_TABLE, K_CELL}));
+        pageCloseFound(s, s.open.back().li);
     } else if (info.kind == K_DT || info.kind == K_DD) {
-        long dt = pageFind(s, K_DT, {K_DL, K_TABLE, K_CELL});
-        long dd = pageFind(s, K_DD, {K_DL, K_TABLE, K_CELL});
-        pageCloseFound(s, std::max(dt, dd));
+        pageCloseFound(s, s.open.back().definition);
     } else if (info.kind == K_A) {
-        pageCloseFound(s, pageFind(s, K_A, {}));
+        pageCloseFound(s, s.open.back().anchor);
     } else if (info.kind == K_H1 || info.kind == K_H2 || info.kind == K_H3) {
-        if (!s.open.empty()) {
-            ElementKind top = s.open.back().kind;
-            if (top == K_H1 || top == K_H2 || top == K_H3) modernCloseTo(s, s.open.size() - 1);
-        }
+        ElementKind top = s.open.back().kind;
+        if (top == K_H1 || top == K_H2 || top == K_H3) modernCloseTo(s, s.open.size() - 1);
     }
 }
 
@@ -244,7 +215,7 @@ Open pageOpening(const ModernState& s, const ElementInfo& info) {
     switch (info.kind) {
         case K_B: open.style.font = boldFont; break;
         case K_CODE:
-            if (pageFind(s, K_PRE, {}) < 0) open.style.font = boldFont;
+            if (s.open.empty() || !s.open.back().inPre) open.style.font = boldFont;
             break;
         case K_U: ++open.style.underline; break;
         case K_S: ++open.style.strike; break;
@@ -319,7 +290,7 @@ void pageStart(ModernState& s) {
     std::string name = pageId(s);
     if (info.flags & EL_BLOCK) pageBlockEdge(s, pageMargin(s, info.kind, info.flags));
     if (pageEmptyElement(s, info, name)) return;
-    s.open.push_back(pageOpening(s, info));
+    modernPushOpen(s, pageOpening(s, info));
     pageEnter(s, info, name);
 }
 
@@ -359,6 +330,44 @@ void pageDispatch(ModernState& s) {
 }
 
 }  // namespace
+
+void modernPushOpen(ModernState& s, Open open) {
+    if (!s.open.empty()) {
+        const Open& parent = s.open.back();
+        open.p = parent.p;
+        open.li = parent.li;
+        open.definition = parent.definition;
+        open.anchor = parent.anchor;
+        open.list = parent.list;
+        open.lists = parent.lists;
+        open.inPre = parent.inPre;
+    }
+    long index = static_cast<long>(s.open.size());
+    switch (open.kind) {
+        case K_P: open.p = index; break;
+        case K_LI: open.li = index; break;
+        case K_DT:
+        case K_DD: open.definition = index; break;
+        case K_A: open.anchor = index; break;
+        case K_PRE: open.inPre = true; break;
+        case K_UL:
+        case K_OL:
+            open.li = -1;
+            open.list = index;
+            ++open.lists;
+            break;
+        case K_DL: open.definition = -1; break;
+        case K_TABLE:
+        case K_CELL: open.p = open.li = open.definition = -1; break;
+        case K_CAPTION: open.p = -1; break;
+        default: break;
+    }
+    s.open.push_back(open);
+}
+
+void modernPushCell(ModernState& s, const Style& style, int indent) {
+    modernPushOpen(s, Open{K_CELL, 0, "\x01", style, indent, false, 0, false});
+}
 
 // Closes the open elements from the top down to and including index.
 void modernCloseTo(ModernState& s, size_t index) {

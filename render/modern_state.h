@@ -124,6 +124,17 @@ struct Open {
     bool numbered;       // a list: numbered
     int counter;         // a list: the number of its last item
     bool link;           // an anchor that started a link
+    // What a start tag asks of the elements around it, kept with each
+    // element so that no tag scans the open elements: the index of the
+    // innermost open p, li, dt or dd, a and list that the tag may reach (-1:
+    // none), the lists open, and whether a pre is open.
+    long p = -1;
+    long li = -1;
+    long definition = -1;
+    long anchor = -1;
+    long list = -1;
+    int lists = 0;
+    bool inPre = false;
 };
 
 // ---- The state of the page being rendered ----
@@ -242,6 +253,10 @@ void modernTable(ModernState& s);
 // ---- The page (modern_page.cpp) ----
 
 int modernNumber(const std::string* value, int fallback);
+// Opens an element: what it asks of the elements around it is set from them.
+void modernPushOpen(ModernState& s, Open open);
+// Opens the element that holds a table cell's or caption's content.
+void modernPushCell(ModernState& s, const Style& style, int indent);
 void modernCloseTo(ModernState& s, size_t index);
 // Renders tokens[begin, end) again, in the flow as it stands.
 void modernReplay(ModernState& s, const std::vector<ModernToken>& tokens, size_t begin, size_t end);

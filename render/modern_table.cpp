@@ -151,7 +151,7 @@ void tableGather(Table& table, size_t first, size_t last) {
 // Lays a cell's content out from indent, in the flow as it stands.
 void tableCellContent(ModernState& s, const Table& table, const Cell& cell, const Style& style, int indent) {
     size_t base = s.open.size();
-    s.open.push_back(Open{K_CELL, 0, "\x01", style, indent, false, 0, false});
+    modernPushCell(s, style, indent);
     if (!s.flow.line.mustWrite) s.flow.line.indent = s.flow.line.x = indent;
     const std::string* id = modernAttributeOf((*table.tokens)[cell.start], "id");
     if (id != nullptr && !id->empty()) modernWordAnchor(s, *id, std::string());
@@ -222,7 +222,7 @@ void tableOutside(ModernState& s, const Table& table) {
 void tableCaption(ModernState& s, const Table& table) {
     if (!table.haveCaption) return;
     size_t at = s.open.size();
-    s.open.push_back(Open{K_CELL, 0, "\x01", tableCellStyle(table.base, true), table.indent, false, 0, false});
+    modernPushCell(s, tableCellStyle(table.base, true), table.indent);
     ++s.flow.centered;
     modernReplay(s, *table.tokens, table.captionBegin, table.captionEnd);
     if (s.open.size() > at + 1) modernCloseTo(s, at + 1);
@@ -382,7 +382,7 @@ std::vector<std::string> tableHeaders(ModernState& s, const Table& table, const 
 // in bold, then the cell's content.
 void tableNamedCell(ModernState& s, const Table& table, const Cell& c, const std::string& header) {
     size_t at = s.open.size();
-    s.open.push_back(Open{K_CELL, 0, "\x01", tableCellStyle(table.base, true), table.indent, false, 0, false});
+    modernPushCell(s, tableCellStyle(table.base, true), table.indent);
     if (!s.flow.line.mustWrite) s.flow.line.indent = s.flow.line.x = table.indent;
     if (!header.empty()) {
         modernText(s, header + ":");

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -186,6 +187,8 @@ TEST(ModernRender, LinksAndNamedPlaces) {
 TEST(ModernRender, ImagesAreInlineText) {
     ExpectCases({
         {"a<img alt=\"one two\">b<img src=x>c<img alt=\"\">", NL(0) + T("a[one two]bc[]")},
+        // "image" is a label like any other
+        {"a<img alt=image>b", NL(0) + T("a[image]b")},
         // the label wraps like text
         {"<p>wwwwwwwwwwwwwwwwwwwwwww <img alt=\"label\"></p>", NL(0) + T("wwwwwwwwwwwwwwwwwwwwwww") + NL(0) + T("[label]")},
     });
@@ -323,5 +326,20 @@ TEST(ModernRender, DeepNestingStaysOnTheScreenAndCostsLittle) {
         quiet3.Finish();
         EXPECT_EQ(300000, std::count(stream.begin(), stream.end(), 'x')) << element;
         EXPECT_GT(std::count(stream.begin(), stream.end(), static_cast<char>(ITEM_NEWLINE)), 11000) << element;
+    }
+
+    // fifty thousand levels of blocks, lists, styles or tables cost time in
+    // proportion to the levels (no tag looks through the open elements), and
+    // every level's text is kept
+    for (const char* level : {"<div>x", "<ul><li>x", "<b>x", "<table><tr><td>x"}) {
+        std::string page;
+        for (int i = 0; i < 50000; ++i) page += level;
+        auto start = std::chrono::steady_clock::now();
+        CaptureStdout quiet4;
+        stream = RenderModern(page);
+        quiet4.Finish();
+        double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        EXPECT_EQ(50000, std::count(stream.begin(), stream.end(), 'x')) << level;
+        EXPECT_LT(seconds, 8.0) << level;
     }
 }
