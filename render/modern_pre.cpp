@@ -11,7 +11,14 @@
 // that; a line that does not fit is wrapped before the run that does not fit,
 // and continues 10 pixels further right with columns counted from the wrap.
 
-int modernPreLeft(const ModernState& s) { return modernIndent(s) + (s.flow.pre.wrapped ? 10 : 0); }
+namespace {
+
+const int kColumnWidth = 5;   // pixels of a character column (the width of "0")
+const int kWrapIndent = 10;   // a wrapped line goes on this much further right
+
+}  // namespace
+
+int modernPreLeft(const ModernState& s) { return modernIndent(s) + (s.flow.pre.wrapped ? kWrapIndent : 0); }
 
 void modernPrePut(ModernState& s, const Line& run, int x) {
     if (x != s.flow.line.x) {
@@ -34,12 +41,12 @@ void modernPreWrap(ModernState& s, int column) {
 void modernPreEndRun(ModernState& s) {
     if (!s.flow.word.hasWord) return;  // anchors alone wait for the next run
     int left = modernPreLeft(s);
-    int x = left + 5 * (s.flow.pre.runColumn - s.flow.pre.wrapColumn);
+    int x = left + kColumnWidth * (s.flow.pre.runColumn - s.flow.pre.wrapColumn);
     if (s.flow.line.hasWord) {
         int space = FontTextWidth(s.flow.word.atoms.empty() ? 0 : static_cast<int>(s.flow.word.atoms.back().font), " ", 1);
         if (s.flow.line.x + space > x) x = s.flow.line.x + space;
     }
-    int continued = modernIndent(s) + 10;
+    int continued = modernIndent(s) + kWrapIndent;
     if (x + s.flow.word.x > s.flow.right && x > continued) {
         // wrapped before the run; a run that begins the line far right (after
         // leading blanks) goes to where a wrapped line goes on, on this line

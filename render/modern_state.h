@@ -238,11 +238,19 @@ void modernFinish(ModernState& s);
 
 // ---- Preformatted text (modern_pre.cpp) ----
 
+// Where a line of preformatted text begins: at the indent, further right
+// once wrapped.
 int modernPreLeft(const ModernState& s);
+// Puts a run of atoms on the line at x (a position first when the pen is
+// elsewhere); the line must then be written.
 void modernPrePut(ModernState& s, const Line& run, int x);
+// Ends a wrapped line; the rest counts its columns from column.
 void modernPreWrap(ModernState& s, int column);
+// Places the run gathered in the word at its column.
 void modernPreEndRun(ModernState& s);
+// Ends a line of the source (an empty one keeps a blank).
 void modernPreEndLine(ModernState& s);
+// Text inside pre: lines, tabs and runs at their columns.
 void modernPreText(ModernState& s, const std::string& text);
 
 // ---- Tables (modern_table.cpp) ----
