@@ -134,21 +134,20 @@ const std::string* modernAttributeOf(const ModernToken& token, const char* name)
     return nullptr;
 }
 
-bool modernHides(const ModernToken& token) {
-    return (modernElement(token.name).flags & EL_HIDDEN) != 0 || modernAttributeOf(token, "hidden") != nullptr;
+bool modernHiddenStart(HiddenContent& hidden, const ModernToken& token, const ElementInfo& info) {
+    if ((info.flags & EL_HIDDEN) == 0 && modernAttributeOf(token, "hidden") == nullptr) return false;
+    // "/>" closes an element of SVG or MathML, and nothing in HTML
+    bool foreign = token.name == "svg" || token.name == "math";
+    if (!(info.flags & EL_VOID) && !(foreign && token.selfClosing)) {
+        hidden.name = token.name;
+        hidden.nest = 1;
+    }
+    return true;
 }
 
 bool modernHiddenStep(HiddenContent& hidden, const ModernToken& token) {
-    if (hidden.nest == 0) {
-        if (token.kind != MODERN_START || !modernHides(token)) return false;
-        // "/>" closes an element of SVG or MathML, and nothing in HTML
-        bool foreign = token.name == "svg" || token.name == "math";
-        if (!(modernElement(token.name).flags & EL_VOID) && !(foreign && token.selfClosing)) {
-            hidden.name = token.name;
-            hidden.nest = 1;
-        }
-        return true;
-    }
+    if (hidden.nest == 0)
+        return token.kind == MODERN_START && modernHiddenStart(hidden, token, modernElement(token.name));
     if (token.kind == MODERN_TEXT || token.name != hidden.name) return true;
     if (token.kind == MODERN_END) --hidden.nest;
     else if (!token.selfClosing && !(modernElement(token.name).flags & EL_VOID)) ++hidden.nest;

@@ -280,8 +280,8 @@ void pageEnter(ModernState& s, const ElementInfo& info, const std::string& name)
 }
 
 void pageStart(ModernState& s) {
-    if (modernHiddenStep(s.hidden, s.token)) return;
     const ElementInfo& info = modernElement(s.token.name);
+    if (modernHiddenStart(s.hidden, s.token, info)) return;
     pageCloseImplied(s, info);
     if (info.kind == K_BR) {
         pageLineBreak(s);

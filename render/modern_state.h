@@ -43,10 +43,6 @@ struct ElementInfo {
 const ElementInfo& modernElement(const std::string& name);
 // The value of a tag's attribute, or none when the tag has no such attribute.
 const std::string* modernAttributeOf(const ModernToken& token, const char* name);
-// Whether a start tag hides its content: an element whose content is never
-// shown, or any element with the hidden attribute.
-bool modernHides(const ModernToken& token);
-
 // The hidden element being passed over, and how deep it nests in itself
 // (0: everything is shown).
 struct HiddenContent {
@@ -54,11 +50,14 @@ struct HiddenContent {
     int nest = 0;
 };
 // The one rule for hidden content, in the flow as in the texts of table
-// headers: whether the token is not shown. A start tag that hides its
-// content begins hidden content (a void one, or a foreign one closed by "/>",
+// headers: whether the token is not shown. A start tag hides its content when
+// its element's content is never shown, or when it has the hidden attribute;
+// it begins hidden content (a void one, or a foreign one closed by "/>",
 // hides only itself); inside it, tags of the same name nest and the end tag
 // of the outermost one ends it.
 bool modernHiddenStep(HiddenContent& hidden, const ModernToken& token);
+// The same for a start tag whose entry is known.
+bool modernHiddenStart(HiddenContent& hidden, const ModernToken& token, const ElementInfo& info);
 
 // ---- Lines and words ----
 
