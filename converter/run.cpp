@@ -19,6 +19,7 @@ std::string outputPath = "html.pdb";
 bool compressRecords = false;
 bool renderImages = true;
 DocumentProfile documentProfile = PROFILE_AUTO;
+bool readerMode = false;
 std::string homeDirectory;
 PilotDB* database = nullptr;
 std::string currentDocumentName = "<UNKNOWN>";
@@ -126,6 +127,8 @@ int LeafconvMain(int argc, char** argv) {
             documentProfile = argument == "--modern" ? PROFILE_MODERN
                               : argument == "--classic" ? PROFILE_CLASSIC
                                                         : PROFILE_AUTO;
+        } else if (argument == "--reader" || argument == "--no-reader") {
+            readerMode = argument == "--reader";
         } else if (!argument.empty() && argument[0] == '@') {
             ReadIndirectFile(argument.substr(1), homeDirectory);
         } else {

@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "article/article.h"
 #include "common/common.h"
 #include "links/links.h"
 #include "render/render.h"
@@ -1605,8 +1606,15 @@ void modernReset(size_t position) {
 
 size_t ModernRenderBody(size_t position, const char* text, size_t length) {
     modernReset(position);
-    ModernInit(text, length, HTMLParserIsUTF8());
+    // the page's tokens as read, or in the order the article module gives
+    std::vector<ModernToken> arranged;
+    ArticleMode mode = renderSettings.reader ? ARTICLE_READER : ARTICLE_CONTENT_FIRST;
+    if (ArticleArrange(text, length, HTMLParserIsUTF8(), mode, arranged) != ARTICLE_AS_IS)
+        mReplays.push_back(Replay{&arranged, 0, arranged.size()});
+    else
+        ModernInit(text, length, HTMLParserIsUTF8());
     while (modernPull()) modernDispatch();
+    mReplays.clear();
     modernPlaceWord();
     if (mLine.text || !mLine.atoms.empty()) {
         mLine.text = true;

@@ -1,0 +1,207 @@
+// score.cpp -- which element of a page is its article: the one the page
+// marks, or the container where running text gathers.
+//
+// Running text is found in blocks that hold no other block (a paragraph, a
+// cell, a listing): each scores by its length and its commas and sentence
+// ends, less the share of its text inside links. A block's score goes to its
+// container whole and to the container's parent by half; a container's own
+// score then rises or falls with what its class, id, role and kind say, and
+// falls with its own share of link text. The best container wins, and
+// siblings of it that score well, or are plain paragraphs, join it.
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "article/article.h"
+
+namespace {
+
+// A block shorter than this (visible characters) is no running text.
+const uint32_t kScoreMinimumBlock = 25;
+// An article holds at least this much text outside links, and at most this
+// share of its text inside them; else the page has none (a list of links,
+// a contents page, a search page).
+const uint32_t kScoreMinimumArticle = 250;
+const double kScoreLinkListShare = 0.5;
+// What a class, id or role name adds to a container's score, or takes.
+const double kScoreSignal = 25;
+// Siblings join the winner when they score this share of it (and at least
+// kScoreSiblingFloor), or are paragraphs of plain text.
+const double kScoreSiblingShare = 0.2;
+const double kScoreSiblingFloor = 10;
+const uint32_t kScoreSiblingParagraph = 80;
+// A marked main content whose one <article> holds this share of its text
+// outside links is read as that article.
+const double kScoreInnerArticleShare = 0.4;
+
+double scoreLinkShare(const ArticleNode& node) {
+    return node.text == 0 ? 0.0 : static_cast<double>(node.linkText) / node.text;
+}
+
+uint32_t scorePlainText(const ArticleNode& node) { return node.text - std::min(node.text, node.linkText); }
+
+bool scoreIsHolder(const ArticleNode& node) {
+    if (node.hidden || node.text < kScoreMinimumBlock || node.blockInside) return false;
+    switch (node.kind) {
+        case AK_A: case AK_OTHER: case AK_H1: case AK_HEADING: case AK_ROOT: case AK_HEAD: return false;
+        default: return true;
+    }
+}
+
+double scoreKindBonus(ArticleKind kind) {
+    switch (kind) {
+        case AK_MAIN: case AK_ARTICLE: return 10;
+        case AK_DIV: return 5;
+        case AK_CELL: case AK_PRE: case AK_BLOCKQUOTE: return 3;
+        case AK_LIST: case AK_LI: case AK_DL: case AK_DD: case AK_FORM: return -3;
+        case AK_HEADER: return -5;
+        case AK_NAV: case AK_ASIDE: case AK_FOOTER: return -10;
+        default: return 0;
+    }
+}
+
+double scoreBlock(const ArticleNode& node) {
+    double score = 1.0 + node.marks + std::min(node.text / 100, 3u);
+    return score * (1.0 - scoreLinkShare(node));
+}
+
+double scoreFinal(const ArticleNode& node) {
+    double score = node.score + kScoreSignal * static_cast<int>(node.signal) + scoreKindBonus(node.kind);
+    return score * (1.0 - scoreLinkShare(node));
+}
+
+bool scoreHasArticleText(const ArticleNode& node) {
+    return scorePlainText(node) >= kScoreMinimumArticle && scoreLinkShare(node) <= kScoreLinkListShare;
+}
+
+// The one visible element that answers a test, or 0 when none or several do.
+template <typename Test>
+uint32_t scoreOnly(const ArticlePage& page, Test test) {
+    uint32_t found = 0;
+    for (uint32_t i = 1; i < page.nodes.size(); ++i) {
+        if (page.nodes[i].hidden || !test(page.nodes[i])) continue;
+        if (found != 0) return 0;
+        found = i;
+    }
+    return found;
+}
+
+// Whether any element around the node hides it.
+bool scoreInsideHidden(const ArticlePage& page, uint32_t node) {
+    for (uint32_t at = page.nodes[node].parent; at != 0; at = page.nodes[at].parent)
+        if (page.nodes[at].hidden) return true;
+    return false;
+}
+
+// Reader mode within a marked main content: its one <article>, when that
+// holds most of it.
+uint32_t scoreInnerArticle(const ArticlePage& page, uint32_t marked) {
+    const ArticleNode& main = page.nodes[marked];
+    uint32_t found = 0;
+    for (uint32_t i = marked + 1; i < page.nodes.size() && page.nodes[i].begin < main.end; ++i) {
+        if (page.nodes[i].kind != AK_ARTICLE || page.nodes[i].hidden) continue;
+        if (found != 0) return marked;
+        found = i;
+    }
+    if (found == 0) return marked;
+    double share = scorePlainText(page.nodes[found]) / std::max(1.0, static_cast<double>(scorePlainText(main)));
+    return share >= kScoreInnerArticleShare ? found : marked;
+}
+
+bool scoreSiblingJoins(const ArticleNode& sibling, double best) {
+    if (sibling.hidden || sibling.signal == SIGNAL_FURNITURE) return false;
+    if (sibling.kind == AK_NAV || sibling.kind == AK_ASIDE || sibling.kind == AK_FOOTER || sibling.kind == AK_FORM)
+        return false;
+    if (sibling.score > 0 && scoreFinal(sibling) >= std::max(kScoreSiblingFloor, best * kScoreSiblingShare))
+        return true;
+    if (sibling.kind != AK_P) return false;
+    double links = scoreLinkShare(sibling);
+    if (sibling.text >= kScoreSiblingParagraph) return links < 0.25;
+    return links == 0 && sibling.marks > 0;
+}
+
+}  // namespace
+
+uint32_t ArticleScoreMarked(const ArticlePage& page) {
+    auto visible = [&](uint32_t node) { return node != 0 && !scoreInsideHidden(page, node) ? node : 0u; };
+    uint32_t main = visible(scoreOnly(page, [](const ArticleNode& n) { return n.kind == AK_MAIN; }));
+    if (main != 0) return main;
+    uint32_t role = visible(scoreOnly(page, [](const ArticleNode& n) { return n.roleMain; }));
+    if (role != 0) return role;
+    return visible(scoreOnly(page, [](const ArticleNode& n) { return n.kind == AK_ARTICLE; }));
+}
+
+std::vector<uint32_t> ArticleScoreSelect(ArticlePage& page, uint32_t marked) {
+    std::vector<uint32_t> pieces;
+    if (marked != 0) {
+        uint32_t article = scoreInnerArticle(page, marked);
+        if (scoreHasArticleText(page.nodes[article])) pieces.push_back(article);
+        return pieces;
+    }
+
+    // Running text adds up in its container and, by half, in the one around it.
+    std::vector<uint32_t> hidden(page.nodes.size(), 0);
+    for (uint32_t i = 1; i < page.nodes.size(); ++i)
+        hidden[i] = page.nodes[i].hidden || hidden[page.nodes[i].parent];
+    for (uint32_t i = 1; i < page.nodes.size(); ++i) {
+        const ArticleNode& node = page.nodes[i];
+        if (hidden[i] || !scoreIsHolder(node)) continue;
+        double score = scoreBlock(node);
+        uint32_t parent = node.parent;
+        if (parent == 0) continue;
+        page.nodes[parent].score += score;
+        uint32_t grand = page.nodes[parent].parent;
+        if (grand != 0) page.nodes[grand].score += score / 2;
+    }
+
+    uint32_t winner = 0;
+    double best = 0;
+    for (uint32_t i = 1; i < page.nodes.size(); ++i) {
+        if (hidden[i] || page.nodes[i].score <= 0) continue;
+        double score = scoreFinal(page.nodes[i]);
+        if (score > best) {
+            best = score;
+            winner = i;
+        }
+    }
+    if (winner == 0) return pieces;
+
+    // The winner and the siblings that join it, in page order.
+    uint32_t parent = page.nodes[winner].parent;
+    uint32_t plain = 0;
+    for (uint32_t i = parent + 1; i < page.nodes.size() && page.nodes[i].begin < page.nodes[parent].end; ++i) {
+        if (page.nodes[i].parent != parent) continue;
+        if (i == winner || (!hidden[i] && scoreSiblingJoins(page.nodes[i], best))) {
+            pieces.push_back(i);
+            plain += scorePlainText(page.nodes[i]);
+        }
+    }
+    uint32_t links = 0, text = 0;
+    for (uint32_t piece : pieces) {
+        links += page.nodes[piece].linkText;
+        text += page.nodes[piece].text;
+    }
+    if (plain < kScoreMinimumArticle || (text > 0 && static_cast<double>(links) / text > kScoreLinkListShare))
+        pieces.clear();
+    return pieces;
+}
+
+bool ArticleScoreIsFurniture(const ArticlePage& page, uint32_t index) {
+    const ArticleNode& node = page.nodes[index];
+    if (node.hidden) return false;
+    switch (node.kind) {
+        case AK_H1: case AK_HEADING: case AK_A: return false;
+        case AK_FORM: case AK_NAV: case AK_FOOTER: return true;
+        case AK_ASIDE: return node.signal == SIGNAL_FURNITURE || scoreLinkShare(node) > 0.3;
+        case AK_HEADER: return node.signal != SIGNAL_CONTENT;
+        default: break;
+    }
+    if (node.signal == SIGNAL_FURNITURE) return true;
+    // a block of mostly links with little text (a paragraph or an item of
+    // a list is text, whatever it links to)
+    switch (node.kind) {
+        case AK_P: case AK_PRE: case AK_CELL: case AK_LI: case AK_DD: case AK_OTHER: return false;
+        default: break;
+    }
+    return scoreLinkShare(node) > 0.5 && scorePlainText(node) < 200;
+}
