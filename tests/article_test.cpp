@@ -292,7 +292,7 @@ TEST(Reader, SwitchesFromLeftToRight) {
 TEST(Reader, AwkwardPages) {
     std::string deep = "<!DOCTYPE html><title>deep</title>";
     for (int i = 0; i < 200000; ++i) deep += "<div><span>";
-    for (int i = 0; i < 3; ++i)
+    for (int i = 0; i < 5; ++i)
         deep += "<p>Deep down, a paragraph, with commas, and enough words to be read as running text by anyone.</p>";
     for (int i = 0; i < 100000; ++i) deep += "</div></b>";
     std::string links = "<!DOCTYPE html><title>links</title>";
