@@ -7,6 +7,9 @@
 
 void BenchRegisterCompress();
 void BenchRegisterConvert();
+// Finding the article: a 5 MB page and the article fixtures, in the modern
+// profile as read and in reader mode.
+void BenchRegisterArticle();
 
 // Compares the indexed Compress and the proposed search with the plain
 // scan on generated inputs; counts the inputs on which each differs.

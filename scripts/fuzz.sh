@@ -6,10 +6,11 @@
 #   scripts/fuzz.sh --ci [TARGET ...]        each target for a fixed number of inputs
 #   scripts/fuzz.sh --jobs 2 ...             two targets at a time
 #
-# Targets: render tokenizer modern modern_render decompress roundtrip pdbopen
-# preview previewdb (modern: any bytes read by the modern tokenizer;
+# Targets: render tokenizer modern modern_render article decompress roundtrip
+# pdbopen preview previewdb (modern: any bytes read by the modern tokenizer;
 # modern_render: any page rendered in the modern profile, its stream checked
-# item by item; preview: any bytes as a record body for leafview; previewdb:
+# item by item; article: any page's article found and its tokens arranged,
+# content first and for reader mode; preview: any bytes as a record body for leafview; previewdb:
 # any file as its database). Every run first replays the
 # saved reproducers in tests/fuzz/regressions/<target>/. New corpus entries go
 # to build/fuzz/corpus/<target>, crashes to build/fuzz/artifacts/<target>/.
@@ -26,13 +27,13 @@ while [ $# -gt 0 ]; do
     --ci) mode=ci ;;
     --jobs) jobs="$2"; shift ;;
     [0-9]*) seconds="$1" ;;
-    render|tokenizer|modern|modern_render|decompress|roundtrip|pdbopen|preview|previewdb) targets+=("$1") ;;
-    *) echo "usage: $0 [--ci | SECONDS] [--jobs N] [render|tokenizer|modern|modern_render|decompress|roundtrip|pdbopen|preview|previewdb ...]" >&2
+    render|tokenizer|modern|modern_render|article|decompress|roundtrip|pdbopen|preview|previewdb) targets+=("$1") ;;
+    *) echo "usage: $0 [--ci | SECONDS] [--jobs N] [render|tokenizer|modern|modern_render|article|decompress|roundtrip|pdbopen|preview|previewdb ...]" >&2
        exit 2 ;;
   esac
   shift
 done
-[ ${#targets[@]} -gt 0 ] || targets=(render tokenizer modern modern_render decompress roundtrip pdbopen preview previewdb)
+[ ${#targets[@]} -gt 0 ] || targets=(render tokenizer modern modern_render article decompress roundtrip pdbopen preview previewdb)
 
 CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DLEAF_FUZZ=ON -DLEAF_WERROR=ON >/dev/null
@@ -43,7 +44,7 @@ cmake --build build/fuzz -j 2 --target $(printf 'fuzz_%s ' "${targets[@]}")
 # compresses.
 max_len() {
   case "$1" in
-    render|tokenizer|modern|modern_render|preview) echo 16384 ;;
+    render|tokenizer|modern|modern_render|article|preview) echo 16384 ;;
     roundtrip) echo 15000 ;;
     previewdb) echo 8192 ;;
     *) echo 4096 ;;
@@ -61,7 +62,7 @@ extra_flags() {
 # Inputs per target in the bounded mode; each finishes well inside a minute.
 ci_runs() {
   case "$1" in
-    render|tokenizer|modern|preview) echo 20000 ;;
+    render|tokenizer|modern|article|preview) echo 20000 ;;
     modern_render) echo 10000 ;;  # tables are laid out more than once per input
     roundtrip) echo 2000 ;;
     pdbopen) echo 20000 ;;  # a file is written per input
