@@ -14,8 +14,11 @@
 
 namespace {
 
+// Each token of the page goes to the output at most once, so it is moved
+// there; what the steps read of a token (its kind, name and attributes) they
+// read before it goes.
 struct ArrangeState {
-    const ArticlePage& page;
+    ArticlePage& page;
     std::vector<ModernToken>& out;
     const char* text;  // the page, for its <title>
     size_t length;
@@ -44,7 +47,8 @@ bool arrangeHasWords(const std::string& text) {
 }
 
 // End tags for what the element left open at its end, innermost first.
-void arrangeClose(ArrangeState& state, uint32_t node) {
+std::vector<ModernToken> arrangeClosers(ArrangeState& state, uint32_t node) {
+    std::vector<ModernToken> closers;
     const ArticlePage& page = state.page;
     uint32_t end = page.nodes[node].end;
     std::vector<uint32_t> open;
@@ -56,9 +60,16 @@ void arrangeClose(ArrangeState& state, uint32_t node) {
         const ArticleNode& inner = page.nodes[open[k]];
         const std::string& name = page.tokens[inner.begin].name;
         uint32_t times = inner.hidden ? inner.hiddenOpen : 1;
-        for (uint32_t t = 0; t < times; ++t) state.out.push_back(arrangeTag(MODERN_END, name));
+        for (uint32_t t = 0; t < times; ++t) closers.push_back(arrangeTag(MODERN_END, name));
     }
+    return closers;
 }
+
+void arrangeAppend(ArrangeState& state, std::vector<ModernToken>& tokens) {
+    for (ModernToken& token : tokens) state.out.push_back(std::move(token));
+}
+
+void arrangeTake(ArrangeState& state, uint32_t at) { state.out.push_back(std::move(state.page.tokens[at])); }
 
 // The named places of the shown start tags in [begin, end).
 void arrangeNamedPlaces(ArrangeState& state, uint32_t begin, uint32_t end) {
@@ -74,14 +85,11 @@ void arrangeNamedPlaces(ArrangeState& state, uint32_t begin, uint32_t end) {
     }
 }
 
-void arrangeCopy(ArrangeState& state, uint32_t begin, uint32_t end) {
-    for (uint32_t i = begin; i < end; ++i) state.out.push_back(state.page.tokens[i]);
-}
-
 // A whole element, then the end tags it left open.
 void arrangeElement(ArrangeState& state, uint32_t node) {
-    arrangeCopy(state, state.page.nodes[node].begin, state.page.nodes[node].end);
-    arrangeClose(state, node);
+    std::vector<ModernToken> closers = arrangeClosers(state, node);
+    for (uint32_t i = state.page.nodes[node].begin; i < state.page.nodes[node].end; ++i) arrangeTake(state, i);
+    arrangeAppend(state, closers);
 }
 
 // The first shown h1 of the page that stands before the element and outside it.
@@ -123,7 +131,7 @@ void arrangeContentFirst(ArrangeState& state, uint32_t main) {
     if (rest) state.out.push_back(arrangeTag(MODERN_START, "hr"));
     for (uint32_t i = 0; i < total; ++i) {
         if ((i >= headBegin && i < headEnd) || (i >= content.begin && i < content.end)) continue;
-        state.out.push_back(page.tokens[i]);
+        arrangeTake(state, i);
     }
 }
 
@@ -155,6 +163,7 @@ void arrangeArticle(ArrangeState& state, uint32_t piece, uint32_t heading) {
     uint32_t headBegin = heading != 0 ? page.nodes[heading].begin : 0;
     uint32_t headEnd = heading != 0 ? page.nodes[heading].end : 0;
     uint32_t half = article.text / 2;
+    std::vector<ModernToken> closers = arrangeClosers(state, piece);
     for (uint32_t i = article.begin; i < article.end;) {
         if (i == headBegin && heading != 0) {
             i = headEnd;
@@ -169,10 +178,10 @@ void arrangeArticle(ArrangeState& state, uint32_t piece, uint32_t heading) {
             i = page.nodes[node].end;
             continue;
         }
-        state.out.push_back(token);
+        arrangeTake(state, i);
         ++i;
     }
-    arrangeClose(state, piece);
+    arrangeAppend(state, closers);
 }
 
 // The page's <title> as a large heading.
@@ -207,9 +216,25 @@ void arrangeReader(ArrangeState& state, const std::vector<uint32_t>& pieces) {
 }
 
 // Whether the text may hold a marked main content: "main" or "article" in
-// any case (a tag name or role value). Pages without either are laid out as
-// they are without being read twice.
-bool arrangeMayMark(const char* text, size_t length) {
+// any case (a tag name or role value), and then a start tag that could mark
+// it. Pages without one are laid out as they are without being read into a
+// tree.
+bool arrangeHasMarkTag(const char* text, size_t length, bool utf8) {
+    ModernInit(text, length, utf8);
+    ModernToken token;
+    while (ModernNextToken(token)) {
+        if (token.kind != MODERN_START) continue;
+        if (token.name == "main" || token.name == "article") return true;
+        const std::string* role = ArticleTreeAttribute(token, "role");
+        if (role == nullptr || role->size() != 4) continue;
+        std::string lower = *role;
+        for (char& c : lower) c = static_cast<char>(c | 0x20);
+        if (lower == "main") return true;
+    }
+    return false;
+}
+
+bool arrangeMayMark(const char* text, size_t length, bool utf8) {
     static const char* const kWords[] = {"main", "article"};
     for (size_t i = 0; i + 4 <= length; ++i) {
         char c = text[i];
@@ -217,7 +242,7 @@ bool arrangeMayMark(const char* text, size_t length) {
         for (const char* word : kWords) {
             size_t k = 0;
             while (word[k] != '\0' && i + k < length && (text[i + k] | 0x20) == word[k]) ++k;
-            if (word[k] == '\0') return true;
+            if (word[k] == '\0') return arrangeHasMarkTag(text, length, utf8);
         }
     }
     return false;
@@ -228,11 +253,12 @@ bool arrangeMayMark(const char* text, size_t length) {
 ArticleOutcome ArticleArrange(const char* text, size_t length, bool utf8, ArticleMode mode,
                               std::vector<ModernToken>& tokens) {
     tokens.clear();
-    if (mode == ARTICLE_CONTENT_FIRST && !arrangeMayMark(text, length)) return ARTICLE_AS_IS;
+    if (mode == ARTICLE_CONTENT_FIRST && !arrangeMayMark(text, length, utf8)) return ARTICLE_AS_IS;
     ArticlePage page;
-    ArticleTreeBuild(text, length, utf8, page);
+    ArticleTreeBuild(text, length, utf8, mode == ARTICLE_READER, page);
     uint32_t marked = ArticleScoreMarked(page);
     ArrangeState state{page, tokens, text, length, utf8};
+    tokens.reserve(page.tokens.size() + 16);
     if (mode == ARTICLE_READER) {
         std::vector<uint32_t> pieces = ArticleScoreSelect(page, marked);
         if (!pieces.empty()) {

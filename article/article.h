@@ -81,8 +81,10 @@ struct ArticlePage {
     std::string title;                 // the page's <title>
 };
 
-// Reads the page's tokens and builds the tree (tree.cpp).
-void ArticleTreeBuild(const char* text, size_t length, bool utf8, ArticlePage& page);
+// Reads the page's tokens and builds the tree (tree.cpp). Without scoring,
+// only the ranges, kinds and role="main" are found (content first needs no
+// more); with it, the names' signals and the counts of text as well.
+void ArticleTreeBuild(const char* text, size_t length, bool utf8, bool scoring, ArticlePage& page);
 // The value of a start tag's attribute, or nullptr.
 const std::string* ArticleTreeAttribute(const ModernToken& token, const char* name);
 

@@ -172,17 +172,20 @@ bool treeHasWord(const std::string& names, const char* const* words, size_t coun
 
 #define TREE_COUNT(table) (sizeof table / sizeof table[0])
 
-ArticleSignal treeSignal(const ModernToken& token, bool& roleMain) {
-    std::string names;
-    if (const std::string* cls = ArticleTreeAttribute(token, "class")) names += treeLower(*cls) + " ";
-    if (const std::string* id = ArticleTreeAttribute(token, "id")) names += treeLower(*id);
+// What the element's names say; with scoring off, only whether it has
+// role="main".
+ArticleSignal treeSignal(const ModernToken& token, bool scoring, bool& roleMain) {
     roleMain = false;
     if (const std::string* role = ArticleTreeAttribute(token, "role")) {
         std::string lower = treeLower(*role);
         roleMain = lower == "main";
         if (lower == "main" || lower == "article") return SIGNAL_CONTENT;
-        if (treeHasWord(lower, kFurnitureRoles, TREE_COUNT(kFurnitureRoles))) return SIGNAL_FURNITURE;
+        if (scoring && treeHasWord(lower, kFurnitureRoles, TREE_COUNT(kFurnitureRoles))) return SIGNAL_FURNITURE;
     }
+    if (!scoring) return SIGNAL_NONE;
+    std::string names;
+    if (const std::string* cls = ArticleTreeAttribute(token, "class")) names += treeLower(*cls) + " ";
+    if (const std::string* id = ArticleTreeAttribute(token, "id")) names += treeLower(*id);
     if (names.empty()) return SIGNAL_NONE;
     if (treeHasPart(names, kFurnitureParts, TREE_COUNT(kFurnitureParts)) ||
         treeHasWord(names, kFurnitureWords, TREE_COUNT(kFurnitureWords)))
@@ -219,8 +222,10 @@ const size_t kTreeKinds = AK_HEAD + 1;
 // deep the page nests.
 struct TreeBuilder {
     ArticlePage& page;
+    bool scoring;                // names and text are weighed (reader mode)
     std::vector<uint32_t> open;  // open elements, outermost first (node 0 at the bottom)
     std::unordered_map<std::string, std::vector<size_t>> byName;
+    std::vector<std::vector<size_t>*> openNames;  // per open element, its list in byName
     std::vector<size_t> byKind[kTreeKinds];
     int links = 0;               // open links
     uint32_t hiddenNode = 0;     // the element whose content is hidden (0: none)
@@ -235,7 +240,8 @@ struct TreeBuilder {
             ArticleNode& node = page.nodes[open.back()];
             node.end = end;
             if (node.kind == AK_A) --links;
-            byName[nameOf(open.back())].pop_back();
+            openNames.back()->pop_back();
+            openNames.pop_back();
             byKind[node.kind].pop_back();
             open.pop_back();
         }
@@ -279,12 +285,14 @@ struct TreeBuilder {
         node.kind = element.kind;
         node.hidden = hidden;
         bool roleMain = false;
-        node.signal = treeSignal(page.tokens[at], roleMain);
+        node.signal = treeSignal(page.tokens[at], scoring, roleMain);
         node.roleMain = roleMain;
         if (element.flags & TF_BLOCK) page.nodes[node.parent].blockInside = true;
         page.nodes.push_back(node);
         uint32_t index = static_cast<uint32_t>(page.nodes.size() - 1);
-        byName[page.tokens[at].name].push_back(open.size());
+        std::vector<size_t>& named = byName[page.tokens[at].name];
+        named.push_back(open.size());
+        openNames.push_back(&named);
         byKind[element.kind].push_back(open.size());
         open.push_back(index);
         if (element.kind == AK_A) ++links;
@@ -356,7 +364,7 @@ struct TreeBuilder {
         switch (token.kind) {
             case MODERN_TEXT:
                 page.owner[at] = open.back();
-                treeCountText(token.text, page.nodes[open.back()], links > 0);
+                if (scoring) treeCountText(token.text, page.nodes[open.back()], links > 0);
                 break;
             case MODERN_START: Start(at); break;
             case MODERN_END: End(at); break;
@@ -378,15 +386,19 @@ bool ArticleTreeWithin(const ArticlePage& page, uint32_t node, uint32_t ancestor
     return n.begin >= a.begin && n.begin < a.end && (node == ancestor || n.end <= a.end);
 }
 
-void ArticleTreeBuild(const char* text, size_t length, bool utf8, ArticlePage& page) {
+void ArticleTreeBuild(const char* text, size_t length, bool utf8, bool scoring, ArticlePage& page) {
     page.tokens.clear();
     page.nodes.clear();
+    page.tokens.reserve(length / 16);
+    // each token is read straight into its place
     ModernInit(text, length, utf8);
-    ModernToken token;
-    while (ModernNextToken(token)) {
+    for (;;) {
+        page.tokens.emplace_back();
+        ModernToken& token = page.tokens.back();
+        if (!ModernNextToken(token)) break;
         token.attributes.resize(token.attributeCount);
-        page.tokens.push_back(token);
     }
+    page.tokens.pop_back();
     page.owner.assign(page.tokens.size(), 0);
     page.shown.assign(page.tokens.size(), true);
 
@@ -394,7 +406,7 @@ void ArticleTreeBuild(const char* text, size_t length, bool utf8, ArticlePage& p
     root.kind = AK_ROOT;
     root.end = static_cast<uint32_t>(page.tokens.size());
     page.nodes.push_back(root);
-    TreeBuilder builder{page, {0}, {}, {}, 0, 0, 0};
+    TreeBuilder builder{page, scoring, {0}, {}, {nullptr}, {}, 0, 0, 0};
     for (uint32_t at = 0; at < page.tokens.size(); ++at) builder.Token(at);
     if (builder.hiddenNest > 0) page.nodes[builder.hiddenNode].hiddenOpen = static_cast<uint32_t>(builder.hiddenNest);
     builder.Close(1, static_cast<uint32_t>(page.tokens.size()));

@@ -252,6 +252,7 @@ struct Replay {
     const std::vector<ModernToken>* tokens;
     size_t next;
     size_t end;
+    std::vector<ModernToken>* once;  // the same tokens, each read once: taken, not copied
 };
 std::vector<Replay> mReplays;
 int mCellDepth;   // cells being laid out, one inside the other
@@ -1110,7 +1111,8 @@ bool modernPull() {
     if (!mReplays.empty()) {
         Replay& replay = mReplays.back();
         if (replay.next >= replay.end) return false;
-        mToken = (*replay.tokens)[replay.next++];
+        if (replay.once != nullptr && mReplays.size() == 1) mToken = std::move((*replay.once)[replay.next++]);
+        else mToken = (*replay.tokens)[replay.next++];
         return true;
     }
     return ModernNextToken(mToken);
@@ -1136,7 +1138,7 @@ void modernDispatch() {
 
 // Renders tokens[begin, end) again, in the flow as it stands.
 void modernReplay(const std::vector<ModernToken>& tokens, size_t begin, size_t end) {
-    mReplays.push_back(Replay{&tokens, begin, end});
+    mReplays.push_back(Replay{&tokens, begin, end, nullptr});
     while (modernPull()) modernDispatch();
     mReplays.pop_back();
     mHiddenNest = 0;  // an element hidden inside a cell ends with the cell
@@ -1610,7 +1612,7 @@ size_t ModernRenderBody(size_t position, const char* text, size_t length) {
     std::vector<ModernToken> arranged;
     ArticleMode mode = renderSettings.reader ? ARTICLE_READER : ARTICLE_CONTENT_FIRST;
     if (ArticleArrange(text, length, HTMLParserIsUTF8(), mode, arranged) != ARTICLE_AS_IS)
-        mReplays.push_back(Replay{&arranged, 0, arranged.size()});
+        mReplays.push_back(Replay{&arranged, 0, arranged.size(), &arranged});
     else
         ModernInit(text, length, HTMLParserIsUTF8());
     while (modernPull()) modernDispatch();

@@ -52,7 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::vector<char> text(data, data + size);
     for (bool utf8 : {true, false}) {
         ArticlePage page;
-        ArticleTreeBuild(text.data(), size, utf8, page);
+        ArticleTreeBuild(text.data(), size, utf8, true, page);
         CheckTree(page);
         size_t pageText = TextBytes(page.tokens);
 
