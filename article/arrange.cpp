@@ -162,7 +162,6 @@ void arrangeArticle(ArrangeState& state, uint32_t piece, uint32_t heading) {
     const ArticleNode& article = page.nodes[piece];
     uint32_t headBegin = heading != 0 ? page.nodes[heading].begin : 0;
     uint32_t headEnd = heading != 0 ? page.nodes[heading].end : 0;
-    uint32_t half = article.text / 2;
     std::vector<ModernToken> closers = arrangeClosers(state, piece);
     for (uint32_t i = article.begin; i < article.end;) {
         if (i == headBegin && heading != 0) {
@@ -172,7 +171,7 @@ void arrangeArticle(ArrangeState& state, uint32_t piece, uint32_t heading) {
         const ModernToken& token = page.tokens[i];
         uint32_t node = page.owner[i];
         bool starts = token.kind == MODERN_START && node != piece && page.nodes[node].begin == i;
-        if (starts && page.nodes[node].text <= half && ArticleScoreIsFurniture(page, node) &&
+        if (starts && ArticleScoreIsFurniture(page, node, article.text) &&
             !(heading != 0 && ArticleTreeWithin(page, heading, node))) {
             arrangeNamedPlaces(state, i, page.nodes[node].end);
             i = page.nodes[node].end;

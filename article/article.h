@@ -60,7 +60,8 @@ struct ArticleNode {
     uint32_t begin = 0;
     uint32_t end = 0;
     ArticleKind kind = AK_OTHER;
-    ArticleSignal signal = SIGNAL_NONE;
+    ArticleSignal signal = SIGNAL_NONE;  // by its role, class and id
+    ArticleSignal styled = SIGNAL_NONE;  // by its role and class alone
     bool hidden = false;       // its content is not shown
     bool roleMain = false;     // role="main"
     bool ownEnd = false;       // closed by its own end tag
@@ -94,7 +95,8 @@ uint32_t ArticleScoreMarked(const ArticlePage& page);
 // Reader mode's choice: the nodes that make up the article (the winner and
 // the siblings that join it), in page order; empty when the page has none.
 std::vector<uint32_t> ArticleScoreSelect(ArticlePage& page, uint32_t marked);
-// Whether an element inside the article is furniture to leave out.
-bool ArticleScoreIsFurniture(const ArticlePage& page, uint32_t node);
+// Whether an element inside the article (whose text it is given) is
+// furniture to leave out.
+bool ArticleScoreIsFurniture(const ArticlePage& page, uint32_t node, uint32_t articleText);
 // Whether a node lies inside another (or is it).
 bool ArticleTreeWithin(const ArticlePage& page, uint32_t node, uint32_t ancestor);

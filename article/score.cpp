@@ -186,22 +186,26 @@ std::vector<uint32_t> ArticleScoreSelect(ArticlePage& page, uint32_t marked) {
     return pieces;
 }
 
-bool ArticleScoreIsFurniture(const ArticlePage& page, uint32_t index) {
+bool ArticleScoreIsFurniture(const ArticlePage& page, uint32_t index, uint32_t articleText) {
     const ArticleNode& node = page.nodes[index];
-    if (node.hidden) return false;
+    // an element of most of the article is no furniture, whatever its name
+    if (node.hidden || node.text > articleText / 2) return false;
     switch (node.kind) {
         case AK_H1: case AK_HEADING: case AK_A: return false;
         case AK_FORM: case AK_NAV: case AK_FOOTER: return true;
-        case AK_ASIDE: return node.signal == SIGNAL_FURNITURE || scoreLinkShare(node) > 0.3;
-        case AK_HEADER: return node.signal != SIGNAL_CONTENT;
+        case AK_ASIDE: return node.styled == SIGNAL_FURNITURE || scoreLinkShare(node) > 0.3;
+        case AK_HEADER: return node.styled != SIGNAL_CONTENT;
         default: break;
     }
-    if (node.signal == SIGNAL_FURNITURE) return true;
-    // a block of mostly links with little text (a paragraph or an item of
-    // a list is text, whatever it links to)
+    if (node.styled == SIGNAL_FURNITURE) return true;
+    // a block of mostly links with little text, and little of the article,
+    // standing among text (a paragraph or an item of a list is text,
+    // whatever it links to; a chapter's list of its sections is most of it,
+    // and the lists within that list are part of it)
     switch (node.kind) {
         case AK_P: case AK_PRE: case AK_CELL: case AK_LI: case AK_DD: case AK_OTHER: return false;
         default: break;
     }
-    return scoreLinkShare(node) > 0.5 && scorePlainText(node) < 200;
+    return scoreLinkShare(node) > 0.5 && scorePlainText(node) < 200 && node.text <= articleText / 4 &&
+           scoreLinkShare(page.nodes[node.parent]) <= 0.5;
 }

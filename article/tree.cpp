@@ -172,20 +172,7 @@ bool treeHasWord(const std::string& names, const char* const* words, size_t coun
 
 #define TREE_COUNT(table) (sizeof table / sizeof table[0])
 
-// What the element's names say; with scoring off, only whether it has
-// role="main".
-ArticleSignal treeSignal(const ModernToken& token, bool scoring, bool& roleMain) {
-    roleMain = false;
-    if (const std::string* role = ArticleTreeAttribute(token, "role")) {
-        std::string lower = treeLower(*role);
-        roleMain = lower == "main";
-        if (lower == "main" || lower == "article") return SIGNAL_CONTENT;
-        if (scoring && treeHasWord(lower, kFurnitureRoles, TREE_COUNT(kFurnitureRoles))) return SIGNAL_FURNITURE;
-    }
-    if (!scoring) return SIGNAL_NONE;
-    std::string names;
-    if (const std::string* cls = ArticleTreeAttribute(token, "class")) names += treeLower(*cls) + " ";
-    if (const std::string* id = ArticleTreeAttribute(token, "id")) names += treeLower(*id);
+ArticleSignal treeNamesSignal(const std::string& names) {
     if (names.empty()) return SIGNAL_NONE;
     if (treeHasPart(names, kFurnitureParts, TREE_COUNT(kFurnitureParts)) ||
         treeHasWord(names, kFurnitureWords, TREE_COUNT(kFurnitureWords)))
@@ -193,6 +180,28 @@ ArticleSignal treeSignal(const ModernToken& token, bool scoring, bool& roleMain)
     if (treeHasPart(names, kContentParts, TREE_COUNT(kContentParts))) return SIGNAL_CONTENT;
     if (treeHasPart(names, kWeakFurnitureParts, TREE_COUNT(kWeakFurnitureParts))) return SIGNAL_FURNITURE;
     return SIGNAL_NONE;
+}
+
+// What the element's role, class and id say (signal), and its role and class
+// alone (styled): an id is often made from a heading's words (a section
+// "cookie-objects" of a manual), a class names what the site's design makes
+// of the element. With scoring off, only whether it has role="main".
+void treeSignal(const ModernToken& token, bool scoring, ArticleNode& node) {
+    if (const std::string* role = ArticleTreeAttribute(token, "role")) {
+        std::string lower = treeLower(*role);
+        node.roleMain = lower == "main";
+        if (lower == "main" || lower == "article") node.signal = node.styled = SIGNAL_CONTENT;
+        else if (scoring && treeHasWord(lower, kFurnitureRoles, TREE_COUNT(kFurnitureRoles)))
+            node.signal = node.styled = SIGNAL_FURNITURE;
+        if (node.signal != SIGNAL_NONE) return;
+    }
+    if (!scoring) return;
+    const std::string* cls = ArticleTreeAttribute(token, "class");
+    const std::string* id = ArticleTreeAttribute(token, "id");
+    std::string names = cls != nullptr ? treeLower(*cls) : std::string();
+    node.styled = treeNamesSignal(names);
+    if (id != nullptr) names += " " + treeLower(*id);
+    node.signal = treeNamesSignal(names);
 }
 
 // ---- Counting text ----
@@ -284,9 +293,7 @@ struct TreeBuilder {
         node.end = static_cast<uint32_t>(page.tokens.size());
         node.kind = element.kind;
         node.hidden = hidden;
-        bool roleMain = false;
-        node.signal = treeSignal(page.tokens[at], scoring, roleMain);
-        node.roleMain = roleMain;
+        treeSignal(page.tokens[at], scoring, node);
         if (element.flags & TF_BLOCK) page.nodes[node.parent].blockInside = true;
         page.nodes.push_back(node);
         uint32_t index = static_cast<uint32_t>(page.nodes.size() - 1);

@@ -16,10 +16,11 @@ with the words of the page's article, as SITE defines the article:
     postgresql  the body without div.navheader and div.navfooter
 
 and prints, over all pages: the share of the article's words that reach the
-record, the words before the article begins (its first three words in a row),
+record, the words before the article begins (its first six words in a row),
 the share of the record's words that are not the article's, and the screen
 (160 pixels) on which the article begins. Words are compared as
-scripts/wordcount.py compares them (their ASCII letters, digits and marks).
+scripts/wordcount.py compares them (their ASCII letters, digits and marks),
+and the pieces of a word cut at the screen's edge count as that word.
 """
 import collections
 import glob
@@ -202,10 +203,25 @@ def measure(exe, site, path, reader):
                 record.append(s)
                 tops.append(y)
         y += height
-    have, want = collections.Counter(record), collections.Counter(article)
+    want = collections.Counter(article)
+    # a word wider than the screen is cut where its edge falls: its pieces
+    # are one word
+    prefixes = {w[:k] for w in want for k in range(1, len(w) + 1)}
+    joined, joined_tops, i = [], [], 0
+    while i < len(record):
+        word, top = record[i], tops[i]
+        while word not in want and i + 1 < len(record) and (word + record[i + 1]) in prefixes:
+            i += 1
+            word += record[i]
+        joined.append(word)
+        joined_tops.append(top)
+        i += 1
+    record, tops = joined, joined_tops
+    have = collections.Counter(record)
     kept = sum(min(n, have[w]) for w, n in want.items())
     outside = sum(max(0, n - want[w]) for w, n in have.items())
-    start = next((i for i in range(len(record)) if record[i:i + 3] == article[:3]), None)
+    lead = article[:6]
+    start = next((i for i in range(len(record)) if record[i:i + len(lead)] == lead), None)
     if start is None:
         start = next((i for i, w in enumerate(record) if w == article[0]), len(record))
     screen = tops[start] // 160 + 1 if start < len(tops) else None
