@@ -30,6 +30,9 @@ const double kScoreSignal = 25;
 const double kScoreSiblingShare = 0.2;
 const double kScoreSiblingFloor = 10;
 const uint32_t kScoreSiblingParagraph = 80;
+// The article found by scoring holds at least this share of the text the
+// page gives to read, outside links and furniture.
+const double kScoreReadingShare = 0.4;
 // A marked main content whose one <article> holds this share of its text
 // outside links is read as that article.
 const double kScoreInnerArticleShare = 0.4;
@@ -108,16 +111,40 @@ uint32_t scoreInnerArticle(const ArticlePage& page, uint32_t marked) {
     return share >= kScoreInnerArticleShare ? found : marked;
 }
 
-bool scoreSiblingJoins(const ArticleNode& sibling, double best) {
+bool scoreSiblingJoins(const ArticlePage& page, uint32_t index, uint32_t winner, double best) {
+    const ArticleNode& sibling = page.nodes[index];
     if (sibling.hidden || sibling.signal == SIGNAL_FURNITURE) return false;
     if (sibling.kind == AK_NAV || sibling.kind == AK_ASIDE || sibling.kind == AK_FOOTER || sibling.kind == AK_FORM)
         return false;
     if (sibling.score > 0 && scoreFinal(sibling) >= std::max(kScoreSiblingFloor, best * kScoreSiblingShare))
         return true;
+    // one of a run of elements like the winner (the sections of a page)
+    const std::string& name = page.tokens[sibling.begin].name;
+    if (sibling.kind != AK_OTHER && name == page.tokens[page.nodes[winner].begin].name)
+        return scoreLinkShare(sibling) <= kScoreLinkListShare;
     if (sibling.kind != AK_P) return false;
     double links = scoreLinkShare(sibling);
     if (sibling.text >= kScoreSiblingParagraph) return links < 0.25;
     return links == 0 && sibling.marks > 0;
+}
+
+// The text of the page outside links and outside its furniture (menus,
+// sidebars, comments, footers): what a reader reads of it.
+uint32_t scoreReadingText(const ArticlePage& page) {
+    uint32_t furniture = 0;
+    for (uint32_t i = 1; i < page.nodes.size();) {
+        const ArticleNode& node = page.nodes[i];
+        bool named = node.styled == SIGNAL_FURNITURE || node.kind == AK_NAV || node.kind == AK_ASIDE ||
+                     node.kind == AK_FOOTER || node.kind == AK_FORM;
+        if (!named) {
+            ++i;
+            continue;
+        }
+        furniture += scorePlainText(node);
+        while (i < page.nodes.size() && page.nodes[i].begin < node.end) ++i;
+    }
+    uint32_t all = scorePlainText(page.nodes[0]);
+    return all - std::min(all, furniture);
 }
 
 }  // namespace
@@ -166,22 +193,35 @@ std::vector<uint32_t> ArticleScoreSelect(ArticlePage& page, uint32_t marked) {
     }
     if (winner == 0) return pieces;
 
-    // The winner and the siblings that join it, in page order.
+    // The winner and the siblings that join it, in page order; a heading
+    // joins with the sibling after it.
     uint32_t parent = page.nodes[winner].parent;
     uint32_t plain = 0;
+    std::vector<uint32_t> headings;
     for (uint32_t i = parent + 1; i < page.nodes.size() && page.nodes[i].begin < page.nodes[parent].end; ++i) {
-        if (page.nodes[i].parent != parent) continue;
-        if (i == winner || (!hidden[i] && scoreSiblingJoins(page.nodes[i], best))) {
+        if (page.nodes[i].parent != parent || hidden[i]) continue;
+        ArticleKind kind = page.nodes[i].kind;
+        if ((kind == AK_H1 || kind == AK_HEADING) && page.nodes[i].signal != SIGNAL_FURNITURE) {
+            headings.push_back(i);
+            continue;
+        }
+        bool joins = i == winner || scoreSiblingJoins(page, i, winner, best);
+        if (joins) {
+            pieces.insert(pieces.end(), headings.begin(), headings.end());
             pieces.push_back(i);
             plain += scorePlainText(page.nodes[i]);
         }
+        headings.clear();
     }
     uint32_t links = 0, text = 0;
     for (uint32_t piece : pieces) {
         links += page.nodes[piece].linkText;
         text += page.nodes[piece].text;
     }
-    if (plain < kScoreMinimumArticle || (text > 0 && static_cast<double>(links) / text > kScoreLinkListShare))
+    // too little text, mostly links, or a small part of what the page gives
+    // to read (a contents page whose lists carry descriptions)
+    if (plain < kScoreMinimumArticle || (text > 0 && static_cast<double>(links) / text > kScoreLinkListShare) ||
+        plain < scoreReadingText(page) * kScoreReadingShare)
         pieces.clear();
     return pieces;
 }

@@ -11,8 +11,8 @@ with the words of the page's article, as SITE defines the article:
                 (pages without markers have no article and are left out)
     python      the element with role="main"
     node        the element with id="apicontent"
-    sqlite      the body without its menus (the first div.nosearch) and
-                without the table of contents (div.fancy_toc)
+    sqlite      the body without its logo, tagline and menus, and without
+                the table of contents (div.fancy_toc)
     postgresql  the body without div.navheader and div.navfooter
 
 and prints, over all pages: the share of the article's words that reach the
@@ -63,7 +63,8 @@ class Article(html.parser.HTMLParser):
         taking, rejected = self.state()
         if tag in HIDDEN and tag not in VOID:
             self.hidden += 1
-        if tag == "img" and taking and not rejected and not self.hidden and attrs.get("alt"):
+        if tag == "img" and taking and not rejected and not self.hidden and attrs.get("alt") and \
+                not self.outside(tag, attrs):
             self.texts.append(" [" + attrs["alt"] + "] ")
         if tag not in INLINE:
             self.texts.append(" ")
@@ -97,7 +98,8 @@ def has_class(attrs, name):
 SITES = {
     "python": (lambda t, a: a.get("role") == "main", lambda t, a: False),
     "node": (lambda t, a: a.get("id") == "apicontent", lambda t, a: False),
-    "sqlite": (lambda t, a: t == "body", lambda t, a: has_class(a, "fancy_toc")),
+    "sqlite": (lambda t, a: t == "body",
+               lambda t, a: any(has_class(a, c) for c in ("tagline", "menu", "searchmenu", "logo", "fancy_toc"))),
     "postgresql": (lambda t, a: t == "body",
                    lambda t, a: has_class(a, "navheader") or has_class(a, "navfooter")),
 }
@@ -116,11 +118,6 @@ def article_words(site, path):
         parser.feed(" ".join(pieces))
     else:
         inside, outside = SITES[site]
-        if site == "sqlite":
-            # the menus: the first div.nosearch of the body
-            text = re.sub(r"<div class=nosearch>.*?<div class=fancy>", "<div class=fancy>", text, 1, re.S) \
-                if "<div class=fancy>" in text else re.sub(r"<div class=nosearch>.*?</div>\s*</div>\s*</div>",
-                                                           "", text, 1, re.S)
         parser = Article(inside, outside)
         parser.feed(text)
     parser.close()
