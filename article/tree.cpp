@@ -342,10 +342,11 @@ struct TreeBuilder {
     }
 
     // Inside hidden content: only the hidden element's own tags count, and
-    // the end of a table that holds it (the renderer gathers a table whole).
+    // the end tag of a table that holds it (the renderer gathers a table
+    // whole, up to its end tag, whatever is hidden in it).
     bool Hidden(uint32_t at) {
         const ModernToken& token = page.tokens[at];
-        if (token.kind != MODERN_TEXT && token.name == "table" && Find(AK_TABLE, {}) > 0) {
+        if (token.kind == MODERN_END && token.name == "table" && Find(AK_TABLE, {}) > 0) {
             page.nodes[hiddenNode].hiddenOpen = static_cast<uint32_t>(hiddenNest);
             Close(open.size() - 1, at);
             hiddenNode = 0;

@@ -62,7 +62,8 @@ extra_flags() {
 # Inputs per target in the bounded mode; each finishes well inside a minute.
 ci_runs() {
   case "$1" in
-    render|tokenizer|modern|article|preview) echo 20000 ;;
+    render|tokenizer|modern|preview) echo 20000 ;;
+    article) echo 4000 ;;  # each input is read into a tree and arranged four times
     modern_render) echo 10000 ;;  # tables are laid out more than once per input
     roundtrip) echo 2000 ;;
     pdbopen) echo 20000 ;;  # a file is written per input

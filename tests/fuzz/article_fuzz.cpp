@@ -37,7 +37,7 @@ void CheckTree(const ArticlePage& page) {
         const ArticleNode& parent = page.nodes[node.parent];
         Check(node.parent < i && node.begin < node.end && node.end <= count);
         Check(node.begin >= parent.begin && node.end <= parent.end);
-        Check(page.nodes[i - 1].begin < node.begin);
+        Check(i == 1 || page.nodes[i - 1].begin < node.begin);
         Check(node.linkText <= node.text);
     }
     for (size_t at = 0; at < count; ++at) {
