@@ -193,15 +193,19 @@ std::vector<uint32_t> ArticleScoreSelect(ArticlePage& page, uint32_t marked) {
     }
     if (winner == 0) return pieces;
 
-    // The winner and the siblings that join it, in page order; a heading
-    // joins with the sibling after it.
+    // The winner and the siblings that join it, in page order; a heading,
+    // and what stands between it and a sibling that joins (a note, a table
+    // of versions), join with that sibling unless it is furniture.
     uint32_t parent = page.nodes[winner].parent;
     uint32_t plain = 0;
     std::vector<uint32_t> headings;
     for (uint32_t i = parent + 1; i < page.nodes.size() && page.nodes[i].begin < page.nodes[parent].end; ++i) {
         if (page.nodes[i].parent != parent || hidden[i]) continue;
-        ArticleKind kind = page.nodes[i].kind;
-        if ((kind == AK_H1 || kind == AK_HEADING) && page.nodes[i].signal != SIGNAL_FURNITURE) {
+        const ArticleNode& sibling = page.nodes[i];
+        bool heading = sibling.kind == AK_H1 || sibling.kind == AK_HEADING;
+        bool note = scoreLinkShare(sibling) <= kScoreLinkListShare && sibling.kind != AK_NAV &&
+                    sibling.kind != AK_ASIDE && sibling.kind != AK_FORM && sibling.kind != AK_FOOTER;
+        if ((heading || (note && !headings.empty())) && sibling.signal != SIGNAL_FURNITURE && i != winner) {
             headings.push_back(i);
             continue;
         }
