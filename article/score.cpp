@@ -147,6 +147,40 @@ uint32_t scoreReadingText(const ArticlePage& page) {
     return all - std::min(all, furniture);
 }
 
+// Whether most of an element's text stands in data tables: the table
+// itself, a part of it, or an element around one table that holds most of it.
+bool scoreMostlyTable(const ArticlePage& page, uint32_t index) {
+    const ArticleNode& node = page.nodes[index];
+    const std::string& name = page.tokens[node.begin].name;
+    if (node.kind == AK_TABLE || name == "tr" || name == "tbody" || name == "thead" || name == "tfoot") return true;
+    uint32_t inTables = 0;
+    for (uint32_t i = index + 1; i < page.nodes.size() && page.nodes[i].begin < node.end;) {
+        if (page.nodes[i].kind != AK_TABLE) {
+            ++i;
+            continue;
+        }
+        inTables += page.nodes[i].text;
+        uint32_t end = page.nodes[i].end;
+        while (i < page.nodes.size() && page.nodes[i].begin < end) ++i;
+    }
+    return inTables * 2 >= node.text;
+}
+
+// A table wins by the number of its cells, not by running text: when it
+// does, the article is the element around it that adds text of its own (the
+// paragraphs that explain the table).
+uint32_t scoreAroundTable(const ArticlePage& page, uint32_t winner) {
+    if (!scoreMostlyTable(page, winner)) return winner;
+    uint32_t around = page.nodes[winner].parent;
+    while (around != 0 && page.nodes[around].kind != AK_BODY &&
+           scorePlainText(page.nodes[around]) <= scorePlainText(page.nodes[winner]))
+        around = page.nodes[around].parent;
+    if (around == 0 || page.nodes[around].kind == AK_BODY) return winner;
+    const ArticleNode& node = page.nodes[around];
+    if (node.styled == SIGNAL_FURNITURE || scoreLinkShare(node) > kScoreLinkListShare) return winner;
+    return around;
+}
+
 }  // namespace
 
 uint32_t ArticleScoreMarked(const ArticlePage& page) {
@@ -192,6 +226,7 @@ std::vector<uint32_t> ArticleScoreSelect(ArticlePage& page, uint32_t marked) {
         }
     }
     if (winner == 0) return pieces;
+    winner = scoreAroundTable(page, winner);
 
     // The winner and the siblings that join it, in page order; a heading,
     // and what stands between it and a sibling that joins (a note, a table
