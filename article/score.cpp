@@ -181,6 +181,72 @@ uint32_t scoreAroundTable(const ArticlePage& page, uint32_t winner) {
     return around;
 }
 
+// Running text adds up in its container and, by half, in the one around it.
+void scoreGather(ArticlePage& page) {
+    for (uint32_t i = 1; i < page.nodes.size(); ++i) {
+        const ArticleNode& node = page.nodes[i];
+        if (!scoreIsHolder(node) || node.parent == 0) continue;
+        double score = scoreBlock(node);
+        page.nodes[node.parent].score += score;
+        uint32_t grand = page.nodes[node.parent].parent;
+        if (grand != 0) page.nodes[grand].score += score / 2;
+    }
+}
+
+// The container that scores best, and its score; 0 when none scored.
+uint32_t scoreWinner(const ArticlePage& page, double& best) {
+    uint32_t winner = 0;
+    best = 0;
+    for (uint32_t i = 1; i < page.nodes.size(); ++i) {
+        if (page.nodes[i].hidden || page.nodes[i].score <= 0) continue;
+        double score = scoreFinal(page.nodes[i]);
+        if (score > best) {
+            best = score;
+            winner = i;
+        }
+    }
+    return winner;
+}
+
+// The winner and the siblings that join it, in page order; a heading, and
+// what stands between it and a sibling that joins (a note, a table of
+// versions), join with that sibling unless it is furniture.
+std::vector<uint32_t> scoreSiblings(const ArticlePage& page, uint32_t winner, double best) {
+    std::vector<uint32_t> pieces, waiting;
+    uint32_t parent = page.nodes[winner].parent;
+    for (uint32_t i = parent + 1; i < page.nodes.size() && page.nodes[i].begin < page.nodes[parent].end; ++i) {
+        const ArticleNode& sibling = page.nodes[i];
+        if (sibling.parent != parent || sibling.hidden) continue;
+        bool heading = sibling.kind == AK_H1 || sibling.kind == AK_HEADING;
+        bool note = scoreLinkShare(sibling) <= kScoreLinkListShare && sibling.kind != AK_NAV &&
+                    sibling.kind != AK_ASIDE && sibling.kind != AK_FORM && sibling.kind != AK_FOOTER;
+        if ((heading || (note && !waiting.empty())) && sibling.signal != SIGNAL_FURNITURE && i != winner) {
+            waiting.push_back(i);
+            continue;
+        }
+        if (i == winner || scoreSiblingJoins(page, i, winner, best)) {
+            pieces.insert(pieces.end(), waiting.begin(), waiting.end());
+            pieces.push_back(i);
+        }
+        waiting.clear();
+    }
+    return pieces;
+}
+
+// Whether the pieces make an article: enough text, not mostly links, and
+// not a small part of what the page gives to read (a contents page whose
+// lists carry descriptions).
+bool scoreEnough(const ArticlePage& page, const std::vector<uint32_t>& pieces) {
+    uint32_t links = 0, text = 0;
+    for (uint32_t piece : pieces) {
+        links += page.nodes[piece].linkText;
+        text += page.nodes[piece].text;
+    }
+    uint32_t plain = text - std::min(text, links);
+    return plain >= kScoreMinimumArticle && static_cast<double>(links) <= text * kScoreLinkListShare &&
+           plain >= scoreReadingText(page) * kScoreReadingShare;
+}
+
 }  // namespace
 
 uint32_t ArticleScoreMarked(const ArticlePage& page) {
@@ -199,69 +265,12 @@ std::vector<uint32_t> ArticleScoreSelect(ArticlePage& page, uint32_t marked) {
         if (scoreHasArticleText(page.nodes[article])) pieces.push_back(article);
         return pieces;
     }
-
-    // Running text adds up in its container and, by half, in the one around it.
-    std::vector<uint32_t> hidden(page.nodes.size(), 0);
-    for (uint32_t i = 1; i < page.nodes.size(); ++i)
-        hidden[i] = page.nodes[i].hidden || hidden[page.nodes[i].parent];
-    for (uint32_t i = 1; i < page.nodes.size(); ++i) {
-        const ArticleNode& node = page.nodes[i];
-        if (hidden[i] || !scoreIsHolder(node)) continue;
-        double score = scoreBlock(node);
-        uint32_t parent = node.parent;
-        if (parent == 0) continue;
-        page.nodes[parent].score += score;
-        uint32_t grand = page.nodes[parent].parent;
-        if (grand != 0) page.nodes[grand].score += score / 2;
-    }
-
-    uint32_t winner = 0;
+    scoreGather(page);
     double best = 0;
-    for (uint32_t i = 1; i < page.nodes.size(); ++i) {
-        if (hidden[i] || page.nodes[i].score <= 0) continue;
-        double score = scoreFinal(page.nodes[i]);
-        if (score > best) {
-            best = score;
-            winner = i;
-        }
-    }
+    uint32_t winner = scoreWinner(page, best);
     if (winner == 0) return pieces;
-    winner = scoreAroundTable(page, winner);
-
-    // The winner and the siblings that join it, in page order; a heading,
-    // and what stands between it and a sibling that joins (a note, a table
-    // of versions), join with that sibling unless it is furniture.
-    uint32_t parent = page.nodes[winner].parent;
-    uint32_t plain = 0;
-    std::vector<uint32_t> headings;
-    for (uint32_t i = parent + 1; i < page.nodes.size() && page.nodes[i].begin < page.nodes[parent].end; ++i) {
-        if (page.nodes[i].parent != parent || hidden[i]) continue;
-        const ArticleNode& sibling = page.nodes[i];
-        bool heading = sibling.kind == AK_H1 || sibling.kind == AK_HEADING;
-        bool note = scoreLinkShare(sibling) <= kScoreLinkListShare && sibling.kind != AK_NAV &&
-                    sibling.kind != AK_ASIDE && sibling.kind != AK_FORM && sibling.kind != AK_FOOTER;
-        if ((heading || (note && !headings.empty())) && sibling.signal != SIGNAL_FURNITURE && i != winner) {
-            headings.push_back(i);
-            continue;
-        }
-        bool joins = i == winner || scoreSiblingJoins(page, i, winner, best);
-        if (joins) {
-            pieces.insert(pieces.end(), headings.begin(), headings.end());
-            pieces.push_back(i);
-            plain += scorePlainText(page.nodes[i]);
-        }
-        headings.clear();
-    }
-    uint32_t links = 0, text = 0;
-    for (uint32_t piece : pieces) {
-        links += page.nodes[piece].linkText;
-        text += page.nodes[piece].text;
-    }
-    // too little text, mostly links, or a small part of what the page gives
-    // to read (a contents page whose lists carry descriptions)
-    if (plain < kScoreMinimumArticle || (text > 0 && static_cast<double>(links) / text > kScoreLinkListShare) ||
-        plain < scoreReadingText(page) * kScoreReadingShare)
-        pieces.clear();
+    pieces = scoreSiblings(page, scoreAroundTable(page, winner), best);
+    if (!scoreEnough(page, pieces)) pieces.clear();
     return pieces;
 }
 
