@@ -214,10 +214,6 @@ void arrangeReader(ArrangeState& state, const std::vector<uint32_t>& pieces) {
     arrangeNamedPlaces(state, at, static_cast<uint32_t>(page.tokens.size()));
 }
 
-// Whether the text may hold a marked main content: "main" or "article" in
-// any case (a tag name or role value), and then a start tag that could mark
-// it. Pages without one are laid out as they are without being read into a
-// tree.
 bool arrangeHasMarkTag(const char* text, size_t length, bool utf8) {
     ModernInit(text, length, utf8);
     ModernToken token;
@@ -233,16 +229,29 @@ bool arrangeHasMarkTag(const char* text, size_t length, bool utf8) {
     return false;
 }
 
+// Whether the text at i begins with the word, in any case.
+bool arrangeWordAt(const char* text, size_t length, size_t i, const char* word) {
+    size_t k = 0;
+    while (word[k] != '\0' && i + k < length && (text[i + k] | 0x20) == word[k]) ++k;
+    return word[k] == '\0';
+}
+
+// Whether the text may hold a marked main content: "<main" or "<article"
+// in any case, or "role" and "=" (an attribute role="main"); and then a
+// start tag that marks it. Pages without one are laid out as they are
+// without being read into a tree.
 bool arrangeMayMark(const char* text, size_t length, bool utf8) {
-    static const char* const kWords[] = {"main", "article"};
-    for (size_t i = 0; i + 4 <= length; ++i) {
+    for (size_t i = 0; i + 5 <= length; ++i) {
         char c = text[i];
-        if (c != 'm' && c != 'M' && c != 'a' && c != 'A') continue;
-        for (const char* word : kWords) {
-            size_t k = 0;
-            while (word[k] != '\0' && i + k < length && (text[i + k] | 0x20) == word[k]) ++k;
-            if (word[k] == '\0') return arrangeHasMarkTag(text, length, utf8);
+        bool tag = c == '<' && (arrangeWordAt(text, length, i + 1, "main") ||
+                                arrangeWordAt(text, length, i + 1, "article"));
+        bool role = (c == 'r' || c == 'R') && arrangeWordAt(text, length, i, "role");
+        if (role) {
+            size_t at = i + 4;
+            while (at < length && (text[at] == ' ' || text[at] == '\t' || text[at] == '\r' || text[at] == '\n')) ++at;
+            role = at < length && text[at] == '=';
         }
+        if (tag || role) return arrangeHasMarkTag(text, length, utf8);
     }
     return false;
 }
