@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "article/article.h"
 #include "links/links.h"
 #include "render/modern.h"
 #include "render/modern_state.h"
@@ -390,14 +391,17 @@ bool modernPull(ModernState& s) {
     if (!s.replays.empty()) {
         Replay& replay = s.replays.back();
         if (replay.next >= replay.end) return false;
-        s.token = (*replay.tokens)[replay.next++];
+        if (replay.once != nullptr && s.replays.size() == 1)
+            s.token = std::move((*replay.once)[replay.next++]);
+        else
+            s.token = (*replay.tokens)[replay.next++];
         return true;
     }
     return ModernNextToken(s.token);
 }
 
 void modernReplay(ModernState& s, const std::vector<ModernToken>& tokens, size_t begin, size_t end) {
-    s.replays.push_back(Replay{&tokens, begin, end});
+    s.replays.push_back(Replay{&tokens, begin, end, nullptr});
     while (modernPull(s)) pageDispatch(s);
     s.replays.pop_back();
     s.hidden = HiddenContent();  // an element hidden inside a cell ends with the cell
@@ -406,7 +410,13 @@ void modernReplay(ModernState& s, const std::vector<ModernToken>& tokens, size_t
 size_t ModernRenderBody(size_t position, const char* text, size_t length) {
     ModernState state;
     state.position = position;
-    ModernInit(text, length, HTMLParserIsUTF8());
+    // the page's tokens as read, or in the order the article module gives
+    std::vector<ModernToken> arranged;
+    ArticleMode mode = renderSettings.reader ? ARTICLE_READER : ARTICLE_CONTENT_FIRST;
+    if (ArticleArrange(text, length, HTMLParserIsUTF8(), mode, arranged) != ARTICLE_AS_IS)
+        state.replays.push_back(Replay{&arranged, 0, arranged.size(), &arranged});
+    else
+        ModernInit(text, length, HTMLParserIsUTF8());
     while (modernPull(state)) pageDispatch(state);
     modernFinish(state);
     return state.position;

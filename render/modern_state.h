@@ -177,6 +177,7 @@ struct Replay {
     const std::vector<ModernToken>* tokens;
     size_t next;
     size_t end;
+    std::vector<ModernToken>* once;  // the same tokens, each read once: taken, not copied
 };
 
 // Work areas of links, reused from link to link.

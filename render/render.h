@@ -41,6 +41,7 @@ struct RenderSettings {
     bool images;                             // image tags give their label; off: nothing
     std::string documentName;                // the document that warnings name
     bool modern = false;                     // read the page in the modern profile
+    bool reader = false;                     // modern profile: the article alone
     std::string selfReference;               // the document's file name as it was
                                              // opened (links to "#name" in it)
 };

@@ -505,7 +505,7 @@ TEST(ProgramHelp, HelpAndVersionOfEveryProgram) {
         {LEAFCONV_EXE, "leafconv",
          {" -c ", " -i ", " -o <file>", " -t <title>", " --modern ", " --classic ", " --auto ", " @<file> ",
           " images on|off ", " compress on|off ", " output <file> ", " profile modern|classic|auto",
-          " document <file> [<title>]", " -h, --help ", " --version "}},
+          " document <file> [<title>]", " --reader ", " reader on|off ", " -h, --help ", " --version "}},
         {WIREFEED_EXE, "wirefeed",
          {" -q ", " directory <path> ", " compress on|off ", " days <n> ", " output <file> ", "wfd.ini",
           "wfd.flt", " -h, --help ", " --version "}},

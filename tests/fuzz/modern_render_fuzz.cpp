@@ -1,7 +1,9 @@
 // modern_render_fuzz.cpp -- any document bytes rendered in the modern profile, as
 // the converter reads a page with a modern doctype (or under --modern): line
 // ends made carriage returns, UTF-8 when the page declares it, links to the
-// page itself kept. The stream must then be well formed item by item:
+// page itself kept; inputs of odd length in reader mode, so that the tokens
+// the article module arranges are laid out too. The stream must then be well
+// formed item by item:
 //   - it starts with ITEM_NEWLINE ITEM_POSITION,
 //   - every item is whole (strings end in their NUL before the end) and
 //     stepping with NextItem lands on each item in turn,
@@ -131,6 +133,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     RenderSettings settings(true, "fuzz.htm");
     settings.modern = true;
     settings.selfReference = "fuzz.htm";
+    settings.reader = (size & 1) != 0;
     lineLimitReached = false;
     const unsigned char* stream = RenderDocument(start, settings);
     fuzzCheckStream(stream, stream + displayEnd);
