@@ -508,7 +508,7 @@ TEST(ProgramHelp, HelpAndVersionOfEveryProgram) {
           " document <file> [<title>]", " --reader ", " reader on|off ", " -h, --help ", " --version "}},
         {WIREFEED_EXE, "wirefeed",
          {" -q ", " directory <path> ", " compress on|off ", " days <n> ", " output <file> ", "wfd.ini",
-          "wfd.flt", " -h, --help ", " --version "}},
+          "wfd.flt", " feed <path or URL> ", " articles on|off ", " cache <directory> ", " -h, --help ", " --version "}},
         {LEAFDUMP_EXE, "leafdump", {"FILE.pdb", " -v ", " -h, --help ", " --version "}},
         {LEAFVIEW_EXE, "leafview", {" -o DIR ", " --check ", " -h, --help ", " --version "}},
     };
