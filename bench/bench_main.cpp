@@ -137,6 +137,23 @@ void benchPrintPreview() {
     }
 }
 
+// Reader mode against the modern reading of the same pages.
+void benchPrintArticle() {
+    printf("\nReader mode against the modern reading of the same pages:\n");
+    for (const char* pages : {"Article5MB", "ArticleFixtures"}) {
+        const BenchFigures& modern = benchResults[std::string(pages) + "/modern"];
+        const BenchFigures& reader = benchResults[std::string(pages) + "/reader"];
+        if (modern.seconds <= 0 || reader.seconds <= 0) continue;
+        double ratio = reader.seconds / modern.seconds;
+        printf("  %-16s modern %9.3f ms   reader %9.3f ms   ratio %5.2fx   (target <= 1.2x: %s)\n", pages,
+               modern.seconds * 1000, reader.seconds * 1000, ratio, benchVerdict(ratio <= 1.2));
+    }
+    const BenchFigures& select = benchResults["Article5MB/select"];
+    if (select.seconds > 0)
+        printf("  %-16s the selection alone %7.1f ms (%.1f MB/s)\n", "Article5MB", select.seconds * 1000,
+               select.bytesPerSecond / 1e6);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -182,6 +199,7 @@ int main(int argc, char** argv) {
     BenchRegisterCompress();
     BenchRegisterConvert();
     BenchRegisterNesting(labels, programs);
+    BenchRegisterArticle();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     BenchCollector collector;
@@ -193,6 +211,7 @@ int main(int argc, char** argv) {
            check.inputs, check.indexedDiffers);
     benchPrintConversion();
     benchPrintPreview();
+    benchPrintArticle();
     BenchConversionTable(tablePages, repetitions, labels, programs);
     return 0;
 }

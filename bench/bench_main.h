@@ -22,6 +22,10 @@ struct BenchChild {
 BenchChild BenchRunChild(const std::string& directory, const char* program,
                          const std::vector<std::string>& arguments);
 
+// Finding the article: a 5 MB page and the article fixtures, in the modern
+// profile as read and in reader mode.
+void BenchRegisterArticle();
+
 // Compares the indexed Compress and the proposed search with the plain
 // scan on generated inputs; counts the inputs on which each differs.
 struct BenchCompressCheck {

@@ -21,6 +21,9 @@ extern bool renderImages;                // on; "-i" inverts, "images" sets
 // "profile auto|modern|classic" set it.
 enum DocumentProfile { PROFILE_AUTO, PROFILE_MODERN, PROFILE_CLASSIC };
 extern DocumentProfile documentProfile;  // PROFILE_AUTO
+// Reader mode: pages read in the modern profile keep only their article.
+// "--reader", "--no-reader" and "reader on|off" set it.
+extern bool readerMode;                  // off
 extern std::string homeDirectory;        // working directory at start
 extern PilotDB* database;                // created with the first document
 extern std::string currentDocumentName;  // "<UNKNOWN>" until the first document

@@ -213,6 +213,7 @@ void ProcessDocument(const std::string& documentName, const char* title, const c
     size_t mark = CharsetByteOrderMark(text.data(), text.size());
     RenderSettings settings(renderImages, currentDocumentName);
     settings.modern = documentIsModern(text, mark);
+    settings.reader = readerMode;
     settings.selfReference = shortName;
 
     // A page of the modern profile named without a title is titled by its

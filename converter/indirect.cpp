@@ -3,6 +3,7 @@
 // A text file of commands, acted on line by line as it is read:
 //   images on|off      compress on|off      output <path>
 //   document <path> [<title>]      profile auto|modern|classic
+//   reader on|off
 // Keywords are case-sensitive prefixes of the line (after leading blanks);
 // lines starting with '#' or ';' are comments. Each listed document is
 // converted before the next line is read.
@@ -80,6 +81,8 @@ void ReadIndirectFile(const std::string& path, std::string& home) {
             else
                 std::printf("Unknown command '%s' at line %d of '%s' ignored\n", line.c_str() + at,
                             lineNumber, path.c_str());
+        } else if (CommonStartsWith(line, "reader", at)) {
+            readerMode = CommonStartsWith(line, "on", CommonSkipBlanks(line, at + 6));
         } else if (CommonStartsWith(line, "document", at)) {
             indirectDocument(line.substr(CommonSkipBlanks(line, at + 8)), home);
         } else {

@@ -19,6 +19,7 @@ std::string outputPath = "html.pdb";
 bool compressRecords = false;
 bool renderImages = true;
 DocumentProfile documentProfile = PROFILE_AUTO;
+bool readerMode = false;
 std::string homeDirectory;
 PilotDB* database = nullptr;
 std::string currentDocumentName = "<UNKNOWN>";
@@ -49,6 +50,8 @@ const char kHelp[] =
     "  --modern             read the documents that follow as a browser reads them\n"
     "  --classic            read them as pages of the handheld's own era\n"
     "  --auto               choose by each page's doctype (the default)\n"
+    "  --reader             keep only the article of pages read the modern way\n"
+    "  --no-reader          keep the whole page (the default)\n"
     "  @<file>              read settings and documents from an indirect command file\n"
     "  -h, --help           show this help and exit\n"
     "  --version            show the version and exit\n"
@@ -62,6 +65,7 @@ const char kHelp[] =
     "  output <file>        the database file (\".pdb\" added when it has no \".\")\n"
     "  profile modern|classic|auto\n"
     "                       how the documents that follow are read\n"
+    "  reader on|off        keep only the article of modern pages, or the whole page\n"
     "  document <file> [<title>]\n"
     "                       convert a document (quote a path that holds blanks)\n"
     "\n"
@@ -212,6 +216,8 @@ int LeafconvMain(int argc, char** argv) {
             documentProfile = argument == "--modern" ? PROFILE_MODERN
                               : argument == "--classic" ? PROFILE_CLASSIC
                                                         : PROFILE_AUTO;
+        } else if (argument == "--reader" || argument == "--no-reader") {
+            readerMode = argument == "--reader";
         } else if (!argument.empty() && argument[0] == '@') {
             ReadIndirectFile(argument.substr(1), homeDirectory);
         } else {

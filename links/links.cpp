@@ -15,6 +15,7 @@
 #include "links/links.h"
 
 #include <algorithm>
+#include <cstring>
 #include <cstdio>
 #include <deque>
 #include <map>
@@ -135,6 +136,63 @@ bool IsExternalReference(const std::string& text) {
     return CommonStartsWith(lowered, "ftp:") || CommonStartsWith(lowered, "http:") ||
            CommonStartsWith(lowered, "https:") || CommonStartsWith(lowered, "mailto:") ||
            CommonStartsWith(lowered, "news:");
+}
+
+bool ReferenceHasScheme(const std::string& reference) {
+    for (size_t i = 0; i < reference.size(); ++i) {
+        char c = reference[i];
+        if (c == ':') return i > 0 && !CommonStartsWith(reference, "file:") && !CommonStartsWith(reference, "FILE:");
+        bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+        bool other = (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.';
+        if (!letter && !(i > 0 && other)) return false;
+    }
+    return false;
+}
+
+bool ReferenceNamesPage(const std::string& path) {
+    static const char* const kEndings[] = {".htm", ".html", ".xhtml", ".shtml"};
+    for (const char* ending : kEndings) {
+        size_t n = std::strlen(ending);
+        if (path.size() < n) continue;
+        bool same = true;
+        for (size_t i = 0; i < n && same; ++i) {
+            char c = path[path.size() - n + i];
+            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+            same = c == ending[i];
+        }
+        if (same) return true;
+    }
+    return false;
+}
+
+void ReferenceRemoveDotSegments(std::string& path) {
+    size_t hash = path.find('#');
+    std::string fragment = hash == std::string::npos ? std::string() : path.substr(hash);
+    std::string rest = path.substr(0, hash);
+    if (rest.find("./") == std::string::npos && rest.find("/.") == std::string::npos) return;
+    std::vector<std::string> segments;
+    size_t start = 0;
+    bool absolute = !rest.empty() && rest[0] == '/';
+    if (absolute) start = 1;
+    while (start <= rest.size()) {
+        size_t slash = rest.find('/', start);
+        size_t end = slash == std::string::npos ? rest.size() : slash;
+        std::string segment = rest.substr(start, end - start);
+        if (segment == "..") {
+            if (!segments.empty() && segments.back() != "..") segments.pop_back();
+            else if (!absolute) segments.push_back(segment);
+        } else if (segment != ".") {
+            segments.push_back(segment);
+        }
+        if (slash == std::string::npos) break;
+        start = slash + 1;
+    }
+    std::string result = absolute ? "/" : "";
+    for (size_t i = 0; i < segments.size(); ++i) {
+        if (i > 0) result.push_back('/');
+        result += segments[i];
+    }
+    path = result + fragment;
 }
 
 // ---- The registry ----

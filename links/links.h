@@ -24,6 +24,16 @@ const char* NextPathWord();    // nullptr at the end
 void FreePathWords();
 
 bool IsExternalReference(const std::string& text);
+// The tests of the modern reading. Whether a reference begins with a scheme
+// ("http:", "mailto:", "c++:"; "file:" is a local file and no scheme).
+bool ReferenceHasScheme(const std::string& reference);
+// Whether a path ends with the name of an HTML page (".htm", ".html",
+// ".xhtml" or ".shtml", in any case).
+bool ReferenceNamesPage(const std::string& path);
+// Removes the "." segments of a path, and each ".." with the segment before
+// it, as a browser resolves a relative reference; leading ".." segments stay,
+// and a "#" fragment is kept as it is.
+void ReferenceRemoveDotSegments(std::string& path);
 
 CrossLink* CrossLinkFind(const std::string& reference);
 CrossLink* CrossLinkStore(const std::string& canonicalReference);

@@ -11,7 +11,7 @@
 #include <string>
 
 #include "preview/preview.h"
-#include "render/render.h"
+#include "render/stream_format.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include "common/common.h"
 #include "links/links.h"
-#include "render/render.h"
+#include "render/classic.h"
 #include "tokenizer/tokenizer.h"
 
 int namedAnchorCount = 0;

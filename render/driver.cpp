@@ -7,7 +7,8 @@
 #include <cstring>
 
 #include "common/common.h"
-#include "render/render.h"
+#include "render/classic.h"
+#include "render/modern.h"
 #include "tokenizer/tokenizer.h"
 
 namespace {

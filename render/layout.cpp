@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "common/common.h"
-#include "render/render.h"
+#include "render/classic.h"
 #include "tokenizer/tokenizer.h"
 
 int currentFont = stdFont;
@@ -234,19 +234,25 @@ size_t RenderText(size_t position, HTMLTag* token) {
 
 size_t InsertNewLine(size_t position) {
     position = FlushText(position);
+    const LayoutFrame& frame = layoutFrames[frameDepth];
+    if (lineCount > 0 && frame.center) layoutCenterLastLine(position);
+    position = StreamBeginLine(position, frame.indent);
+    penX = frame.indent;
+    return position;
+}
+
+size_t StreamBeginLine(size_t position, int x) {
     // Past 500 lines the document no longer fits one record; it goes on
     // and is stored as parts.
     if (lineCount >= kMaxLines) lineLimitReached = true;
-    const LayoutFrame& frame = layoutFrames[frameDepth];
-    if (lineCount > 0 && frame.center) layoutCenterLastLine(position);
     if (static_cast<size_t>(lineCount) >= lineStarts.size())
         lineStarts.resize(lineStarts.empty() ? kMaxLines : 2 * lineStarts.size());
     lineStarts[static_cast<size_t>(lineCount++)] = position;
     position = EmitByte(position, ITEM_NEWLINE);
-    position = EmitPosition(position, frame.indent);
-    penX = frame.indent;
-    return position;
+    return EmitPosition(position, x);
 }
+
+int StreamLineCount() { return lineCount; }
 
 bool LineIsEmpty(int line) {
     const unsigned char* end = layoutStreamEnd(displayEnd);

@@ -1,5 +1,6 @@
 // render.h -- lays a document out for the handheld's 160-pixel screen and
-// three fonts, and writes it as a rendered-item stream into the display buffer.
+// three fonts, and writes it as a rendered-item stream into the display
+// buffer: the entry points of the renderer and of the cutting into parts.
 #pragma once
 
 #include <cstddef>
@@ -9,14 +10,7 @@
 #include <utility>
 #include <vector>
 
-// Item codes of the rendered-item stream.
-enum ItemCode {
-    ITEM_NULL = 0, ITEM_ANCHOR = 1, ITEM_EOT = 2, ITEM_FONT = 3, ITEM_UNDERLINE = 4,
-    ITEM_NEWLINE = 5, ITEM_POSITION = 6, ITEM_TEXT = 7, ITEM_HR = 8, ITEM_STRIKETHROUGH = 9
-};
-
-// Font ids (the operand of ITEM_FONT).
-enum FontId { stdFont = 0, boldFont = 1, largeFont = 2 };
+#include "render/stream_format.h"
 
 // ---- The display buffer ----
 // The stream of the document being rendered starts at displayBuffer[0] and
@@ -32,105 +26,12 @@ extern size_t displayEnd;
 extern bool lineLimitReached;
 extern bool displayLimitReached;
 
-// ---- Appending items (each returns the position after the item) ----
-size_t EmitByte(size_t position, unsigned char byte);
-size_t EmitString(size_t position, const char* text);  // the text and its NUL
-size_t EmitBytes(size_t position, const char* bytes, size_t length);  // the bytes alone
-size_t EmitText(size_t position, const char* text);
-size_t EmitPosition(size_t position, int x);
-size_t EmitFont(size_t position, int font);
-size_t EmitRule(size_t position, int width);
-size_t EmitEndOfText(size_t position);
-
-// ---- Walking and listing a stream held anywhere in memory ----
-// The item after the one at item, or nullptr when that is at or past end.
-const unsigned char* NextItem(const unsigned char* item, const unsigned char* end);
-const char* ItemName(unsigned char code);
-const char* FontName(unsigned char font);
-void DumpItem(const unsigned char* item, long offset);
-void DumpStream(const unsigned char* start, const unsigned char* end);
-
-// ---- Fonts, metrics and the layout state ----
-const int kScreenWidth = 160;
 const int kMaxLines = 500;             // lines of one record's stream
 const size_t kMaxStreamBytes = 40000;  // bytes of one record's stream
 const int kMaxNamedAnchors = 200;      // named anchors of one record's stream
-const int kMaxFrames = 20;
-const size_t kWordBufferSize = 200;    // a text piece: 199 characters and NUL
-const size_t kPendingTextLimit = 999;  // pendingText never holds more
 
-struct HTMLTag;
-
-// One level of indentation: the document's own (frame 0) or an open list.
-struct LayoutFrame {
-    bool center;       // lines ended while on top are centred
-    int font;          // restored after a rule
-    int indent;        // left edge of new lines, in pixels
-    bool itemOpen;     // a list item is open at this level
-    int itemNumber;    // number of the last item of a numbered list
-    bool numbered;     // a numbered list
-};
-
-// Line height in pixels of a font id (0 for an unknown id).
-int FontLineHeight(int font);
-
-// The layout state of the document being rendered. Fixed storage, reset per
-// document by RenderDocument (lastFlushedWidth carries over).
-extern int currentFont;
-extern std::string pendingText;
-extern int pendingWidth;
-extern int penX;
-extern int lastFlushedWidth;
-extern std::vector<size_t> lineStarts;  // stream offset of each line's ITEM_NEWLINE
-                                        // (lineCount of them are in use)
-extern int lineCount;
-extern LayoutFrame layoutFrames[kMaxFrames];
-extern int frameDepth;
-extern int excessListDepth;            // lists opened beyond the frame stack
-
-// Clears the per-document layout state (everything but lastFlushedWidth).
-void LayoutReset();
-
-int TextWidth(const char* text, size_t count);
-// The width of the first count characters of the text in the given font, as
-// TextWidth measures them; 0 for an unknown font id, with nothing printed.
-int FontTextWidth(int font, const char* text, size_t count);
-// The advance of each of the 256 codes in a font (as FontTextWidth counts
-// them; a font id outside 0 to 2 gives the standard font's).
-const unsigned char* FontWidths(int font);
-size_t FlushText(size_t position);
-// Appends text to pendingText, flushing first when it would pass its limit.
-size_t AppendPending(size_t position, const char* text, size_t length, int width);
-const char* NextTextPiece(const char* text, char* word);
-size_t RenderText(size_t position, HTMLTag* token);
-size_t InsertNewLine(size_t position);
-bool LineIsEmpty(int line);
-void RemoveLineBreak(int line);
-
-// ---- Tag renderers: each takes the write position and returns the new one ----
-typedef size_t (*Renderer)(size_t position, HTMLTag* token);
-
-size_t RenderBold(size_t position, HTMLTag* token);
-size_t RenderBreak(size_t position, HTMLTag* token);
-size_t RenderCenter(size_t position, HTMLTag* token);
-size_t RenderEmphasis(size_t position, HTMLTag* token);
-size_t RenderFont(size_t position, HTMLTag* token);
-size_t RenderHeading1(size_t position, HTMLTag* token);
-size_t RenderHeading2(size_t position, HTMLTag* token);
-size_t RenderHeading3(size_t position, HTMLTag* token);
-size_t RenderRule(size_t position, HTMLTag* token);
-size_t RenderImage(size_t position, HTMLTag* token);
-size_t RenderListItem(size_t position, HTMLTag* token);
-size_t RenderNumberedList(size_t position, HTMLTag* token);
-size_t RenderUnnumberedList(size_t position, HTMLTag* token);
-size_t RenderParagraph(size_t position, HTMLTag* token);
-size_t RenderQuote(size_t position, HTMLTag* token);
-size_t RenderStrike(size_t position, HTMLTag* token);
-
-// ---- Anchors and links ----
-extern int namedAnchorCount;  // named anchors counted in this document (at most kMaxNamedAnchors)
-size_t RenderAnchor(size_t position, HTMLTag* token);
-size_t InsertAnchor(size_t position, const std::string& name, const std::string& reference);
+// Named anchors written in this document's stream.
+extern int namedAnchorCount;
 
 // ---- The render driver ----
 // What the caller tells the renderer about the run.
@@ -140,16 +41,12 @@ struct RenderSettings {
     bool images;                             // image tags give their label; off: nothing
     std::string documentName;                // the document that warnings name
     bool modern = false;                     // read the page in the modern profile
+    bool reader = false;                     // modern profile: the article alone
     std::string selfReference;               // the document's file name as it was
                                              // opened (links to "#name" in it)
 };
 // The settings of the document being rendered, as RenderDocument got them.
 extern RenderSettings renderSettings;
-
-// The modern profile's reading of a page (modern.cpp):
-// renders the whole text from the write position and returns the position
-// after it. Called by RenderDocument for settings.modern.
-size_t ModernRenderBody(size_t position, const char* text, size_t length);
 
 // Renders one document (zero-terminated, every line end a carriage return)
 // whole and returns the start of the stream; displayEnd marks its end.

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "common/common.h"
-#include "render/render.h"
+#include "render/stream_writer.h"
 
 std::vector<unsigned char> displayBuffer;
 size_t displayEnd = 0;

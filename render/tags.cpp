@@ -8,7 +8,7 @@
 #include <string>
 
 #include "common/common.h"
-#include "render/render.h"
+#include "render/classic.h"
 #include "tokenizer/tokenizer.h"
 
 namespace {

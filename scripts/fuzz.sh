@@ -6,13 +6,15 @@
 #   scripts/fuzz.sh --ci [TARGET ...]        each target for a fixed number of inputs
 #   scripts/fuzz.sh --jobs 2 ...             two targets at a time
 #
-# Targets: render tokenizer modern modern_render decompress roundtrip pdbopen
-# preview previewdb feed book (modern: any bytes read by the modern tokenizer;
-# modern_render: any page rendered in the modern profile, its stream checked
-# item by item; preview: any bytes as a record body for leafview; previewdb:
-# any file as its database; feed: any bytes as a news feed; book: any bytes
-# opened as a book, its zip and its XML). Every run first replays the saved
-# reproducers in tests/fuzz/regressions/<target>/. New corpus entries go to
+# Targets: render tokenizer modern modern_render article decompress roundtrip
+# pdbopen preview previewdb feed book (modern: any bytes read by the modern
+# tokenizer; modern_render: any page rendered in the modern profile, its
+# stream checked item by item; article: any page's article found and its
+# tokens arranged, content first and for reader mode; preview: any bytes as a
+# record body for leafview; previewdb: any file as its database; feed: any
+# bytes as a news feed; book: any bytes opened as a book, its zip and its
+# XML). Every run first replays the saved reproducers in
+# tests/fuzz/regressions/<target>/. New corpus entries go to
 # build/fuzz/corpus/<target>, crashes to build/fuzz/artifacts/<target>/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -27,13 +29,13 @@ while [ $# -gt 0 ]; do
     --ci) mode=ci ;;
     --jobs) jobs="$2"; shift ;;
     [0-9]*) seconds="$1" ;;
-    render|tokenizer|modern|modern_render|decompress|roundtrip|pdbopen|preview|previewdb|feed|book) targets+=("$1") ;;
-    *) echo "usage: $0 [--ci | SECONDS] [--jobs N] [render|tokenizer|modern|modern_render|decompress|roundtrip|pdbopen|preview|previewdb|feed|book ...]" >&2
+    render|tokenizer|modern|modern_render|article|decompress|roundtrip|pdbopen|preview|previewdb|feed|book) targets+=("$1") ;;
+    *) echo "usage: $0 [--ci | SECONDS] [--jobs N] [render|tokenizer|modern|modern_render|article|decompress|roundtrip|pdbopen|preview|previewdb|feed|book ...]" >&2
        exit 2 ;;
   esac
   shift
 done
-[ ${#targets[@]} -gt 0 ] || targets=(render tokenizer modern modern_render decompress roundtrip pdbopen preview previewdb feed book)
+[ ${#targets[@]} -gt 0 ] || targets=(render tokenizer modern modern_render article decompress roundtrip pdbopen preview previewdb feed book)
 
 CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DLEAF_FUZZ=ON -DLEAF_WERROR=ON >/dev/null
@@ -44,7 +46,7 @@ cmake --build build/fuzz -j 2 --target $(printf 'fuzz_%s ' "${targets[@]}")
 # compresses.
 max_len() {
   case "$1" in
-    render|tokenizer|modern|modern_render|preview|book) echo 16384 ;;
+    render|tokenizer|modern|modern_render|article|preview|book) echo 16384 ;;
     roundtrip) echo 15000 ;;
     previewdb) echo 8192 ;;
     feed) echo 16384 ;;
@@ -64,6 +66,7 @@ extra_flags() {
 ci_runs() {
   case "$1" in
     render|tokenizer|modern|preview) echo 20000 ;;
+    article) echo 4000 ;;  # each input is read into a tree and arranged four times
     modern_render) echo 10000 ;;  # tables are laid out more than once per input
     roundtrip) echo 2000 ;;
     pdbopen) echo 20000 ;;  # a file is written per input

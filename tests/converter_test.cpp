@@ -525,10 +525,10 @@ TEST(ProgramHelp, HelpAndVersionOfEveryProgram) {
         {LEAFCONV_EXE, "leafconv",
          {" -c ", " -i ", " -o <file>", " -t <title>", " --modern ", " --classic ", " --auto ", " @<file> ",
           " images on|off ", " compress on|off ", " output <file> ", " profile modern|classic|auto",
-          " document <file> [<title>]", " -h, --help ", " --version "}},
+          " document <file> [<title>]", " --reader ", " reader on|off ", " -h, --help ", " --version "}},
         {WIREFEED_EXE, "wirefeed",
          {" -q ", " directory <path> ", " compress on|off ", " days <n> ", " output <file> ", "wfd.ini",
-          "wfd.flt", " -h, --help ", " --version "}},
+          "wfd.flt", " feed <path or URL> ", " articles on|off ", " cache <directory> ", " -h, --help ", " --version "}},
         {LEAFDUMP_EXE, "leafdump", {"FILE.pdb", " -v ", " -h, --help ", " --version "}},
         {LEAFVIEW_EXE, "leafview", {" -o DIR ", " --check ", " -h, --help ", " --version "}},
     };

@@ -564,7 +564,9 @@ void WriteArticleFeed(const std::string& directory, const FeedServer& server) {
               "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>Tide tables</title>"
               "<script>track()</script></head><body><nav><a href=\"/\">Home</a></nav>"
               "<article><h1>Tide tables</h1><p>High water at <b>six</b>; see <a href=\"more.html\">more</a>"
-              " and <a href=\"file:///etc/passwd.htm\">this</a>.</p></article></body></html>");
+              " and <a href=\"file:///etc/passwd.htm\">this</a>.</p>"
+              "<p>The tide comes in twice a day along this coast, and the harbour master posts the times on the board by the slipway each morning, with the heights in metres, the wind, and a note on the swell for the small boats that go out past the breakwater.</p>"
+              "<p>Spring tides, the largest, come with the new and the full moon; neap tides, the smallest, with the quarters, when the sun and the moon pull across each other and the water barely rises.</p></article></body></html>");
     WriteFile(directory + "/news.xml",
               "<rss version=\"2.0\"><channel><title>Tides</title>"
               "<item><title>Fetched</title><link>" + server.Url("/files/article.html") + "</link>"
@@ -602,7 +604,9 @@ TEST(WirefeedArticles, FetchedArticlesArePagesReadInReaderMode) {
     EXPECT_EQ("<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>Tide tables</title></head><body>"
               "<nav><a href=\"" + server.Url("/") + "\">Home</a></nav><article><h1>Tide tables</h1>"
               "<p>High water at <b>six</b>; see <a href=\"" + server.Url("/files/more.html") + "\">more</a>"
-              " and <a>this</a>.</p></article></body></html>",
+              " and <a>this</a>.</p>"
+              "<p>The tide comes in twice a day along this coast, and the harbour master posts the times on the board by the slipway each morning, with the heights in metres, the wind, and a note on the swell for the small boats that go out past the breakwater.</p>"
+              "<p>Spring tides, the largest, come with the new and the full moon; neap tides, the smallest, with the quarters, when the sun and the moon pull across each other and the water barely rises.</p></article></body></html>",
               rig.Snap("wfdfeed2_1.htm"));
     // an article that cannot be had leaves the item's page with what the feed gave
     EXPECT_NE(std::string::npos, rig.Snap("wfdfeed2_2.htm").find("Feed text of the missing one."));
@@ -610,9 +614,9 @@ TEST(WirefeedArticles, FetchedArticlesArePagesReadInReaderMode) {
     EXPECT_NE(std::string::npos, rig.Snap("wfdfeed2_4.htm").find("Redirected one."));
 }
 
-// Needs the converter's reader mode ("reader on" in an indirect command
-// file); enabled once the converter reads those lines.
-TEST(WirefeedArticles, DISABLED_ArticlesReachTheDatabaseInReaderMode) {
+// The fetched articles are read in the converter's reader mode ("reader on"
+// in the indirect command file): the page's navigation stays out.
+TEST(WirefeedArticles, ArticlesReachTheDatabaseInReaderMode) {
     TempDir dir;
     TempDir served;
     FeedServer server(served.path());

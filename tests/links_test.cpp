@@ -118,6 +118,32 @@ TEST(IsExternalReferenceTest, Schemes) {
         EXPECT_FALSE(IsExternalReference(local)) << local;
 }
 
+TEST(ModernReferenceTest, SchemePageAndDotSegments) {
+    struct { const char* reference; bool scheme; } schemes[] = {
+        {"http://x.org/a.html", true}, {"c++:x", true}, {"mailto:a@b", true}, {"file:a.html", false},
+        {"FILE:a.html", false}, {"a.html", false}, {":a.html", false}, {"1x:a.html", false},
+        {"dir/a:b.html", false},
+    };
+    for (const auto& c : schemes) EXPECT_EQ(c.scheme, ReferenceHasScheme(c.reference)) << c.reference;
+
+    struct { const char* path; bool page; } pages[] = {
+        {"a.htm", true}, {"a.HTML", true}, {"x/a.xhtml", true}, {"a.shtml", true},
+        {"a.html.txt", false}, {"html", false}, {"a.htmlx", false}, {"", false},
+    };
+    for (const auto& c : pages) EXPECT_EQ(c.page, ReferenceNamesPage(c.path)) << c.path;
+
+    struct { const char* path; const char* resolved; } dots[] = {
+        {"./a.html", "a.html"}, {"d/../a.html", "a.html"}, {"../a.html", "../a.html"},
+        {"d/e/../../../a.html#x/../y", "../a.html#x/../y"}, {"/../a.html", "/a.html"},
+        {"d/./e/.//a.html", "d/e//a.html"}, {"a.html#./x", "a.html#./x"},
+    };
+    for (const auto& c : dots) {
+        std::string path = c.path;
+        ReferenceRemoveDotSegments(path);
+        EXPECT_EQ(c.resolved, path) << c.path;
+    }
+}
+
 TEST_F(LinksTest, RegisteredPathsJoinTheDocumentDirectory) {
     WriteFile(dir_ / "docs/sub/page.htm", "x");
     WriteFile(dir_ / "docs/other.htm", "x");

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -120,6 +121,42 @@ TEST(ModernRender, Lists) {
     });
 }
 
+TEST(ModernRender, ListMarkersAndDeepIndents) {
+    ExpectCases({
+        // an item that shows nothing draws no marker; its named place stays
+        {"<ul><li></li><li><span hidden>x</span></li><li id=n><input></li><li>a</ul>",
+         NL(0) + POS(10) + A("n", "") + T(BULLET) + POS(17) + T("a")},
+        // a block that opens an item starts on the marker's line, and so does
+        // a list that opens one
+        {"<ul><li><p>one</p><li><div>two</div></ul>",
+         NL(0) + POS(10) + T(BULLET) + POS(17) + T("one") + NL(0) + NL(10) + T(BULLET) + POS(17) + T("two")},
+        {"<ul><li><ul><li>in</ul></ul>",
+         NL(0) + POS(10) + T(BULLET) + POS(17) + POS(27) + T(BULLET) + POS(34) + T("in")},
+        // a table in an item begins below the marker
+        {"<ul><li><table><tr><td>c</table></ul>", NL(0) + POS(10) + T(BULLET) + POS(17) + NL(17) + T("c")},
+        // definitions and quotes indent no further than 60 pixels
+        {"<dl><dd><dl><dd><dl><dd><dl><dd><dl><dd><dl><dd><blockquote>deep text here that wraps around the line",
+         NL(0) + POS(60) + T("deep text here that") + NL(60) + T("wraps around the line")},
+    });
+}
+
+TEST(ModernRender, LongWordsBreakAtTheirJoints) {
+    ExpectCases({
+        // after "_", ".", "/", "-", ":", "," or ")", at the last that fits
+        {"<p>ERR_CRYPTO_HASH_DIGEST_NO_UTF16_ERR_CRYPTO_HASH",
+         NL(0) + T("ERR_CRYPTO_HASH_DIGEST_NO_") + NL(0) + T("UTF16_ERR_CRYPTO_HASH")},
+        {"<p>filehandle.appendFile(data[,options])filehandle.appendFile(data[,",
+         NL(0) + T("filehandle.appendFile(data[,options])") + NL(0) + T("filehandle.appendFile(data[,")},
+        // else before "(" or "[", else between a lower-case and an upper-case letter
+        {"<p>wwwwwwwwwwwwwww[ab]wwwwwwwwwwwwwww", NL(0) + T("wwwwwwwwwwwwwww") + NL(0) + T("[ab]wwwwwwwwwwwwwww")},
+        {"<p>x getElementsByTagNameNSgetElementsByTagNameNS",
+         NL(0) + T("x") + NL(0) + T("getElementsByTagNameNSget") + NL(0) + T("ElementsByTagNameNS")},
+        // a stand-in ("->" for an arrow) is never broken, in the flow or at the edge
+        {"<p>aaaaaaaaaaaaaaaaaaaaaaaaaaaaa &rarr; b", NL(0) + T("aaaaaaaaaaaaaaaaaaaaaaaaaaaaa ->") + NL(0) + T("b")},
+        {"<p>wwwwwwwwwwwwwwwwwwwwwwwwww&rarr;www", NL(0) + T("wwwwwwwwwwwwwwwwwwwwwwwwww") + NL(0) + T("->www")},
+    });
+}
+
 TEST(ModernRender, LinksAndNamedPlaces) {
     TempDir dir;
     WriteFile(dir / "page.html", "x");
@@ -150,6 +187,8 @@ TEST(ModernRender, LinksAndNamedPlaces) {
 TEST(ModernRender, ImagesAreInlineText) {
     ExpectCases({
         {"a<img alt=\"one two\">b<img src=x>c<img alt=\"\">", NL(0) + T("a[one two]bc[]")},
+        // "image" is a label like any other
+        {"a<img alt=image>b", NL(0) + T("a[image]b")},
         // the label wraps like text
         {"<p>wwwwwwwwwwwwwwwwwwwwwww <img alt=\"label\"></p>", NL(0) + T("wwwwwwwwwwwwwwwwwwwwwww") + NL(0) + T("[label]")},
     });
@@ -224,6 +263,12 @@ TEST(ModernRender, TablesStacked) {
          NL(0) + A("h", "") + F(1) + T("Alpha beta:") + F(0) + T(" one two three four five") + NL(0) + T("six") +
              NL(0) + F(1) + T("Gamma delta:") + F(0) + T(" seven eight nine ten") + NL(0) + T("eleven") +
              NL(0) + NL(0) + F(1) + T("Gamma delta:") + F(0) + T(" last")},
+        // hidden content of a header cell (by element or by attribute) is no
+        // part of its column's name
+        {"<table><tr><th>Name<span hidden> SECRET</span><th>Size<script>s</script>"
+         "<tr><td>one two three four five six seven eight nine ten<td>8</table>",
+         NL(0) + F(1) + T("Name:") + F(0) + T(" one two three four five six") + NL(0) + T("seven eight nine ten") + NL(0) +
+             F(1) + T("Size:") + F(0) + T(" 8")},
         // without: the first cell is the row's title, the others indented
         {"<table><tr><td>Title cell<td>second cell text that is long enough to not fit at all in grid<td>third</table>",
          NL(0) + F(1) + T("Title cell") + NL(10) + F(0) + T("second cell text that is long enough") + NL(10) +
@@ -252,16 +297,16 @@ TEST(ModernRender, EveryLineOfPreAndEveryRowStartsALine) {
 }
 
 TEST(ModernRender, DeepNestingStaysOnTheScreenAndCostsLittle) {
-    // forty nested lists: the indent stops at 120 pixels, the text beside
-    // the last bullet at 127
+    // forty nested lists: the text stops at 60 pixels, 100 pixels of room,
+    // and the bullets of the deeper levels stand beside it
     std::string lists;
     for (int i = 0; i < 40; ++i) lists += "<ul><li>";
     CaptureStdout quiet;
     std::string stream = RenderModern(lists + "deep");
     quiet.Finish();
-    EXPECT_NE(std::string::npos, stream.find(POS(127) + T("deep"))) << Hex(stream);
+    EXPECT_NE(std::string::npos, stream.find(T(BULLET) + POS(60) + T("deep"))) << Hex(stream);
     for (size_t at = stream.find(ITEM_POSITION); at != std::string::npos; at = stream.find(ITEM_POSITION, at + 2))
-        EXPECT_LE(static_cast<unsigned char>(stream[at + 1]), 127) << at;
+        EXPECT_LE(static_cast<unsigned char>(stream[at + 1]), 60) << at;
 
     // three thousand nested tables: each is laid out from its range of the
     // one gathered table, and past sixteen levels they are read as text
@@ -280,6 +325,21 @@ TEST(ModernRender, DeepNestingStaysOnTheScreenAndCostsLittle) {
         stream = RenderModern(std::string("<") + element + ">" + run);
         quiet3.Finish();
         EXPECT_EQ(300000, std::count(stream.begin(), stream.end(), 'x')) << element;
-        EXPECT_GT(lineCount, 11000) << element;
+        EXPECT_GT(std::count(stream.begin(), stream.end(), static_cast<char>(ITEM_NEWLINE)), 11000) << element;
+    }
+
+    // fifty thousand levels of blocks, lists, styles or tables cost time in
+    // proportion to the levels (no tag looks through the open elements), and
+    // every level's text is kept
+    for (const char* level : {"<div>x", "<ul><li>x", "<b>x", "<table><tr><td>x"}) {
+        std::string page;
+        for (int i = 0; i < 50000; ++i) page += level;
+        auto start = std::chrono::steady_clock::now();
+        CaptureStdout quiet4;
+        stream = RenderModern(page);
+        quiet4.Finish();
+        double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        EXPECT_EQ(50000, std::count(stream.begin(), stream.end(), 'x')) << level;
+        EXPECT_LT(seconds, 8.0) << level;
     }
 }

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "links/links.h"
-#include "render/render.h"
+#include "render/classic.h"
 #include "tests/stream_items.h"
 #include "tests/test_util.h"
 #include "tokenizer/tokenizer.h"

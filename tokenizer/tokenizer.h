@@ -93,7 +93,7 @@ int EntityRead(const char* text, size_t& pos, std::string& name, std::string& ru
 // The longest entity or tag name kept; longer ones are consumed whole and cut.
 constexpr size_t kTokenNameLimit = 999;
 
-// ---- The modern reading (modern.cpp): pages with a modern doctype ----
+// ---- The modern reading (modern_tokenizer.cpp): pages with a modern doctype ----
 // The whole text is read (its first line included) the way a browser's
 // tokenizer reads it: tags with attributes, text, and the raw text of script
 // and style. Nothing is reported: malformed markup and unknown references are

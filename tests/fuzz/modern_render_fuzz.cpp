@@ -1,8 +1,9 @@
 // modern_render_fuzz.cpp -- any document bytes rendered in the modern profile, as
 // the converter reads a page with a modern doctype (or under --modern): line
 // ends made carriage returns, UTF-8 when the page declares it, links to the
-// page itself kept. The stream must then be well formed item by item
-// (stream_check.h).
+// page itself kept; inputs of odd length in reader mode, so that the tokens
+// the article module arranges are laid out too. The stream must then be well
+// formed item by item (stream_check.h).
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -55,6 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     RenderSettings settings(true, "fuzz.htm");
     settings.modern = true;
     settings.selfReference = "fuzz.htm";
+    settings.reader = (size & 1) != 0;
     lineLimitReached = false;
     const unsigned char* stream = RenderDocument(start, settings);
     StreamCheck("modern stream", stream, stream + displayEnd);

@@ -1,4 +1,4 @@
-// modern.cpp -- the modern reading of HTML: the tokenizer rules of the HTML
+// modern_tokenizer.cpp -- the modern reading of HTML: the tokenizer rules of the HTML
 // standard, simplified where the token stream cannot show the difference.
 //
 // The text is read once, left to right, within its length (it need not be
@@ -25,7 +25,7 @@ struct ClassTable {
     unsigned char of[256];
 };
 
-constexpr ClassTable MakeClasses(bool utf8) {
+constexpr ClassTable modernMakeClasses(bool utf8) {
     ClassTable table{};
     table.of[static_cast<unsigned char>('<')] = kLess;
     table.of[static_cast<unsigned char>('&')] = kAmpersand;
@@ -37,8 +37,8 @@ constexpr ClassTable MakeClasses(bool utf8) {
     return table;
 }
 
-constexpr ClassTable kUTF8Classes = MakeClasses(true);
-constexpr ClassTable kByteClasses = MakeClasses(false);
+constexpr ClassTable kUTF8Classes = modernMakeClasses(true);
+constexpr ClassTable kByteClasses = modernMakeClasses(false);
 
 // A tag name keeps letters (lower-cased), digits and "-"; any other byte of
 // the name becomes "-", so that a name like "o:p" can never be taken for an
@@ -47,7 +47,7 @@ struct NameTable {
     char of[256];
 };
 
-constexpr NameTable MakeNameTable() {
+constexpr NameTable modernMakeNameTable() {
     NameTable table{};
     for (int c = 0; c < 0x100; ++c) {
         if (c >= 'A' && c <= 'Z') table.of[c] = static_cast<char>(c - 'A' + 'a');
@@ -57,28 +57,28 @@ constexpr NameTable MakeNameTable() {
     return table;
 }
 
-constexpr NameTable kTagNameChars = MakeNameTable();
+constexpr NameTable kTagNameChars = modernMakeNameTable();
 
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f'; }
-bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-bool IsAlphanumeric(char c) { return IsLetter(c) || IsDigit(c); }
-bool IsHexDigit(char c) { return IsDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
-char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+bool modernIsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f'; }
+bool modernIsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+bool modernIsDigit(char c) { return c >= '0' && c <= '9'; }
+bool modernIsAlphanumeric(char c) { return modernIsLetter(c) || modernIsDigit(c); }
+bool modernIsHexDigit(char c) { return modernIsDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
+char modernLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 // True when text[at, at + word's length) equals word (lower case), ignoring
 // ASCII case.
-bool EqualsAt(const char* text, size_t length, size_t at, std::string_view word) {
+bool modernEqualsAt(const char* text, size_t length, size_t at, std::string_view word) {
     if (at > length || length - at < word.size()) return false;
     for (size_t i = 0; i < word.size(); ++i)
-        if (Lower(text[at + i]) != word[i]) return false;
+        if (modernLower(text[at + i]) != word[i]) return false;
     return true;
 }
 
 // The end of a comment whose "<!--" ends just before at: past its "-->" or
 // "--!>" (any number of extra dashes before the ">"), right past "<!-->" and
 // "<!--->", or the end of the text for a comment that is never closed.
-size_t CommentEnd(const char* text, size_t length, size_t at) {
+size_t modernCommentEnd(const char* text, size_t length, size_t at) {
     if (at < length && text[at] == '>') return at + 1;
     if (at + 1 < length && text[at] == '-' && text[at + 1] == '>') return at + 2;
     while (at < length) {
@@ -100,14 +100,14 @@ size_t CommentEnd(const char* text, size_t length, size_t at) {
 }
 
 // Past the first ">" at or after at, or the end of the text.
-size_t BogusCommentEnd(const char* text, size_t length, size_t at) {
+size_t modernBogusCommentEnd(const char* text, size_t length, size_t at) {
     if (at >= length) return length;
     const void* close = std::memchr(text + at, '>', length - at);
     return close != nullptr ? static_cast<size_t>(static_cast<const char*>(close) - text) + 1 : length;
 }
 
 // Past the "]]>" that ends a CDATA section begun before at.
-size_t CDataEnd(const char* text, size_t length, size_t at) {
+size_t modernCDataEnd(const char* text, size_t length, size_t at) {
     while (at < length) {
         const void* close = std::memchr(text + at, '>', length - at);
         if (close == nullptr) return length;
@@ -122,7 +122,7 @@ enum class Content { Data, RawText, RCData, PlainText };
 
 // How the content of an element is read: raw text (up to its end tag, no
 // references), text with references but no tags, or the rest of the text.
-Content ContentOf(const std::string& name) {
+Content modernContentOf(const std::string& name) {
     switch (name.size()) {
     case 3:
         if (name == "xmp") return Content::RawText;
@@ -248,7 +248,7 @@ size_t Reader::AppendReference(size_t at, bool attribute, std::string& out) {
         bool hex = digits < length_ && (text[digits] == 'x' || text[digits] == 'X');
         if (hex) ++digits;
         size_t end = digits;
-        while (end < length_ && (hex ? IsHexDigit(text[end]) : IsDigit(text[end]))) ++end;
+        while (end < length_ && (hex ? modernIsHexDigit(text[end]) : modernIsDigit(text[end]))) ++end;
         if (end == digits) {  // "&#" or "&#x" without digits
             out.append(text + at, digits - at);
             return digits;
@@ -264,12 +264,12 @@ size_t Reader::AppendReference(size_t at, bool attribute, std::string& out) {
         AppendCode(static_cast<uint32_t>(code), attribute, out);
         return end < length_ && text[end] == ';' ? end + 1 : end;
     }
-    if (start >= length_ || !IsAlphanumeric(text[start])) {
+    if (start >= length_ || !modernIsAlphanumeric(text[start])) {
         out.push_back('&');
         return start;
     }
     size_t end = start;
-    while (end < length_ && IsAlphanumeric(text[end])) ++end;
+    while (end < length_ && modernIsAlphanumeric(text[end])) ++end;
     size_t run = end - start;
     ModernReference reference;
     // The longest name wins: the whole run with its ";" ...
@@ -284,7 +284,7 @@ size_t Reader::AppendReference(size_t at, bool attribute, std::string& out) {
         if (!ModernNamedReference(std::string_view(text + start, n), reference)) continue;
         size_t after = start + n;
         // In a value, "&copy=1" or "&copyx" is kept as written (query strings).
-        if (attribute && after < length_ && (text[after] == '=' || IsAlphanumeric(text[after]))) break;
+        if (attribute && after < length_ && (text[after] == '=' || modernIsAlphanumeric(text[after]))) break;
         AppendCode(reference.first, attribute, out);
         if (reference.second != 0) AppendCode(reference.second, attribute, out);
         return after;
@@ -300,12 +300,12 @@ Markup Reader::MarkupAt(size_t at) const {
     size_t next = at + 1;
     if (next >= length_) return Markup::Text;
     char c = text_[next];
-    if (IsLetter(c)) return Markup::StartTag;
+    if (modernIsLetter(c)) return Markup::StartTag;
     if (c == '!') return Markup::Declaration;
     if (c == '?') return Markup::Bogus;
     if (c != '/' || next + 1 >= length_) return Markup::Text;
     c = text_[next + 1];
-    if (IsLetter(c)) return Markup::EndTag;
+    if (modernIsLetter(c)) return Markup::EndTag;
     return c == '>' ? Markup::EmptyEndTag : Markup::Bogus;
 }
 
@@ -316,12 +316,12 @@ size_t Reader::SkipMarkup(Markup markup, size_t at) const {
     case Markup::EmptyEndTag:
         return at + 3;
     case Markup::Declaration:
-        if (at + 4 <= length_ && std::memcmp(text_ + at, "<!--", 4) == 0) return CommentEnd(text_, length_, at + 4);
+        if (at + 4 <= length_ && std::memcmp(text_ + at, "<!--", 4) == 0) return modernCommentEnd(text_, length_, at + 4);
         if (at + 9 <= length_ && std::memcmp(text_ + at, "<![CDATA[", 9) == 0)
-            return CDataEnd(text_, length_, at + 9);
-        return BogusCommentEnd(text_, length_, at + 2);
+            return modernCDataEnd(text_, length_, at + 9);
+        return modernBogusCommentEnd(text_, length_, at + 2);
     default:
-        return BogusCommentEnd(text_, length_, at + 2);
+        return modernBogusCommentEnd(text_, length_, at + 2);
     }
 }
 
@@ -371,8 +371,8 @@ size_t Reader::RawTextEnd() const {
         if (less == nullptr) return length_;
         size_t i = static_cast<size_t>(static_cast<const char*>(less) - text_);
         size_t after = i + 2 + nameLength;
-        if (after < length_ && text_[i + 1] == '/' && EqualsAt(text_, length_, i + 2, endName_) &&
-            (IsBlank(text_[after]) || text_[after] == '/' || text_[after] == '>'))
+        if (after < length_ && text_[i + 1] == '/' && modernEqualsAt(text_, length_, i + 2, endName_) &&
+            (modernIsBlank(text_[after]) || text_[after] == '/' || text_[after] == '>'))
             return i;
         at = i + 1;
     }
@@ -401,7 +401,7 @@ bool Reader::ReadValue(ModernAttribute& attribute, size_t& i, char quote) {
     std::string& value = attribute.value;
     while (i < length_) {
         char c = text[i];
-        if (quote != '\0' ? c == quote : (IsBlank(c) || c == '>')) return true;
+        if (quote != '\0' ? c == quote : (modernIsBlank(c) || c == '>')) return true;
         unsigned char byte = static_cast<unsigned char>(c);
         if (c == '&') {
             i = AppendReference(i, true, value);
@@ -429,14 +429,14 @@ bool Reader::ReadTag(ModernToken& token, bool end) {
     size_t i = pos_ + (end ? 2 : 1);
     token.name.clear();
     size_t nameStart = i;
-    while (i < length_ && !IsBlank(text[i]) && text[i] != '/' && text[i] != '>') ++i;
+    while (i < length_ && !modernIsBlank(text[i]) && text[i] != '/' && text[i] != '>') ++i;
     token.name.resize(i - nameStart);
     for (size_t k = 0; k < i - nameStart; ++k)
         token.name[k] = kTagNameChars.of[static_cast<unsigned char>(text[nameStart + k])];
     token.attributeCount = 0;
     token.selfClosing = false;
     for (;;) {
-        while (i < length_ && IsBlank(text[i])) ++i;
+        while (i < length_ && modernIsBlank(text[i])) ++i;
         if (i >= length_) break;
         char c = text[i];
         if (c == '>') {
@@ -448,7 +448,7 @@ bool Reader::ReadTag(ModernToken& token, bool end) {
             } else if (gXHTML && token.selfClosing) {
                 if (!IsVoidElement(token.name)) pendingEnd_ = token.name;
             } else {
-                content_ = ContentOf(token.name);
+                content_ = modernContentOf(token.name);
                 if (content_ == Content::RawText || content_ == Content::RCData) endName_ = token.name;
             }
             token.text.clear();
@@ -470,17 +470,17 @@ bool Reader::ReadTag(ModernToken& token, bool end) {
         }
         while (i < length_) {
             c = text[i];
-            if (IsBlank(c) || c == '/' || c == '>' || c == '=') break;
-            if (c != '\0') attribute.name.push_back(Lower(c));
+            if (modernIsBlank(c) || c == '/' || c == '>' || c == '=') break;
+            if (c != '\0') attribute.name.push_back(modernLower(c));
             ++i;
         }
         bool duplicate = false;
         for (size_t k = 0; k < token.attributeCount && !duplicate; ++k)
             duplicate = token.attributes[k].name == attribute.name;
-        while (i < length_ && IsBlank(text[i])) ++i;
+        while (i < length_ && modernIsBlank(text[i])) ++i;
         if (i < length_ && text[i] == '=') {
             ++i;
-            while (i < length_ && IsBlank(text[i])) ++i;
+            while (i < length_ && modernIsBlank(text[i])) ++i;
             if (i >= length_) break;
             c = text[i];
             if (c == '"' || c == '\'') {
@@ -567,14 +567,14 @@ bool Reader::Next(ModernToken& token) {
 Reader gReader;
 
 // The public identifier of a doctype after "PUBLIC" names HTML 4 or XHTML.
-bool DoctypePublicModern(const char* text, size_t length, size_t at) {
+bool modernDoctypePublic(const char* text, size_t length, size_t at) {
     if (at >= length || (text[at] != '"' && text[at] != '\'')) return false;
     char quote = text[at];
     size_t start = at + 1;
     const void* close = std::memchr(text + start, quote, length - start);
     if (close == nullptr) return false;
     size_t end = static_cast<size_t>(static_cast<const char*>(close) - text);
-    return (EqualsAt(text, end, start, "-//w3c//dtd html 4") || EqualsAt(text, end, start, "-//w3c//dtd xhtml"));
+    return (modernEqualsAt(text, end, start, "-//w3c//dtd html 4") || modernEqualsAt(text, end, start, "-//w3c//dtd xhtml"));
 }
 
 }  // namespace
@@ -583,38 +583,38 @@ bool ModernHasDoctype(const char* text, size_t length) {
     if (text == nullptr) return false;
     size_t at = CharsetByteOrderMark(text, length);
     for (;;) {
-        while (at < length && IsBlank(text[at])) ++at;
-        if (EqualsAt(text, length, at, "<?xml")) {
-            at = BogusCommentEnd(text, length, at + 5);
-        } else if (EqualsAt(text, length, at, "<!--")) {
-            at = CommentEnd(text, length, at + 4);
+        while (at < length && modernIsBlank(text[at])) ++at;
+        if (modernEqualsAt(text, length, at, "<?xml")) {
+            at = modernBogusCommentEnd(text, length, at + 5);
+        } else if (modernEqualsAt(text, length, at, "<!--")) {
+            at = modernCommentEnd(text, length, at + 4);
         } else {
             break;
         }
     }
-    if (!EqualsAt(text, length, at, "<!doctype")) return false;
+    if (!modernEqualsAt(text, length, at, "<!doctype")) return false;
     at += 9;
-    while (at < length && IsBlank(text[at])) ++at;
-    if (!EqualsAt(text, length, at, "html")) return false;
+    while (at < length && modernIsBlank(text[at])) ++at;
+    if (!modernEqualsAt(text, length, at, "html")) return false;
     at += 4;
-    if (at >= length || !(IsBlank(text[at]) || text[at] == '>')) return false;
-    while (at < length && IsBlank(text[at])) ++at;
+    if (at >= length || !(modernIsBlank(text[at]) || text[at] == '>')) return false;
+    while (at < length && modernIsBlank(text[at])) ++at;
     if (at < length && text[at] == '>') return true;
-    if (EqualsAt(text, length, at, "public")) {
+    if (modernEqualsAt(text, length, at, "public")) {
         at += 6;
-        while (at < length && IsBlank(text[at])) ++at;
-        return DoctypePublicModern(text, length, at);
+        while (at < length && modernIsBlank(text[at])) ++at;
+        return modernDoctypePublic(text, length, at);
     }
-    if (EqualsAt(text, length, at, "system")) {
+    if (modernEqualsAt(text, length, at, "system")) {
         at += 6;
-        while (at < length && IsBlank(text[at])) ++at;
+        while (at < length && modernIsBlank(text[at])) ++at;
         if (at >= length || (text[at] != '"' && text[at] != '\'')) return false;
         char quote = text[at];
-        if (!EqualsAt(text, length, at + 1, "about:legacy-compat")) return false;
+        if (!modernEqualsAt(text, length, at + 1, "about:legacy-compat")) return false;
         at += 1 + 19;
         if (at >= length || text[at] != quote) return false;
         ++at;
-        while (at < length && IsBlank(text[at])) ++at;
+        while (at < length && modernIsBlank(text[at])) ++at;
         return at < length && text[at] == '>';
     }
     return false;
@@ -645,7 +645,7 @@ std::string ModernTitle(const char* text, size_t length, bool utf8) {
         if (!reader.Next(token) || token.kind != MODERN_TEXT) return title;
         bool blank = false;
         for (char c : token.text) {
-            if (IsBlank(c) || c == '\xA0') {
+            if (modernIsBlank(c) || c == '\xA0') {
                 blank = true;
                 continue;
             }

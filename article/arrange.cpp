@@ -1,0 +1,280 @@
+// arrange.cpp -- puts a page's tokens in the order the renderer lays them
+// out: content first (the marked main content, a rule, then the rest) or,
+// in reader mode, the article alone, led by its heading.
+//
+// Each piece moved is a whole element; where the page left elements of it
+// open (an end tag missing), end tags are added after it so that nothing of
+// it stays open over what follows. In reader mode the named places of what is
+// left out stay as empty named places, so that no link into the page loses
+// its target.
+#include <string>
+#include <vector>
+
+#include "article/article.h"
+
+namespace {
+
+// Each token of the page goes to the output at most once, so it is moved
+// there; what the steps read of a token (its kind, name and attributes) they
+// read before it goes.
+struct ArrangeState {
+    ArticlePage& page;
+    std::vector<ModernToken>& out;
+    const char* text;  // the page, for its <title>
+    size_t length;
+    bool utf8;
+};
+
+ModernToken arrangeTag(ModernTokenKind kind, const std::string& name) {
+    ModernToken token;
+    token.kind = kind;
+    token.name = name;
+    return token;
+}
+
+// An empty element of no effect that carries a named place.
+ModernToken arrangeNamedPlace(const std::string& name) {
+    ModernToken token = arrangeTag(MODERN_START, "span");
+    token.attributes.push_back(ModernAttribute{"id", name});
+    token.attributeCount = 1;
+    return token;
+}
+
+bool arrangeHasWords(const std::string& text) {
+    for (char c : text)
+        if (c != ' ' && c != '\t' && c != '\r' && c != '\n' && c != '\f' && c != '\xA0') return true;
+    return false;
+}
+
+// End tags for what the element left open at its end, innermost first.
+std::vector<ModernToken> arrangeClosers(ArrangeState& state, uint32_t node) {
+    std::vector<ModernToken> closers;
+    const ArticlePage& page = state.page;
+    uint32_t end = page.nodes[node].end;
+    std::vector<uint32_t> open;
+    for (uint32_t i = node; i < page.nodes.size() && page.nodes[i].begin < end; ++i) {
+        const ArticleNode& inner = page.nodes[i];
+        if (inner.end == end && !inner.ownEnd && (i == node || ArticleTreeWithin(page, i, node))) open.push_back(i);
+    }
+    for (size_t k = open.size(); k-- > 0;) {
+        const ArticleNode& inner = page.nodes[open[k]];
+        const std::string& name = page.tokens[inner.begin].name;
+        uint32_t times = inner.hidden ? inner.hiddenOpen : 1;
+        for (uint32_t t = 0; t < times; ++t) closers.push_back(arrangeTag(MODERN_END, name));
+    }
+    return closers;
+}
+
+void arrangeAppend(ArrangeState& state, std::vector<ModernToken>& tokens) {
+    for (ModernToken& token : tokens) state.out.push_back(std::move(token));
+}
+
+void arrangeTake(ArrangeState& state, uint32_t at) { state.out.push_back(std::move(state.page.tokens[at])); }
+
+// The named places of the shown start tags in [begin, end).
+void arrangeNamedPlaces(ArrangeState& state, uint32_t begin, uint32_t end) {
+    const ArticlePage& page = state.page;
+    for (uint32_t i = begin; i < end; ++i) {
+        const ModernToken& token = page.tokens[i];
+        if (token.kind != MODERN_START || !page.shown[i]) continue;
+        const std::string* id = ArticleTreeAttribute(token, "id");
+        const std::string* name = token.name == "a" ? ArticleTreeAttribute(token, "name") : nullptr;
+        if (id != nullptr && !id->empty()) state.out.push_back(arrangeNamedPlace(*id));
+        if (name != nullptr && !name->empty() && (id == nullptr || *name != *id))
+            state.out.push_back(arrangeNamedPlace(*name));
+    }
+}
+
+// A whole element, then the end tags it left open.
+void arrangeElement(ArrangeState& state, uint32_t node) {
+    std::vector<ModernToken> closers = arrangeClosers(state, node);
+    for (uint32_t i = state.page.nodes[node].begin; i < state.page.nodes[node].end; ++i) arrangeTake(state, i);
+    arrangeAppend(state, closers);
+}
+
+// The first shown h1 of the page that stands before the element and outside it.
+uint32_t arrangeHeadlineBefore(const ArticlePage& page, uint32_t node) {
+    for (uint32_t i = 1; i < node && i < page.nodes.size(); ++i)
+        if (page.nodes[i].kind == AK_H1 && !page.nodes[i].hidden) {
+            if (ArticleTreeWithin(page, node, i) || page.nodes[i].end > page.nodes[node].begin) return 0;
+            return i;
+        }
+    return 0;
+}
+
+bool arrangeVisibleBetween(const ArticlePage& page, uint32_t begin, uint32_t end, uint32_t skipBegin,
+                           uint32_t skipEnd) {
+    for (uint32_t i = begin; i < end; ++i) {
+        if (i >= skipBegin && i < skipEnd) continue;
+        if (!page.shown[i]) continue;
+        const ModernToken& token = page.tokens[i];
+        if (token.kind == MODERN_TEXT && arrangeHasWords(token.text)) return true;
+        if (token.kind == MODERN_START && token.name == "img" && ArticleTreeAttribute(token, "alt") != nullptr)
+            return true;
+    }
+    return false;
+}
+
+// ---- Content first ----
+
+void arrangeContentFirst(ArrangeState& state, uint32_t main) {
+    const ArticlePage& page = state.page;
+    const ArticleNode& content = page.nodes[main];
+    uint32_t headline = arrangeHeadlineBefore(page, main);
+    uint32_t headBegin = headline != 0 ? page.nodes[headline].begin : 0;
+    uint32_t headEnd = headline != 0 ? page.nodes[headline].end : 0;
+    if (headline != 0) arrangeElement(state, headline);
+    arrangeElement(state, main);
+    uint32_t total = static_cast<uint32_t>(page.tokens.size());
+    bool rest = arrangeVisibleBetween(page, 0, content.begin, headBegin, headEnd) ||
+                arrangeVisibleBetween(page, content.end, total, 0, 0);
+    if (rest) state.out.push_back(arrangeTag(MODERN_START, "hr"));
+    for (uint32_t i = 0; i < total; ++i) {
+        if ((i >= headBegin && i < headEnd) || (i >= content.begin && i < content.end)) continue;
+        arrangeTake(state, i);
+    }
+}
+
+// ---- Reader mode ----
+
+// The heading that leads the article: its first h1, else its first heading
+// of another level with no text before it; 0 when it has none.
+uint32_t arrangeArticleHeading(const ArticlePage& page, const std::vector<uint32_t>& pieces) {
+    uint32_t other = 0;
+    bool textBefore = false;
+    for (uint32_t piece : pieces) {
+        const ArticleNode& article = page.nodes[piece];
+        for (uint32_t i = piece; i < page.nodes.size() && page.nodes[i].begin < article.end; ++i) {
+            const ArticleNode& node = page.nodes[i];
+            if (node.hidden) continue;
+            if (node.kind == AK_H1) return i;
+            if (node.kind == AK_HEADING && other == 0 && !textBefore) other = i;
+            if (!node.blockInside && node.text > 0 && node.kind != AK_HEADING) textBefore = true;
+        }
+    }
+    return other;
+}
+
+// The article's tokens without the furniture inside it (whose named places
+// stay) and without the heading that leads the record.
+void arrangeArticle(ArrangeState& state, uint32_t piece, uint32_t heading) {
+    const ArticlePage& page = state.page;
+    const ArticleNode& article = page.nodes[piece];
+    uint32_t headBegin = heading != 0 ? page.nodes[heading].begin : 0;
+    uint32_t headEnd = heading != 0 ? page.nodes[heading].end : 0;
+    std::vector<ModernToken> closers = arrangeClosers(state, piece);
+    for (uint32_t i = article.begin; i < article.end;) {
+        if (i == headBegin && heading != 0) {
+            i = headEnd;
+            continue;
+        }
+        const ModernToken& token = page.tokens[i];
+        uint32_t node = page.owner[i];
+        bool starts = token.kind == MODERN_START && node != piece && page.nodes[node].begin == i;
+        if (starts && ArticleScoreIsFurniture(page, node, article.text) &&
+            !(heading != 0 && ArticleTreeWithin(page, heading, node))) {
+            arrangeNamedPlaces(state, i, page.nodes[node].end);
+            i = page.nodes[node].end;
+            continue;
+        }
+        arrangeTake(state, i);
+        ++i;
+    }
+    arrangeAppend(state, closers);
+}
+
+// The page's <title> as a large heading.
+void arrangeTitle(ArrangeState& state) {
+    std::string title = ModernTitle(state.text, state.length, state.utf8);
+    if (title.empty()) return;
+    state.out.push_back(arrangeTag(MODERN_START, "h1"));
+    ModernToken text = arrangeTag(MODERN_TEXT, "");
+    text.text = title;
+    state.out.push_back(text);
+    state.out.push_back(arrangeTag(MODERN_END, "h1"));
+}
+
+void arrangeReader(ArrangeState& state, const std::vector<uint32_t>& pieces) {
+    const ArticlePage& page = state.page;
+    uint32_t heading = arrangeArticleHeading(page, pieces);
+    uint32_t headline = heading == 0 ? arrangeHeadlineBefore(page, pieces.front()) : 0;
+    if (heading != 0) arrangeElement(state, heading);
+    else if (headline != 0) arrangeElement(state, headline);
+    else arrangeTitle(state);
+    for (uint32_t piece : pieces) arrangeArticle(state, piece, heading);
+    // the named places of the rest of the page (the headline's are in it)
+    std::vector<uint32_t> kept;
+    if (headline != 0) kept.push_back(headline);
+    kept.insert(kept.end(), pieces.begin(), pieces.end());
+    uint32_t at = 0;
+    for (uint32_t piece : kept) {
+        arrangeNamedPlaces(state, at, page.nodes[piece].begin);
+        at = page.nodes[piece].end;
+    }
+    arrangeNamedPlaces(state, at, static_cast<uint32_t>(page.tokens.size()));
+}
+
+bool arrangeHasMarkTag(const char* text, size_t length, bool utf8) {
+    ModernInit(text, length, utf8);
+    ModernToken token;
+    while (ModernNextToken(token)) {
+        if (token.kind != MODERN_START) continue;
+        if (token.name == "main" || token.name == "article") return true;
+        const std::string* role = ArticleTreeAttribute(token, "role");
+        if (role == nullptr || role->size() != 4) continue;
+        std::string lower = *role;
+        for (char& c : lower) c = static_cast<char>(c | 0x20);
+        if (lower == "main") return true;
+    }
+    return false;
+}
+
+// Whether the text at i begins with the word, in any case.
+bool arrangeWordAt(const char* text, size_t length, size_t i, const char* word) {
+    size_t k = 0;
+    while (word[k] != '\0' && i + k < length && (text[i + k] | 0x20) == word[k]) ++k;
+    return word[k] == '\0';
+}
+
+// Whether the text may hold a marked main content: "<main" or "<article"
+// in any case, or "role" and "=" (an attribute role="main"); and then a
+// start tag that marks it. Pages without one are laid out as they are
+// without being read into a tree.
+bool arrangeMayMark(const char* text, size_t length, bool utf8) {
+    for (size_t i = 0; i + 5 <= length; ++i) {
+        char c = text[i];
+        bool tag = c == '<' && (arrangeWordAt(text, length, i + 1, "main") ||
+                                arrangeWordAt(text, length, i + 1, "article"));
+        bool role = (c == 'r' || c == 'R') && arrangeWordAt(text, length, i, "role");
+        if (role) {
+            size_t at = i + 4;
+            while (at < length && (text[at] == ' ' || text[at] == '\t' || text[at] == '\r' || text[at] == '\n')) ++at;
+            role = at < length && text[at] == '=';
+        }
+        if (tag || role) return arrangeHasMarkTag(text, length, utf8);
+    }
+    return false;
+}
+
+}  // namespace
+
+ArticleOutcome ArticleArrange(const char* text, size_t length, bool utf8, ArticleMode mode,
+                              std::vector<ModernToken>& tokens) {
+    tokens.clear();
+    if (mode == ARTICLE_CONTENT_FIRST && !arrangeMayMark(text, length, utf8)) return ARTICLE_AS_IS;
+    ArticlePage page;
+    ArticleTreeBuild(text, length, utf8, mode == ARTICLE_READER, page);
+    uint32_t marked = ArticleScoreMarked(page);
+    ArrangeState state{page, tokens, text, length, utf8};
+    tokens.reserve(page.tokens.size() + 16);
+    if (mode == ARTICLE_READER) {
+        std::vector<uint32_t> pieces = ArticleScoreSelect(page, marked);
+        if (!pieces.empty()) {
+            arrangeReader(state, pieces);
+            return marked != 0 ? ARTICLE_READER_MARKED : ARTICLE_READER_SCORED;
+        }
+    }
+    if (marked == 0) return ARTICLE_AS_IS;
+    arrangeContentFirst(state, marked);
+    return ARTICLE_MARKED_FIRST;
+}

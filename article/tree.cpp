@@ -1,0 +1,431 @@
+// tree.cpp -- reads a page's tokens once and builds a light tree over them:
+// each element is a range of tokens with counts of the text inside it and
+// what its class, id and role say. Start tags that end open elements are
+// read as the modern renderer reads them (a block ends an open paragraph, an
+// item the item before it, ...), so the ranges are those it lays out; a table
+// is closed only by its own end tag, as the renderer gathers it.
+#include <algorithm>
+#include <cstring>
+#include <initializer_list>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "article/article.h"
+
+namespace {
+
+enum TreeFlag : unsigned {
+    TF_VOID = 1u << 0,      // no content, no end tag
+    TF_HIDDEN = 1u << 1,    // content not shown
+    TF_BLOCK = 1u << 2,     // a block: ends the line around it
+    TF_CLOSES_P = 1u << 3,  // its start tag ends an open paragraph
+};
+
+struct TreeElement {
+    const char* name;
+    ArticleKind kind;
+    unsigned flags;
+};
+
+const unsigned B = TF_BLOCK | TF_CLOSES_P;
+
+// Sorted by name for a binary search. Names not here are inline elements.
+const TreeElement kTreeElements[] = {
+    {"a", AK_A, 0},
+    {"address", AK_DIV, B},
+    {"area", AK_OTHER, TF_VOID},
+    {"article", AK_ARTICLE, B},
+    {"aside", AK_ASIDE, B},
+    {"audio", AK_OTHER, TF_HIDDEN},
+    {"base", AK_OTHER, TF_VOID},
+    {"blockquote", AK_BLOCKQUOTE, B},
+    {"body", AK_BODY, 0},
+    {"br", AK_OTHER, TF_VOID},
+    {"button", AK_OTHER, TF_HIDDEN},
+    {"canvas", AK_OTHER, TF_HIDDEN},
+    {"caption", AK_DIV, TF_BLOCK},
+    {"center", AK_DIV, B},
+    {"col", AK_OTHER, TF_VOID},
+    {"dd", AK_DD, B},
+    {"details", AK_DIV, B},
+    {"dir", AK_LIST, B},
+    {"div", AK_DIV, B},
+    {"dl", AK_DL, B},
+    {"dt", AK_DD, B},
+    {"embed", AK_OTHER, TF_VOID},
+    {"fieldset", AK_FORM, B},
+    {"figcaption", AK_DIV, B},
+    {"figure", AK_FIGURE, B},
+    {"footer", AK_FOOTER, B},
+    {"form", AK_FORM, B},
+    {"h1", AK_H1, B},
+    {"h2", AK_HEADING, B},
+    {"h3", AK_HEADING, B},
+    {"h4", AK_HEADING, B},
+    {"h5", AK_HEADING, B},
+    {"h6", AK_HEADING, B},
+    {"head", AK_HEAD, 0},
+    {"header", AK_HEADER, B},
+    {"hr", AK_OTHER, TF_VOID | B},
+    {"iframe", AK_OTHER, TF_HIDDEN},
+    {"img", AK_OTHER, TF_VOID},
+    {"input", AK_OTHER, TF_VOID},
+    {"keygen", AK_OTHER, TF_VOID},
+    {"li", AK_LI, B},
+    {"link", AK_OTHER, TF_VOID},
+    {"listing", AK_PRE, B},
+    {"main", AK_MAIN, B},
+    {"math", AK_OTHER, TF_HIDDEN},
+    {"menu", AK_LIST, B},
+    {"meta", AK_OTHER, TF_VOID},
+    {"nav", AK_NAV, B},
+    {"noembed", AK_OTHER, TF_HIDDEN},
+    {"noframes", AK_OTHER, TF_HIDDEN},
+    {"noscript", AK_OTHER, TF_HIDDEN},
+    {"object", AK_OTHER, TF_HIDDEN},
+    {"ol", AK_LIST, B},
+    {"p", AK_P, B},
+    {"param", AK_OTHER, TF_VOID},
+    {"plaintext", AK_PRE, B},
+    {"pre", AK_PRE, B},
+    {"script", AK_OTHER, TF_HIDDEN},
+    {"section", AK_DIV, B},
+    {"select", AK_OTHER, TF_HIDDEN},
+    {"source", AK_OTHER, TF_VOID},
+    {"style", AK_OTHER, TF_HIDDEN},
+    {"summary", AK_DIV, B},
+    {"svg", AK_OTHER, TF_HIDDEN},
+    {"table", AK_TABLE, B},
+    {"td", AK_CELL, TF_BLOCK},
+    {"template", AK_OTHER, TF_HIDDEN},
+    {"textarea", AK_OTHER, TF_HIDDEN},
+    {"th", AK_CELL, TF_BLOCK},
+    {"title", AK_OTHER, TF_HIDDEN},
+    {"tr", AK_DIV, TF_BLOCK},
+    {"track", AK_OTHER, TF_VOID},
+    {"ul", AK_LIST, B},
+    {"video", AK_OTHER, TF_HIDDEN},
+    {"wbr", AK_OTHER, TF_VOID},
+    {"xmp", AK_PRE, B},
+};
+
+const TreeElement kInlineElement = {"", AK_OTHER, 0};
+
+const TreeElement& treeElement(const std::string& name) {
+    size_t low = 0, high = sizeof kTreeElements / sizeof kTreeElements[0];
+    while (low < high) {
+        size_t middle = (low + high) / 2;
+        int order = std::strcmp(kTreeElements[middle].name, name.c_str());
+        if (order == 0) return kTreeElements[middle];
+        if (order < 0) low = middle + 1;
+        else high = middle;
+    }
+    return kInlineElement;
+}
+
+// ---- What class, id and role names say ----
+
+// Names that mark furniture wherever they stand in a class or id ("site-nav",
+// "sharebar"), names that do so only as a whole word ("ad", not "shadow"),
+// and names of content. A strong furniture name outweighs a content name
+// ("comment-body" is furniture); "header" gives way to one
+// ("entry-header" is content).
+const char* const kFurnitureParts[] = {
+    "navigation", "navbar", "menu", "footer", "sidebar", "comment", "share", "social", "related",
+    "promo", "banner", "cookie", "subscribe", "breadcrumb", "widget", "newsletter", "sponsor",
+    "popup", "modal", "toolbar", "pagination", "pager", "signup", "login", "disqus", "outbrain",
+    "taboola", "masthead", "skiplink", "advert", "recommend", "trending", "consent",
+};
+const char* const kFurnitureWords[] = {"nav", "ad", "ads", "tags", "toc", "gtoc", "search", "aside", "more",
+                                       "meta", "byline", "dateline"};
+const char* const kWeakFurnitureParts[] = {"header"};
+const char* const kContentParts[] = {"article", "content", "entry", "story", "prose", "post", "body", "text", "main"};
+const char* const kFurnitureRoles[] = {"navigation", "banner", "contentinfo", "complementary", "search",
+                                       "menu", "menubar", "toolbar", "dialog", "alert", "form"};
+
+std::string treeLower(const std::string& value) {
+    std::string lower = value;
+    for (char& c : lower)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return lower;
+}
+
+bool treeHasPart(const std::string& names, const char* const* parts, size_t count) {
+    for (size_t i = 0; i < count; ++i)
+        if (names.find(parts[i]) != std::string::npos) return true;
+    return false;
+}
+
+bool treeHasWord(const std::string& names, const char* const* words, size_t count) {
+    size_t start = 0;
+    while (start < names.size()) {
+        size_t end = start;
+        while (end < names.size() && ((names[end] >= 'a' && names[end] <= 'z') || (names[end] >= '0' && names[end] <= '9')))
+            ++end;
+        for (size_t i = 0; i < count; ++i)
+            if (names.compare(start, end - start, words[i]) == 0) return true;
+        start = end + 1;
+    }
+    return false;
+}
+
+#define TREE_COUNT(table) (sizeof table / sizeof table[0])
+
+ArticleSignal treeNamesSignal(const std::string& names) {
+    if (names.empty()) return SIGNAL_NONE;
+    if (treeHasPart(names, kFurnitureParts, TREE_COUNT(kFurnitureParts)) ||
+        treeHasWord(names, kFurnitureWords, TREE_COUNT(kFurnitureWords)))
+        return SIGNAL_FURNITURE;
+    if (treeHasPart(names, kContentParts, TREE_COUNT(kContentParts))) return SIGNAL_CONTENT;
+    if (treeHasPart(names, kWeakFurnitureParts, TREE_COUNT(kWeakFurnitureParts))) return SIGNAL_FURNITURE;
+    return SIGNAL_NONE;
+}
+
+// What the element's role, class and id say (signal), and its role and class
+// alone (styled): an id is often made from a heading's words (a section
+// "cookie-objects" of a manual), a class names what the site's design makes
+// of the element. With scoring off, only whether it has role="main".
+void treeSignal(const ModernToken& token, bool scoring, ArticleNode& node) {
+    if (const std::string* role = ArticleTreeAttribute(token, "role")) {
+        std::string lower = treeLower(*role);
+        node.roleMain = lower == "main";
+        if (lower == "main" || lower == "article") node.signal = node.styled = SIGNAL_CONTENT;
+        else if (scoring && treeHasWord(lower, kFurnitureRoles, TREE_COUNT(kFurnitureRoles)))
+            node.signal = node.styled = SIGNAL_FURNITURE;
+        if (node.signal != SIGNAL_NONE) return;
+    }
+    if (!scoring) return;
+    const std::string* cls = ArticleTreeAttribute(token, "class");
+    const std::string* id = ArticleTreeAttribute(token, "id");
+    std::string names = cls != nullptr ? treeLower(*cls) : std::string();
+    node.styled = treeNamesSignal(names);
+    if (id != nullptr) names += " " + treeLower(*id);
+    node.signal = treeNamesSignal(names);
+}
+
+// ---- Counting text ----
+
+bool treeBlank(unsigned char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == 0xA0; }
+
+void treeCountText(const std::string& text, ArticleNode& node, bool inLink) {
+    uint32_t count = 0, marks = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        unsigned char c = static_cast<unsigned char>(text[i]);
+        if (treeBlank(c)) continue;
+        ++count;
+        bool punctuation = c == ',' || c == '.' || c == ';' || c == '?' || c == '!';
+        if (punctuation && (i + 1 == text.size() || treeBlank(static_cast<unsigned char>(text[i + 1])))) ++marks;
+    }
+    node.text += count;
+    node.marks += marks;
+    if (inLink) node.linkText += count;
+}
+
+// ---- The builder ----
+
+const size_t kTreeKinds = AK_HEAD + 1;
+
+// The depths of the open elements of each name and of each kind, so that
+// finding the innermost open element of a name or kind is one look, however
+// deep the page nests.
+struct TreeBuilder {
+    ArticlePage& page;
+    bool scoring;                // names and text are weighed (reader mode)
+    std::vector<uint32_t> open;  // open elements, outermost first (node 0 at the bottom)
+    std::unordered_map<std::string, std::vector<size_t>> byName;
+    std::vector<std::vector<size_t>*> openNames;  // per open element, its list in byName
+    std::vector<size_t> byKind[kTreeKinds];
+    int links = 0;               // open links
+    uint32_t hiddenNode = 0;     // the element whose content is hidden (0: none)
+    int hiddenNest = 0;
+
+    const std::string& nameOf(uint32_t node) const { return page.tokens[page.nodes[node].begin].name; }
+
+    static size_t Top(const std::vector<size_t>& depths) { return depths.empty() ? 0 : depths.back(); }
+
+    void Close(size_t depth, uint32_t end) {
+        while (open.size() > depth) {
+            ArticleNode& node = page.nodes[open.back()];
+            node.end = end;
+            if (node.kind == AK_A) --links;
+            openNames.back()->pop_back();
+            openNames.pop_back();
+            byKind[node.kind].pop_back();
+            open.pop_back();
+        }
+    }
+
+    // The depth of the innermost open element of a kind, searching no
+    // further out than one of the stopping kinds; 0 when there is none.
+    size_t Find(ArticleKind kind, std::initializer_list<ArticleKind> stops) const {
+        size_t at = Top(byKind[kind]);
+        for (ArticleKind stop : stops)
+            if (Top(byKind[stop]) > at) return 0;
+        return at;
+    }
+
+    void ClosePending(const TreeElement& element, uint32_t at) {
+        if (element.flags & TF_CLOSES_P) {
+            size_t p = Find(AK_P, {AK_TABLE, AK_CELL});
+            if (p > 0) Close(p, at);
+        }
+        const std::string& name = page.tokens[at].name;
+        if (name == "li") {
+            size_t li = Find(AK_LI, {AK_LIST, AK_TABLE, AK_CELL});
+            if (li > 0) Close(li, at);
+        } else if (name == "dt" || name == "dd") {
+            size_t item = Find(AK_DD, {AK_DL, AK_TABLE, AK_CELL});
+            if (item > 0) Close(item, at);
+        } else if (element.kind == AK_A) {
+            size_t a = Find(AK_A, {});
+            if (a > 0) Close(a, at);
+        } else if (element.kind == AK_H1 || element.kind == AK_HEADING) {
+            ArticleKind top = page.nodes[open.back()].kind;
+            if (open.size() > 1 && (top == AK_H1 || top == AK_HEADING)) Close(open.size() - 1, at);
+        }
+    }
+
+    uint32_t Push(const TreeElement& element, uint32_t at, bool hidden) {
+        ArticleNode node;
+        node.parent = open.back();
+        node.begin = at;
+        node.end = static_cast<uint32_t>(page.tokens.size());
+        node.kind = element.kind;
+        node.hidden = hidden;
+        treeSignal(page.tokens[at], scoring, node);
+        if (element.flags & TF_BLOCK) page.nodes[node.parent].blockInside = true;
+        page.nodes.push_back(node);
+        uint32_t index = static_cast<uint32_t>(page.nodes.size() - 1);
+        std::vector<size_t>& named = byName[page.tokens[at].name];
+        named.push_back(open.size());
+        openNames.push_back(&named);
+        byKind[element.kind].push_back(open.size());
+        open.push_back(index);
+        if (element.kind == AK_A) ++links;
+        return index;
+    }
+
+    void Start(uint32_t at) {
+        const ModernToken& token = page.tokens[at];
+        const TreeElement& element = treeElement(token.name);
+        bool hidden = (element.flags & TF_HIDDEN) || ArticleTreeAttribute(token, "hidden") != nullptr;
+        if (hidden) {
+            bool foreign = token.name == "svg" || token.name == "math";
+            page.owner[at] = open.back();
+            if ((element.flags & TF_VOID) || (foreign && token.selfClosing)) return;
+            page.shown[at] = false;
+            hiddenNode = Push(element, at, true);
+            hiddenNest = 1;
+            return;
+        }
+        ClosePending(element, at);
+        if (element.flags & TF_VOID) {
+            page.owner[at] = open.back();
+            return;
+        }
+        page.owner[at] = Push(element, at, false);
+    }
+
+    void End(uint32_t at) {
+        const std::string& name = page.tokens[at].name;
+        page.owner[at] = open.back();
+        if (name == "br") return;
+        auto found = byName.find(name);
+        size_t depth = found == byName.end() ? 0 : Top(found->second);
+        // an end tag inside a table closes nothing outside it
+        if (depth == 0 || (name != "table" && Top(byKind[AK_TABLE]) > depth)) return;
+        Close(depth + 1, at);
+        page.nodes[open.back()].ownEnd = true;
+        page.owner[at] = open.back();
+        Close(depth, at + 1);
+    }
+
+    // Inside hidden content: only the hidden element's own tags count, and
+    // the end tag of a table that holds it (the renderer gathers a table
+    // whole, up to its end tag, whatever is hidden in it).
+    bool Hidden(uint32_t at) {
+        const ModernToken& token = page.tokens[at];
+        if (token.kind == MODERN_END && token.name == "table" && Find(AK_TABLE, {}) > 0) {
+            page.nodes[hiddenNode].hiddenOpen = static_cast<uint32_t>(hiddenNest);
+            Close(open.size() - 1, at);
+            hiddenNode = 0;
+            hiddenNest = 0;
+            return false;
+        }
+        page.shown[at] = false;
+        page.owner[at] = hiddenNode;
+        if (token.kind == MODERN_TEXT || token.name != nameOf(hiddenNode)) return true;
+        if (token.kind == MODERN_START) {
+            if (!token.selfClosing && !(treeElement(token.name).flags & TF_VOID)) ++hiddenNest;
+        } else if (--hiddenNest == 0) {
+            page.nodes[hiddenNode].ownEnd = true;
+            Close(open.size() - 1, at + 1);
+            hiddenNode = 0;
+        }
+        return true;
+    }
+
+    void Token(uint32_t at) {
+        if (hiddenNest > 0 && Hidden(at)) return;
+        const ModernToken& token = page.tokens[at];
+        switch (token.kind) {
+            case MODERN_TEXT:
+                page.owner[at] = open.back();
+                if (scoring) treeCountText(token.text, page.nodes[open.back()], links > 0);
+                break;
+            case MODERN_START: Start(at); break;
+            case MODERN_END: End(at); break;
+        }
+    }
+};
+
+}  // namespace
+
+const std::string* ArticleTreeAttribute(const ModernToken& token, const char* name) {
+    for (size_t i = 0; i < token.attributeCount && i < token.attributes.size(); ++i)
+        if (token.attributes[i].name == name) return &token.attributes[i].value;
+    return nullptr;
+}
+
+bool ArticleTreeWithin(const ArticlePage& page, uint32_t node, uint32_t ancestor) {
+    const ArticleNode& a = page.nodes[ancestor];
+    const ArticleNode& n = page.nodes[node];
+    return n.begin >= a.begin && n.begin < a.end && (node == ancestor || n.end <= a.end);
+}
+
+void ArticleTreeBuild(const char* text, size_t length, bool utf8, bool scoring, ArticlePage& page) {
+    page.tokens.clear();
+    page.nodes.clear();
+    page.tokens.reserve(length / 16);
+    // each token is read straight into its place
+    ModernInit(text, length, utf8);
+    for (;;) {
+        page.tokens.emplace_back();
+        ModernToken& token = page.tokens.back();
+        if (!ModernNextToken(token)) break;
+        token.attributes.resize(token.attributeCount);
+    }
+    page.tokens.pop_back();
+    page.owner.assign(page.tokens.size(), 0);
+    page.shown.assign(page.tokens.size(), true);
+
+    ArticleNode root;
+    root.kind = AK_ROOT;
+    root.end = static_cast<uint32_t>(page.tokens.size());
+    page.nodes.push_back(root);
+    TreeBuilder builder{page, scoring, {0}, {}, {nullptr}, {}, 0, 0, 0};
+    for (uint32_t at = 0; at < page.tokens.size(); ++at) builder.Token(at);
+    if (builder.hiddenNest > 0) page.nodes[builder.hiddenNode].hiddenOpen = static_cast<uint32_t>(builder.hiddenNest);
+    builder.Close(1, static_cast<uint32_t>(page.tokens.size()));
+
+    // Counts of each element's content add up in the elements around it:
+    // nodes stand after their parents, so one backward pass suffices.
+    for (size_t i = page.nodes.size(); i-- > 1;) {
+        ArticleNode& node = page.nodes[i];
+        ArticleNode& parent = page.nodes[node.parent];
+        parent.text += node.text;
+        parent.linkText += node.linkText;
+        parent.marks += node.marks;
+    }
+}

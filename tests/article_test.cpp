@@ -1,0 +1,336 @@
+// The article first: pages of today's sites (tests/data/articles, their
+// articles between <!--article--> and <!--/article--> markers) through the
+// real converter, with and without reader mode; the switches on the command
+// line and in a list file; links, named places and awkward markup.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "article/article.h"
+#include "render/render.h"
+#include "tests/record_reader.h"
+#include "tests/test_util.h"
+
+namespace {
+
+const std::string kFixtures = std::string(TEST_DATA_DIR) + "/articles/";
+
+// The words of a stream's text runs, a line ending a word (but for a word
+// broken after its hyphen).
+std::vector<std::string> StreamWords(const std::string& body) {
+    std::vector<std::string> words;
+    std::string text;
+    bool joined = false;
+    auto flush = [&]() {
+        size_t at = 0;
+        size_t first = words.size();
+        while (at < text.size()) {
+            size_t start = text.find_first_not_of(" \xA0", at);
+            if (start == std::string::npos) break;
+            size_t end = text.find_first_of(" \xA0", start);
+            if (end == std::string::npos) end = text.size();
+            if (joined && words.size() == first) words.back() += text.substr(start, end - start);
+            else words.push_back(text.substr(start, end - start));
+            at = end;
+        }
+        if (words.size() > first || !text.empty())
+            joined = words.size() > first && words.back().size() > 1 && words.back().back() == '-';
+        text.clear();
+    };
+    const unsigned char* start = reinterpret_cast<const unsigned char*>(body.data());
+    const unsigned char* end = start + body.size();
+    for (const unsigned char* item = start; item != nullptr && item < end; item = NextItem(item, end)) {
+        if (*item == ITEM_TEXT) text += reinterpret_cast<const char*>(item + 1);
+        else if (*item == ITEM_NEWLINE) flush();
+        else if (*item == ITEM_POSITION) text += ' ';
+    }
+    flush();
+    return words;
+}
+
+// The items of one code in a stream, each as its operand bytes.
+std::vector<std::string> StreamItems(const std::string& body, unsigned char code) {
+    std::vector<std::string> found;
+    const unsigned char* start = reinterpret_cast<const unsigned char*>(body.data());
+    const unsigned char* end = start + body.size();
+    for (const unsigned char* item = start; item != nullptr && item < end; item = NextItem(item, end)) {
+        const unsigned char* next = NextItem(item, end);
+        if (*item == code) found.emplace_back(reinterpret_cast<const char*>(item + 1), (next ? next : end) - item - 1);
+    }
+    return found;
+}
+
+// Converts the page (written as name in a fresh folder, with the other
+// files given) with the arguments, and returns the records by key path.
+std::map<std::string, std::string> Convert(const std::string& name, const std::string& page,
+                                           const std::vector<std::string>& arguments,
+                                           const std::map<std::string, std::string>& others = {}) {
+    TempDir dir;
+    WriteFile(dir / name, page);
+    for (const auto& [other, text] : others) WriteFile(dir / other, text);
+    std::vector<std::string> all = {"-o", "out.pdb"};
+    all.insert(all.end(), arguments.begin(), arguments.end());
+    if (std::find(arguments.begin(), arguments.end(), name) == arguments.end()) all.push_back(name);
+    RunProgram(LEAFCONV_EXE, all, dir.path());
+    std::map<std::string, std::string> records;
+    for (const StoredRecord& record : SplitRecords(ReadFile(dir / "out.pdb"))) {
+        size_t open = record.key.rfind('[');
+        records[record.key.substr(open + 1, record.key.size() - open - 2)] = record.body;
+    }
+    return records;
+}
+
+std::string Body(const std::string& name, const std::string& page, const std::vector<std::string>& arguments) {
+    return Convert(name, page, arguments)[name];
+}
+
+// The fixture cut to its marked article, as a page of its own (with its
+// head, which may declare its character set).
+std::string MarkedArticle(const std::string& page) {
+    size_t head = page.find("<head>"), headEnd = page.find("</head>");
+    std::string cut = "<!DOCTYPE html>\n<html>" + page.substr(head, headEnd + 7 - head) + "<body>\n";
+    const std::string open = "<!--article-->", close = "<!--/article-->";
+    for (size_t at = page.find(open); at != std::string::npos; at = page.find(open, at)) {
+        size_t end = page.find(close, at);
+        cut += page.substr(at + open.size(), end - at - open.size()) + "\n";
+        at = end;
+    }
+    return cut + "</body></html>\n";
+}
+
+std::vector<std::string> Sorted(std::vector<std::string> words) {
+    std::sort(words.begin(), words.end());
+    return words;
+}
+
+ArticleOutcome Outcome(const std::string& page, ArticleMode mode) {
+    std::vector<ModernToken> tokens;
+    return ArticleArrange(page.data(), page.size(), false, mode, tokens);
+}
+
+struct Fixture {
+    const char* name;
+    ArticleOutcome reader;  // what reader mode finds
+    const char* lead;       // the words the record begins with
+    bool titleFirst;        // the article has no heading: the page's title leads
+    size_t outside;         // words of the record allowed outside the article
+};
+
+std::vector<std::string> Words(const std::string& text) { return StreamWords("\x07" + text + std::string(1, '\0')); }
+
+// Reader mode keeps each marked article whole, begins with its heading (or
+// the page's title), and keeps next to nothing else; a page without an
+// article is laid out exactly as without reader mode.
+TEST(ArticleFixtures, ReaderModeKeepsTheArticle) {
+    const Fixture fixtures[] = {
+        {"news_article.html", ARTICLE_READER_SCORED, "Harbour bridge reopens", false, 0},
+        {"news_landmarks.html", ARTICLE_READER_MARKED, "Harbour bridge reopens", false, 0},
+        {"magazine_headline.html", ARTICLE_READER_MARKED, "The quiet return", false, 0},
+        {"blog_post.html", ARTICLE_READER_MARKED, "Sourdough without the", false, 0},
+        {"blog_post_plain.html", ARTICLE_READER_SCORED, "Sourdough without the", false, 0},
+        {"docs_role_main.html", ARTICLE_READER_MARKED, "shelve", false, 0},
+        {"docs_plain.html", ARTICLE_READER_SCORED, "Timers#", false, 0},
+        {"table_code.html", ARTICLE_READER_SCORED, "Measuring query time", false, 0},
+        {"all_content.html", ARTICLE_READER_SCORED, "Everything is content Every block", true, 0},
+        {"unclosed_main.html", ARTICLE_READER_MARKED, "A page whose", false, 0},
+        {"wiki_article.html", ARTICLE_READER_MARKED, "Lighthouse From the", false, 7},
+        {"cookie_newsletter.html", ARTICLE_READER_SCORED, "Why the night", false, 0},
+        {"table_layout.html", ARTICLE_READER_SCORED, "New reading room", false, 0},
+        {"figures.html", ARTICLE_READER_MARKED, "Restoring a 1950s", false, 0},
+        {"no_heading.html", ARTICLE_READER_SCORED, "A letter to the editor Sir,", true, 0},
+        {"long_comments.html", ARTICLE_READER_MARKED, "Is the four-day", false, 0},
+        {"recipe_page.html", ARTICLE_READER_SCORED, "Lentil soup A thick,", false, 0},
+        {"index_links.html", ARTICLE_AS_IS, "", false, 0},
+        {"contents_role_main.html", ARTICLE_MARKED_FIRST, "", false, 0},
+        {"search_page.html", ARTICLE_MARKED_FIRST, "", false, 0},
+        {"blog_index.html", ARTICLE_AS_IS, "", false, 0},
+        {"empty_body.html", ARTICLE_AS_IS, "", false, 0},
+    };
+    for (const Fixture& fixture : fixtures) {
+        SCOPED_TRACE(fixture.name);
+        std::string page = ReadFile(kFixtures + fixture.name);
+        EXPECT_EQ(Outcome(page, ARTICLE_READER), fixture.reader);
+        std::string reader = Body(fixture.name, page, {"--reader"});
+        ASSERT_FALSE(reader.empty());
+        if (fixture.reader == ARTICLE_AS_IS || fixture.reader == ARTICLE_MARKED_FIRST) {
+            EXPECT_EQ(reader, Body(fixture.name, page, {}));
+            continue;
+        }
+        std::vector<std::string> words = StreamWords(reader);
+        std::vector<std::string> article;
+        if (fixture.titleFirst) {
+            size_t open = page.find("<title>") + 7;
+            article = Words(page.substr(open, page.find("</title>") - open));
+        }
+        for (const std::string& word : StreamWords(Body("cut.html", MarkedArticle(page), {})))
+            article.push_back(word);
+        // every word of the article is kept, and little else
+        std::vector<std::string> outside, missing;
+        std::vector<std::string> have = Sorted(words), want = Sorted(article);
+        std::set_difference(want.begin(), want.end(), have.begin(), have.end(), std::back_inserter(missing));
+        std::set_difference(have.begin(), have.end(), want.begin(), want.end(), std::back_inserter(outside));
+        EXPECT_TRUE(missing.empty()) << "missing: " << ::testing::PrintToString(missing);
+        EXPECT_LE(outside.size(), fixture.outside) << ::testing::PrintToString(outside);
+        // the record begins with the heading (the title where the article has none)
+        std::vector<std::string> lead = Words(fixture.lead);
+        ASSERT_GE(words.size(), lead.size());
+        EXPECT_EQ(std::vector<std::string>(words.begin(), words.begin() + static_cast<long>(lead.size())), lead);
+    }
+}
+
+// Content first: the marked main content leads (after a headline standing
+// above it), then a rule, then the rest in page order; nothing is lost.
+TEST(ArticleFixtures, ContentFirstLosesNothing) {
+    struct Case {
+        const char* name;
+        const char* lead;
+    };
+    const Case cases[] = {
+        {"news_landmarks.html", "Harbour bridge reopens after repairs Share Tweet The harbour"},
+        {"magazine_headline.html", "The quiet return of the paper map On a wet"},
+        {"blog_post.html", "Sourdough without the fuss"},
+        {"docs_role_main.html", "shelve"},
+        {"unclosed_main.html", "A page whose markup"},
+        {"figures.html", "Restoring a 1950s radio"},
+        {"search_page.html", "Search"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string page = ReadFile(kFixtures + c.name);
+        EXPECT_EQ(Outcome(page, ARTICLE_CONTENT_FIRST), ARTICLE_MARKED_FIRST);
+        // the same page marking nothing is laid out in page order
+        std::string unmarked = page;
+        for (auto [from, to] : std::vector<std::pair<std::string, std::string>>{
+                 {"<main", "<div"}, {"</main", "</div"}, {"<article", "<section"}, {"</article", "</section"},
+                 {"role=\"main\"", "role=\"none\""}}) {
+            for (size_t at = unmarked.find(from); at != std::string::npos; at = unmarked.find(from, at))
+                unmarked.replace(at, from.size(), to);
+        }
+        EXPECT_EQ(Outcome(unmarked, ARTICLE_CONTENT_FIRST), ARTICLE_AS_IS);
+        std::string first = Body(c.name, page, {});
+        std::string plain = Body(c.name, unmarked, {});
+        EXPECT_EQ(Sorted(StreamWords(first)), Sorted(StreamWords(plain)));
+        EXPECT_EQ(Sorted(StreamItems(first, ITEM_ANCHOR)), Sorted(StreamItems(plain, ITEM_ANCHOR)));
+        std::vector<std::string> lead = Words(c.lead);
+        std::vector<std::string> words = StreamWords(first);
+        ASSERT_GE(words.size(), lead.size());
+        EXPECT_EQ(std::vector<std::string>(words.begin(), words.begin() + static_cast<long>(lead.size())), lead);
+        EXPECT_EQ(StreamItems(first, ITEM_HR).size(), StreamItems(plain, ITEM_HR).size() + 1);
+    }
+    // a main content with nothing around it: no rule after it
+    std::string alone = "<!DOCTYPE html><title>t</title><main><p>Only this.</p></main>";
+    EXPECT_TRUE(StreamItems(Body("a.html", alone, {}), ITEM_HR).empty());
+}
+
+// Reader mode follows only the links that stay; the named places of what
+// it leaves out stay, so links into the page still lead somewhere.
+TEST(Reader, KeepsLinksAndNamedPlacesOfTheArticleOnly) {
+    const std::string page =
+        "<!DOCTYPE html><html><head><title>T</title></head><body>\n"
+        "<div class=\"menu\"><a href=\"menu.html\">Menu</a></div>\n"
+        "<article><h1 id=\"top\">A story</h1>\n"
+        "<p>The first paragraph of the story, long enough and with commas, full stops, and the rest, to read as "
+        "running text. It links to <a href=\"kept.html\">a page it cites</a>, and to <a href=\"#comments\">its "
+        "comments</a>, which reader mode leaves out. It goes on, and on, with more words and more commas, so "
+        "that nobody could take it for a list of links.</p>\n"
+        "<p>A second paragraph, again with commas, and more words, so that the story is clearly an article.</p>\n"
+        "<div class=\"share\" id=\"share\"><a href=\"share.html\">Share</a></div></article>\n"
+        "<section class=\"comments\" id=\"comments\"><a name=\"c1\"></a><p>A comment.</p></section>\n"
+        "</body></html>\n";
+    std::map<std::string, std::string> others = {{"kept.html", "<!DOCTYPE html><p>kept</p>"},
+                                                 {"menu.html", "<!DOCTYPE html><p>menu</p>"},
+                                                 {"share.html", "<!DOCTYPE html><p>share</p>"}};
+    std::map<std::string, std::string> reader = Convert("page.html", page, {"--reader"}, others);
+    EXPECT_EQ(reader.size(), 2u);
+    EXPECT_TRUE(reader.count("kept.html"));
+    std::vector<std::string> anchors = StreamItems(reader["page.html"], ITEM_ANCHOR);
+    for (const char* name : {"top", "share", "comments", "c1"})
+        EXPECT_NE(std::find_if(anchors.begin(), anchors.end(),
+                               [&](const std::string& a) { return a.compare(0, a.find('\0'), name) == 0; }),
+                  anchors.end())
+            << name;
+    EXPECT_EQ(Convert("page.html", page, {}, others).size(), 4u);
+}
+
+// --reader and --no-reader, and "reader on|off" in a list file, hold for the
+// documents after them; a page of the classic profile is read as it is.
+TEST(Reader, SwitchesFromLeftToRight) {
+    std::string article = ReadFile(kFixtures + "news_article.html");
+    std::string classic = "<html>\n<body><div class=\"menu\">Menu</div><p>" + std::string(400, 'x') + "</p></body></html>\n";
+    TempDir dir;
+    WriteFile(dir / "a.html", article);
+    WriteFile(dir / "b.html", article);
+    WriteFile(dir / "c.htm", classic);
+    WriteFile(dir / "list.txt", "reader on\ndocument a.html\nreader off\ndocument b.html\n");
+    auto records = [&](const std::vector<std::string>& arguments) {
+        std::vector<std::string> all = {"-o", "out.pdb"};
+        all.insert(all.end(), arguments.begin(), arguments.end());
+        RunProgram(LEAFCONV_EXE, all, dir.path());
+        std::map<std::string, std::string> bodies;
+        for (const StoredRecord& record : SplitRecords(ReadFile(dir / "out.pdb")))
+            bodies[record.key.substr(record.key.rfind('[') + 1)] = record.body;
+        return bodies;
+    };
+    std::string full = Body("a.html", article, {});
+    std::string reader = Body("a.html", article, {"--reader"});
+    ASSERT_NE(full, reader);
+    for (const auto& arguments : std::vector<std::vector<std::string>>{
+             {"--reader", "a.html", "--no-reader", "b.html"}, {"@list.txt"}}) {
+        auto bodies = records(arguments);
+        EXPECT_EQ(bodies["a.html]"], reader);
+        EXPECT_EQ(bodies["b.html]"], full);
+    }
+    EXPECT_EQ(Body("c.htm", classic, {"--reader"}), Body("c.htm", classic, {}));
+}
+
+// Awkward pages: deep nesting (which must not cost time by the square of
+// the depth; laid out by the renderer it would), nothing but links, every block named "content", unclosed
+// elements, hidden content: no crash, and a record with the page's text.
+TEST(Reader, AwkwardPages) {
+    std::string deep = "<!DOCTYPE html><title>deep</title>";
+    for (int i = 0; i < 200000; ++i) deep += "<div><span>";
+    for (int i = 0; i < 5; ++i)
+        deep += "<p>Deep down, a paragraph, with commas, and enough words to be read as running text by anyone.</p>";
+    for (int i = 0; i < 100000; ++i) deep += "</div></b>";
+    std::string links = "<!DOCTYPE html><title>links</title>";
+    for (int i = 0; i < 2000; ++i) links += "<a href=\"p" + std::to_string(i) + ".html\">page " + std::to_string(i) + "</a> ";
+    std::string named = "<!DOCTYPE html><title>named</title>";
+    for (int i = 0; i < 300; ++i) named += "<div class=content><p class=content>Text, text.</p>";
+    std::string hiddenMain = "<!DOCTYPE html><title>h</title><template><main>x</main></template><p>Shown.</p>";
+    std::vector<ModernToken> tokens;
+    EXPECT_EQ(ArticleArrange(deep.data(), deep.size(), false, ARTICLE_READER, tokens), ARTICLE_READER_SCORED);
+    for (const std::string& page : {links, named, hiddenMain}) {
+        std::string body = Body("p.html", page, {"--reader"});
+        EXPECT_FALSE(StreamWords(body).empty()) << page.substr(0, 60);
+    }
+    EXPECT_EQ(Outcome(hiddenMain, ARTICLE_CONTENT_FIRST), ARTICLE_AS_IS);
+}
+
+// What a moved element leaves open is closed after it, so that the rule and
+// the rest are not laid out inside it: the page reads as if it had closed
+// everything itself.
+TEST(Reader, MovedElementsAreClosed) {
+    const std::string text =
+        "Main text, with commas, and full stops. It goes on for a while, so that it reads as an article, "
+        "long enough for any reader. A second sentence, and a third one, to be sure of it.";
+    struct Case {
+        std::string open, closed;
+    };
+    const Case cases[] = {
+        {"<div><main><p>" + text + "<ul><li>item</div><p>After.</p>",
+         "<div><main><p>" + text + "</p><ul><li>item</li></ul></main></div><p>After.</p>"},
+        {"<main><p>" + text + "<table><tr><td>cell<b>bold", "<main><p>" + text + "</p><table><tr><td>cell<b>bold</b></td></tr></table></main>"},
+        {"<p>Before</p><article><p>" + text + "<a href=\"#x\">link", "<p>Before</p><article><p>" + text + "<a href=\"#x\">link</a></p></article>"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.open);
+        for (const std::vector<std::string>& arguments : {std::vector<std::string>{}, {"--reader"}})
+            EXPECT_EQ(Body("p.html", "<!DOCTYPE html>" + c.open, arguments),
+                      Body("p.html", "<!DOCTYPE html>" + c.closed, arguments));
+    }
+}
+
+}  // namespace

@@ -1,0 +1,74 @@
+// article_fuzz.cpp -- libFuzzer entry for finding the article of a page: any
+// bytes are read into the tree of element ranges and arranged content first
+// and for reader mode, as UTF-8 and as single bytes. Checked:
+//   - every element's range lies within its parent's, elements stand in the
+//     order of their start tags, and each token's innermost element holds it;
+//   - laid out as read, nothing comes back; content first, every token of
+//     the page comes back (the text byte for byte), with at most a rule and
+//     end tags added;
+//   - reader mode gives back no text the page (and its title) does not hold.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "article/article.h"
+
+namespace {
+
+void Check(bool condition) {
+    if (!condition) std::abort();
+}
+
+size_t TextBytes(const std::vector<ModernToken>& tokens) {
+    size_t bytes = 0;
+    for (const ModernToken& token : tokens)
+        if (token.kind == MODERN_TEXT) bytes += token.text.size();
+    return bytes;
+}
+
+void CheckTree(const ArticlePage& page) {
+    size_t count = page.tokens.size();
+    Check(!page.nodes.empty() && page.nodes[0].end == count);
+    Check(page.owner.size() == count && page.shown.size() == count);
+    for (size_t i = 1; i < page.nodes.size(); ++i) {
+        const ArticleNode& node = page.nodes[i];
+        const ArticleNode& parent = page.nodes[node.parent];
+        Check(node.parent < i && node.begin < node.end && node.end <= count);
+        Check(node.begin >= parent.begin && node.end <= parent.end);
+        Check(i == 1 || page.nodes[i - 1].begin < node.begin);
+        Check(node.linkText <= node.text);
+    }
+    for (size_t at = 0; at < count; ++at) {
+        const ArticleNode& owner = page.nodes[page.owner[at]];
+        Check(page.owner[at] == 0 || (owner.begin <= at && at < owner.end));
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    std::vector<char> text(data, data + size);
+    for (bool utf8 : {true, false}) {
+        ArticlePage page;
+        ArticleTreeBuild(text.data(), size, utf8, true, page);
+        CheckTree(page);
+        size_t pageText = TextBytes(page.tokens);
+
+        std::vector<ModernToken> tokens;
+        ArticleOutcome first = ArticleArrange(text.data(), size, utf8, ARTICLE_CONTENT_FIRST, tokens);
+        if (first == ARTICLE_AS_IS) {
+            Check(tokens.empty());
+        } else {
+            Check(first == ARTICLE_MARKED_FIRST);
+            Check(tokens.size() >= page.tokens.size() && TextBytes(tokens) == pageText);
+        }
+
+        ArticleOutcome reader = ArticleArrange(text.data(), size, utf8, ARTICLE_READER, tokens);
+        if (reader == ARTICLE_AS_IS) Check(tokens.empty());
+        else if (reader != ARTICLE_MARKED_FIRST)
+            Check(TextBytes(tokens) <= pageText + ModernTitle(text.data(), size, utf8).size());
+    }
+    return 0;
+}
