@@ -129,5 +129,8 @@ const unsigned char* RenderDocument(const char* text, const RenderSettings& sett
     displayEnd = FlushText(displayEnd);
     displayEnd = EmitEndOfText(displayEnd);
     driverCollapseEmptyLines();
+    // The last token and the text flushed after it may carry the stream past
+    // the mark that the check before each token missed.
+    if (displayEnd > kMaxStreamBytes) displayLimitReached = true;
     return displayBuffer.data();
 }

@@ -19,10 +19,10 @@
 extern std::vector<unsigned char> displayBuffer;
 extern size_t displayEnd;
 // Set while rendering when the document passes what one record holds: the
-// 501st line was begun (lineLimitReached) or kMaxStreamBytes were in use before a
-// token (displayLimitReached). The document is still rendered whole; whoever
-// stores it splits it into parts (RenderSplitParts). Both are cleared by
-// RenderDocument.
+// 501st line was begun (lineLimitReached), or kMaxStreamBytes were in use
+// before a token or more than that at its end (displayLimitReached). The
+// document is still rendered whole; whoever stores it splits it into parts
+// (RenderSplitParts). Both are cleared by RenderDocument.
 extern bool lineLimitReached;
 extern bool displayLimitReached;
 

@@ -20,7 +20,8 @@ character set and the handheld's do not matter; lines whose first
 word has none of them are not counted. A header row (th cells only, first in
 its table or in thead) is counted apart: a stacked table names its columns
 instead of drawing it. Prints the totals, and with --misses N the first N
-lines and rows that were not found.
+lines and rows that were not found. Exits with status 1 when a preformatted
+line or a row (header rows aside) was not found, 0 when every one was.
 """
 import html.parser
 import os
@@ -271,7 +272,10 @@ def main():
         print("%-20s %8d, starting a line: %8d (%.2f%%)" % (label, count, found, share))
     for miss in misses:
         print("not found:", miss)
+    # header rows may be missed: a stacked table names its columns instead
+    missed = sum(totals[kind][0] - totals[kind][1] for kind in ("pre", "row"))
+    return 1 if missed else 0
 
 
 if __name__ == "__main__":
-    main()
+    sys.exit(main())

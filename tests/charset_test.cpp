@@ -95,6 +95,9 @@ Converted Convert(const std::string& bytes, const std::string& profile = "--auto
     WriteFile(dir / "page.htm", bytes);
     Converted result;
     result.run = RunProgram(LEAFCONV_EXE, {profile, "page.htm"}, dir.path());
+    // every page here stores its record, so anything but 0 is a failure
+    // after the fact (a sanitizer's report, a crash while writing)
+    EXPECT_EQ(0, result.run.status) << result.run.output;
     std::vector<StoredRecord> records = SplitRecords(ReadFile(dir / "html.pdb"));
     if (records.size() == 1) result.body = records[0].body;
     return result;

@@ -12,6 +12,7 @@
 #include "converter/converter.h"
 #include "database/database.h"
 #include "tests/record_reader.h"
+#include "tests/stream_items.h"
 #include "tests/test_util.h"
 
 namespace {
@@ -148,6 +149,7 @@ TEST(ConverterRun, OutputNameOfTheLongestLengthIsWritten) {
     WriteFile(dir / "a.htm", a);
     std::string name(255, 'n');
     RunResult run = Leafconv(dir, {"-o" + name, "a.htm"});
+    EXPECT_EQ(0, run.status);
     std::string record = Record("a.htm@@[a.htm]", kEmptyBody);
     EXPECT_EQ(kBanner + Processing("a.htm") +
                   StoredEnd(static_cast<long>(record.size()), static_cast<long>(kEmptyBody.size())),
@@ -160,6 +162,7 @@ TEST(ConverterRun, OutputPathChangedAfterFirstDocumentIsIgnored) {
     WriteFile(dir / "a.htm", "a\n");
     WriteFile(dir / "b.htm", "b\n");
     RunResult run = Leafconv(dir, {"a.htm", "-o", "late", "b.htm"});
+    EXPECT_EQ(0, run.status);
     EXPECT_TRUE(FileExists(dir / "html.pdb"));
     EXPECT_FALSE(FileExists(dir / "late.pdb"));
 }
@@ -263,6 +266,7 @@ TEST(ConverterRun, KeyForms) {
     TempDir other;
     WriteFile(other / "Index.HTM", index);
     RunResult named = Leafconv(other, {"Index.HTM", "-t", "News", "Index.HTM"});
+    EXPECT_EQ(0, named.status);
     EXPECT_EQ((std::vector<std::string>{"Index.HTM@@[index.htm]", "News@@[index.htm]"}),
               Keys(SplitRecords(ReadFile(other / "html.pdb"))));
 }
@@ -288,12 +292,14 @@ TEST(ConverterRun, CompressionFromWhereItIsGiven) {
     WriteFile(dir / "a.htm", a);
     WriteFile(dir / "b.htm", b);
     RunResult run = Leafconv(dir, {"a.htm", "-c", "b.htm"});
+    EXPECT_EQ(0, run.status);
     std::vector<StoredRecord> records = SplitRecords(ReadFile(dir / "html.pdb"));
     ASSERT_EQ(2u, records.size());
     EXPECT_FALSE(records[0].compressed);
     EXPECT_EQ(Hex(kEmptyBody), Hex(records[0].body));
     EXPECT_TRUE(records[1].compressed);
-    std::string packed = CompressedBody(kEmptyBody);
+    // 05 and 06 as one count code of two, the zero as itself, 02 with a count
+    const std::string packed = Bytes({0x02, 0x05, 0x06, 0x00, 0x01, 0x02});
     EXPECT_EQ(Hex(packed), Hex(records[1].body));
     EXPECT_EQ(std::to_string(packed.size()), records[1].length);
 
@@ -312,6 +318,7 @@ TEST(ConverterRun, RecordTooLargeIsNotStoredButCounted) {
     WriteFile(dir / "b.htm", page);
     std::string title(65535, 'T');
     RunResult run = Leafconv(dir, {"-t", title, "a.htm", "b.htm"});
+    EXPECT_EQ(0, run.status);
     long body = static_cast<long>(kEmptyBody.size());
     std::string recordB = Record("b.htm@@[b.htm]", kEmptyBody);
     // records are laid out once every document is converted
@@ -342,6 +349,7 @@ TEST(ConverterRun, SecureWebLinksAreExternal) {
     WriteFile(dir / "a.htm",
               "\n<a href=\"https://example.org/page.htm\">x</a> <a href=\"HTTPS://example.org/b.htm#top\">y</a>\n");
     RunResult run = Leafconv(dir, {"a.htm"});
+    EXPECT_EQ(0, run.status);
     std::string body = Bytes({5, 6, 0, 1, 0, 0, 7, 'x', 0, 1, 0, 0, 1, 0, 0, 7, 'y', 0, 1, 0, 0, 2});
     std::string record = Record("a.htm@@[a.htm]", body);
     EXPECT_EQ(kBanner + Processing("a.htm") + StoredEnd(static_cast<long>(record.size()), static_cast<long>(body.size())),
@@ -355,6 +363,7 @@ TEST(ConverterRun, TextLinesAreJoinedWithCarriageReturns) {
     std::string longLine(2500, 'w');
     WriteFile(dir / "a.htm", "<p>one\r\n" + longLine + "\nlast");
     RunResult run = Leafconv(dir, {"a.htm"});
+    EXPECT_EQ(0, run.status);
     std::vector<StoredRecord> records = SplitRecords(ReadFile(dir / "html.pdb"));
     ASSERT_EQ(1u, records.size());
     // The first line is passed over; the long word is cut into pieces of
@@ -366,6 +375,39 @@ TEST(ConverterRun, TextLinesAreJoinedWithCarriageReturns) {
     }
     expected += Bytes({5, 6, 0, 7}) + " last" + Bytes({0, 2});
     EXPECT_EQ(Hex(expected), Hex(records[0].body));
+}
+
+// -i switches image labels off for the documents that follow, a second -i
+// on again; both readings of HTML follow it.
+TEST(ConverterRun, ImageLabelsOnAndOff) {
+    const std::string classicOn = NL(0) + T("[pic]") + NL(0) + T("x  y ") + EOT;
+    const std::string classicOff = NL(0) + T("x  y ") + EOT;
+    const std::string modernOn = NL(0) + T("[pic]x y") + EOT;
+    const std::string modernOff = NL(0) + T("x y") + EOT;
+    const struct {
+        std::vector<std::string> arguments;
+        std::string classic, modern;
+    } cases[] = {
+        {{"c.htm", "m.htm"}, classicOn, modernOn},
+        {{"-i", "c.htm", "m.htm"}, classicOff, modernOff},
+        {{"-i", "-i", "c.htm", "m.htm"}, classicOn, modernOn},
+        {{"c.htm", "-i", "m.htm"}, classicOn, modernOff},
+        {{"-i", "c.htm", "-i", "m.htm"}, classicOff, modernOn},
+    };
+    for (const auto& c : cases) {
+        std::string trace;
+        for (const std::string& argument : c.arguments) trace += argument + " ";
+        SCOPED_TRACE(trace);
+        TempDir dir;
+        WriteFile(dir / "c.htm", "\n<img alt=\"pic\">x <img src=\"a.gif\"> y\n");
+        WriteFile(dir / "m.htm", "<!DOCTYPE html>\n<img alt=\"pic\">x <img src=\"a.gif\"> y\n");
+        RunResult run = Leafconv(dir, c.arguments);
+        EXPECT_EQ(0, run.status) << run.output;
+        std::vector<StoredRecord> records = SplitRecords(ReadFile(dir / "html.pdb"));
+        ASSERT_EQ(2u, records.size());
+        EXPECT_EQ(Hex(c.classic), Hex(records[0].body));
+        EXPECT_EQ(Hex(c.modern), Hex(records[1].body));
+    }
 }
 
 // ---- CreateHTMLRecord, in process ----
@@ -397,40 +439,17 @@ TEST(CreateHTMLRecordTest, Layouts) {
     PilotDBFree(db);
 }
 
-// ---- Behaviour that needs the real renderer ----
+// ---- Limits and sites ----
 
-namespace {
-
-bool RendererIsFrameOnly() { return RenderedBody("\n<p>text\n") == Bytes({5, 6, 0, 2}); }
-
-// A document whose stream is exactly the given size: many short runs in
-// changing fonts (dense in bytes, few lines), then a last word stretched one
-// letter at a time.
-std::string DocumentOfStreamSize(size_t wanted) {
-    std::string base = "\n";
-    for (int runs = 0; runs < 5000; ++runs) {
-        std::string next = base + "<b>x</b><i>y</i> ";
-        if (RenderedBody(next + "z\n").size() + 40 > wanted) break;
-        base = next;
-    }
-    for (size_t extra = 1; extra < 200; ++extra) {
-        std::string document = base + std::string(extra, 'z') + "\n";
-        if (RenderedBody(document).size() == wanted) return document;
-    }
-    return "";
-}
-
-}  // namespace
-
+// A stream of 15,000 bytes is compressed, one of 15,001 stored plain.
 TEST(ConverterRun, CompressionLimitIs15000Bytes) {
-    if (RendererIsFrameOnly()) GTEST_SKIP() << "needs the real renderer";
-    std::string exact = DocumentOfStreamSize(15000), over = DocumentOfStreamSize(15001);
-    ASSERT_NE("", exact);
-    ASSERT_NE("", over);
+    std::string exact = DenseStream(72, 40, 1), over = DenseStream(72, 40, 2);
+    ASSERT_EQ(15000u, exact.size());
     TempDir dir;
-    WriteFile(dir / "Exact.htm", exact);
-    WriteFile(dir / "Over.htm", over);
+    WriteFile(dir / "Exact.htm", DenseDocument(72, 40, 1));
+    WriteFile(dir / "Over.htm", DenseDocument(72, 40, 2));
     RunResult run = Leafconv(dir, {"-c", "Exact.htm", "Over.htm"});
+    EXPECT_EQ(0, run.status);
     EXPECT_NE(std::string::npos,
               run.output.find("Processing 'Over.htm' ... \n"
                               "Document 'over.htm' (15001) exceeds 15000 bytes! It will not be compressed.\n"));
@@ -438,10 +457,13 @@ TEST(ConverterRun, CompressionLimitIs15000Bytes) {
     std::vector<StoredRecord> records = SplitRecords(ReadFile(dir / "html.pdb"));
     ASSERT_EQ(2u, records.size());
     EXPECT_TRUE(records[0].compressed);
-    EXPECT_EQ(CompressedBody(RenderedBody(exact)), records[0].body);
+    std::vector<unsigned char> expanded;
+    DecompressBytes(reinterpret_cast<const unsigned char*>(records[0].body.data()), records[0].body.size(), expanded);
+    EXPECT_EQ(Hex(exact), Hex(std::string(expanded.begin(), expanded.end())));
+    EXPECT_EQ(std::to_string(records[0].body.size()), records[0].length);
     EXPECT_FALSE(records[1].compressed);
     EXPECT_EQ("15001", records[1].length);
-    EXPECT_EQ(RenderedBody(over), records[1].body);
+    EXPECT_EQ(Hex(over), Hex(records[1].body));
     size_t packed = records[0].body.size();
     EXPECT_NE(std::string::npos, run.output.find("Total uncompressed size   = 30001 bytes\nCompressed + uncompressed = " +
                                                  std::to_string(packed + 15001) + " bytes\n"));
@@ -452,7 +474,6 @@ TEST(ConverterRun, SiteTwoFoldersDeepClimbingTwoLevels) {
     // path converted reaches the entry 'c.htm' instead. The pass must end.
     // 'x.htm' is stored once, under its joined path; 'c.htm' is stored once,
     // under the path its link registered.
-    if (RendererIsFrameOnly()) GTEST_SKIP() << "needs the real renderer";
     TempDir dir;
     WriteFile(dir / "a/b/x.htm", "\n<a href=\"../../c.htm\">up</a>\n");
     WriteFile(dir / "c.htm", "\n<p>top\n");
@@ -466,7 +487,6 @@ TEST(ConverterRun, SiteTwoFoldersDeepClimbingTwoLevels) {
 TEST(ConverterRun, PageReachedByManyTwoLevelClimbsIsStoredOnce) {
     // Pages two folders deep link to '../../c.htm' many times, in several
     // spellings: one entry, one conversion and one record for 'c.htm'.
-    if (RendererIsFrameOnly()) GTEST_SKIP() << "needs the real renderer";
     TempDir dir;
     std::string index = "\n";
     std::string page = "\n";

@@ -307,7 +307,7 @@ class FetchTest : public ::testing::Test {
 protected:
     void SetUp() override {
         fs::copy_file(kFeeds + "rss2.xml", files / "rss2.xml");
-        if (!server.Running()) GTEST_SKIP() << "python3 could not start the test server";
+        ASSERT_TRUE(server.Running()) << "python3 could not start the test server";
         settings = FetchDefaultSettings();
         settings.cacheDirectory = cache / "fetch";
     }
@@ -456,7 +456,7 @@ TEST(WirefeedFeeds, FailedFeedsAreReportedAndTheRunGoesOn) {
     TempDir served;
     fs::copy_file(kFeeds + "rss1.rdf", served / "garden.rdf");
     FeedServer server(served.path());
-    if (!server.Running()) GTEST_SKIP() << "python3 could not start the test server";
+    ASSERT_TRUE(server.Running()) << "python3 could not start the test server";
     WriteFile(rig.work + "/page.html", "<html><body>not a feed</body></html>");
     WriteFile(rig.work + "/cut.xml", "<rss><channel><title>Cut</title><item><title>kept</title></item><item>");
     RunResult result = rig.Run("cache fcache\n"
@@ -518,13 +518,11 @@ TEST(WirefeedFeeds, FeedWordsStayCategoryLines) {
 // the bodies of the database the real converter wrote.
 TEST(WirefeedFeeds, EveryItemReachesTheDatabase) {
     TempDir dir;
-    if (RunProgram(LEAFCONV_EXE, {}, dir.path()).output.empty())
-        GTEST_SKIP() << "the converter in this build is a stand-in";
     CopyFixtures(dir.path());
     TempDir served;
     fs::copy_file(kFeeds + "windows1252.xml", served / "market.xml");
     FeedServer server(served.path());
-    if (!server.Running()) GTEST_SKIP() << "python3 could not start the test server";
+    ASSERT_TRUE(server.Running()) << "python3 could not start the test server";
     WriteFile(dir / "wfd.ini", "cache fcache\noutput feeds\nfeed rss2.xml\nfeed rss091.xml\nfeed rss1.rdf\n"
                                "feed atom.xml\nfeed " + server.Url("/files/market.xml") + "\n");
     RunResult result = RunProgram(WIREFEED_EXE, {}, dir.path());
@@ -587,7 +585,7 @@ TEST(WirefeedArticles, FetchedArticlesArePagesReadInReaderMode) {
     NewsRig rig;
     TempDir served;
     FeedServer server(served.path());
-    if (!server.Running()) GTEST_SKIP() << "python3 could not start the test server";
+    ASSERT_TRUE(server.Running()) << "python3 could not start the test server";
     WriteArticleFeed(served.path(), server);
     RunResult result = rig.Run("cache fcache\nfeed " + server.Url("/files/news.xml") +
                                "\narticles on\nfeed " + server.Url("/files/news.xml") + " \"Again\"\n");
@@ -622,7 +620,7 @@ TEST(WirefeedArticles, ArticlesReachTheDatabaseInReaderMode) {
     TempDir dir;
     TempDir served;
     FeedServer server(served.path());
-    if (!server.Running()) GTEST_SKIP() << "python3 could not start the test server";
+    ASSERT_TRUE(server.Running()) << "python3 could not start the test server";
     WriteArticleFeed(served.path(), server);
     WriteFile(dir / "wfd.ini", "cache fcache\noutput tides\narticles on\nfeed " + server.Url("/files/news.xml") + "\n");
     RunResult result = RunProgram(WIREFEED_EXE, {}, dir.path());

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "tests/record_reader.h"
+#include "tests/stream_items.h"
 #include "tests/test_util.h"
 
 namespace {
@@ -59,6 +60,7 @@ TEST(IndirectFile, CompressValues) {
         WriteFile(dir / "a.htm", "<p>some text here\n");
         WriteFile(dir / "list.txt", std::string(c.line) + "\ndocument a.htm\n");
         RunResult run = RunProgram(LEAFCONV_EXE, {"-c", "@list.txt"}, dir.path());
+        EXPECT_EQ(0, run.status) << c.line;
         std::vector<StoredRecord> records = Records(dir / "html.pdb");
         ASSERT_EQ(1u, records.size()) << c.line << "\n" << run.output;
         EXPECT_EQ(c.compressed, records[0].compressed) << c.line;
@@ -89,7 +91,7 @@ TEST(IndirectFile, OutputValues) {
     TempDir dir;
     WriteFile(dir / "a.htm", "a\n");
     WriteFile(dir / "list.txt", "output news\ndocument a.htm\noutput later\n");
-    RunProgram(LEAFCONV_EXE, {"@list.txt"}, dir.path());
+    EXPECT_EQ(0, RunProgram(LEAFCONV_EXE, {"@list.txt"}, dir.path()).status);
     EXPECT_TRUE(FileExists(dir / "news.pdb"));
     EXPECT_FALSE(FileExists(dir / "later.pdb"));
 }
@@ -106,6 +108,7 @@ TEST(IndirectFile, DocumentPathsAndTitles) {
               "document c.htm \"Unclosed title\n"
               "document d.htm \"\"\n");
     RunResult run = RunProgram(LEAFCONV_EXE, {"-t", "Unused", "@list.txt"}, dir.path());
+    EXPECT_EQ(0, run.status);
     EXPECT_EQ(kBanner + "\nProcessing 'a.htm' ... \n\nProcessing 'b.htm' ... \n\nProcessing 'c.htm' ... \n" +
                   "\nProcessing 'd.htm' ... \n",
               Body(run));
@@ -119,6 +122,7 @@ TEST(IndirectFile, QuotedPathWithBlanksAndBackslash) {
     WriteFile(dir / "my docs/a.htm", "<p>a\n");
     WriteFile(dir / "list.txt", "document \"my docs\\a.htm\" Title\n");
     RunResult run = RunProgram(LEAFCONV_EXE, {"@list.txt"}, dir.path());
+    EXPECT_EQ(0, run.status);
     EXPECT_EQ(kBanner + "\nProcessing 'a.htm' ... \n", Body(run));
     EXPECT_EQ((std::vector<std::string>{"Title@@[my docs/a.htm]"}),
               Keys(Records(dir / "html.pdb")));
@@ -126,7 +130,7 @@ TEST(IndirectFile, QuotedPathWithBlanksAndBackslash) {
     TempDir joined;
     WriteFile(joined / "my docs/a.htm", "<p>a\n");
     WriteFile(joined / "list.txt", "document \"my docs\"/a.htm\n");
-    RunProgram(LEAFCONV_EXE, {"@list.txt"}, joined.path());
+    EXPECT_EQ(0, RunProgram(LEAFCONV_EXE, {"@list.txt"}, joined.path()).status);
     EXPECT_EQ((std::vector<std::string>{"a.htm@@[my docs/a.htm]"}),
               Keys(Records(joined / "html.pdb")));
 }
@@ -165,23 +169,54 @@ TEST(IndirectFile, FileInFolderBecomesHome) {
     WriteFile(dir / "lists/b.htm", "<p>b\n");
     WriteFile(dir / "lists/news.txt", "document a.htm\r\n");
     RunResult run = RunProgram(LEAFCONV_EXE, {"-t", "Title", "@Lists/news.txt", "b.htm"}, dir.path());
+    EXPECT_EQ(0, run.status);
     EXPECT_EQ(kBanner + "\nProcessing 'a.htm' ... \nProcessing 'b.htm' ... \n", Body(run));
     EXPECT_EQ(std::string::npos, run.output.find("Failed"));
     EXPECT_FALSE(FileExists(dir / "html.pdb"));
     EXPECT_EQ((std::vector<std::string>{"a.htm@@[a.htm]", "Title@@[b.htm]"}), Keys(Records(dir / "lists/html.pdb")));
 }
 
+// "images" and "compress" hold for the documents listed after them and for
+// the arguments after the file; a value other than "on" is off.
 TEST(IndirectFile, ImagesAndSettingsLastIntoLaterArguments) {
-    TempDir dir;
-    WriteFile(dir / "a.htm", "<p>a\n");
-    WriteFile(dir / "b.htm", "<p>b\n");
-    WriteFile(dir / "list.txt", "images on\ncompress on\ndocument a.htm\n");
-    RunResult run = RunProgram(LEAFCONV_EXE, {"@list.txt", "b.htm"}, dir.path());
-    EXPECT_EQ(kBanner + "\nProcessing 'a.htm' ... \nProcessing 'b.htm' ... \n", Body(run));
-    std::vector<StoredRecord> records = Records(dir / "html.pdb");
-    ASSERT_EQ(2u, records.size());
-    EXPECT_TRUE(records[0].compressed);
-    EXPECT_TRUE(records[1].compressed);
+    const std::string on = NL(0) + T("[pic]") + NL(0) + T("x ") + EOT;
+    const std::string off = NL(0) + T("x ") + EOT;
+    const struct {
+        std::vector<std::string> before;  // arguments before the file
+        const char* list;
+        std::string listed, after;        // bodies of a.htm (listed) and b.htm (after the file)
+        bool compressed;
+    } cases[] = {
+        {{}, "images off\ncompress on\ndocument a.htm\n", off, off, true},
+        {{"-i"}, "images on\ndocument a.htm\n", on, on, false},
+        {{}, "document a.htm\nimages offline\n", on, off, false},
+        {{}, "images ON\ndocument a.htm\nimages on\n", off, on, false},
+        {{"-c", "-i"}, "document a.htm\n", off, off, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.list);
+        TempDir dir;
+        WriteFile(dir / "a.htm", "\n<img alt=\"pic\">x\n");
+        WriteFile(dir / "b.htm", "\n<img alt=\"pic\">x\n");
+        WriteFile(dir / "list.txt", c.list);
+        std::vector<std::string> arguments = c.before;
+        arguments.insert(arguments.end(), {"@list.txt", "b.htm"});
+        RunResult run = RunProgram(LEAFCONV_EXE, arguments, dir.path());
+        EXPECT_EQ(0, run.status);
+        EXPECT_EQ(kBanner + "\nProcessing 'a.htm' ... \nProcessing 'b.htm' ... \n", Body(run));
+        std::vector<StoredRecord> records = Records(dir / "html.pdb");
+        ASSERT_EQ(2u, records.size());
+        for (size_t i = 0; i < 2; ++i) {
+            EXPECT_EQ(c.compressed, records[i].compressed) << i;
+            std::string body = records[i].body;
+            if (records[i].compressed) {
+                std::vector<unsigned char> out;
+                DecompressBytes(reinterpret_cast<const unsigned char*>(body.data()), body.size(), out);
+                body.assign(out.begin(), out.end());
+            }
+            EXPECT_EQ(Hex(i == 0 ? c.listed : c.after), Hex(body)) << i;
+        }
+    }
 }
 
 TEST(IndirectFile, DirectoryThatCannotBeEnteredLeavesHomeAsItWas) {
@@ -192,6 +227,7 @@ TEST(IndirectFile, DirectoryThatCannotBeEnteredLeavesHomeAsItWas) {
     WriteFile(dir / "a.htm", "<p>a\n");
     WriteFile(dir / "lists\\news.txt", "document a.htm\n");
     RunResult run = RunProgram(LEAFCONV_EXE, {"@lists\\news.txt"}, dir.path());
+    EXPECT_EQ(0, run.status);
     EXPECT_EQ(kBanner + "Failed to change directory to 'lists' (cwd = '" + dir.path() + "')\n" +
                   "Failed to change directory to 'lists'\n" + "\nProcessing 'a.htm' ... \n",
               Body(run));

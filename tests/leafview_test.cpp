@@ -94,6 +94,7 @@ TEST(Leafview, OutputDirectoryAndStalePages) {
     std::filesystem::create_directories(dir / "sub");
     std::filesystem::copy_file(dir / "site.pdb", dir / "sub/News.PDB");
     run = RunProgram(LEAFVIEW_EXE, {"sub/News.PDB"}, dir.path());
+    EXPECT_EQ(0, run.status);
     EXPECT_EQ("sub/News_view/index.html\n", run.output);
     EXPECT_TRUE(FileExists(dir / "sub/News_view/0001.html"));
 }

@@ -48,13 +48,6 @@ void RunCases(const std::vector<Case>& cases, bool utf8 = true) {
     for (const Case& c : cases) EXPECT_EQ(c.tokens, Tokenize(c.input, utf8)) << "input: " << Hex(c.input);
 }
 
-// The handheld's bytes for one character.
-std::string Mapped(uint32_t code) {
-    std::string out;
-    CharsetAppend(code, out);
-    return out;
-}
-
 TEST(ModernTokenizer, TagsAndNames) {
     RunCases({
         {"<B>x</B>", "<b>|x|</b>"},
@@ -171,8 +164,37 @@ TEST(ModernTokenizer, References) {
         {"&#x81;", "?"},
         {"&#60;b>", "<b>"},
     });
-    EXPECT_EQ(Mapped(0x2233), Tokenize("&CounterClockwiseContourIntegral;"));
-    EXPECT_EQ(Mapped(0x2AB0) + Mapped(0x338), Tokenize("&NotSucceedsEqual;"));
+    // the longest name of the table, and two characters of which the
+    // second, a combining mark, leaves nothing
+    EXPECT_EQ("?", Tokenize("&CounterClockwiseContourIntegral;"));
+    EXPECT_EQ("?", Tokenize("&NotSucceedsEqual;"));
+}
+
+// The table itself against code points known from the HTML standard, across
+// its range: Latin, Greek, arrows, mathematical symbols, names that stand for
+// two characters, legacy names without ";", and names it lacks.
+TEST(ModernTokenizer, NamedReferencesAgainstKnownCodePoints) {
+    const struct {
+        const char* name;
+        uint32_t first, second;
+    } known[] = {
+        {"eacute;", 0xE9, 0},   {"eacute", 0xE9, 0},    {"Lstrok;", 0x141, 0},   {"AElig;", 0xC6, 0},
+        {"nbsp", 0xA0, 0},      {"AMP", 0x26, 0},       {"Omega;", 0x3A9, 0},    {"alpha;", 0x3B1, 0},
+        {"rarr;", 0x2192, 0},   {"hArr;", 0x21D4, 0},   {"sum;", 0x2211, 0},     {"le;", 0x2264, 0},
+        {"infin;", 0x221E, 0},  {"CounterClockwiseContourIntegral;", 0x2233, 0},
+        {"NotSucceedsEqual;", 0x2AB0, 0x338},           {"fjlig;", 0x66, 0x6A},
+        {"bne;", 0x3D, 0x20E5}, {"ThickSpace;", 0x205F, 0x200A},
+    };
+    for (const auto& k : known) {
+        ModernReference reference;
+        ASSERT_TRUE(ModernNamedReference(k.name, reference)) << k.name;
+        EXPECT_EQ(k.first, reference.first) << k.name;
+        EXPECT_EQ(k.second, reference.second) << k.name;
+    }
+    for (const char* unknown : {"eacute;x", "Lstrok", "rarr", "Amp;", "", "xyz;"}) {
+        ModernReference reference;
+        EXPECT_FALSE(ModernNamedReference(unknown, reference)) << unknown;
+    }
 }
 
 TEST(ModernTokenizer, RawTextAndRCData) {

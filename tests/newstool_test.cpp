@@ -121,6 +121,7 @@ TEST(WirefeedRun, WritesEveryPageAndTheIndirectFileByteForByte) {
         "output news\n"
         "news \"General News\"\n"
         "\"top stories\\\" \"Top Stories\" trailing\n");
+    EXPECT_EQ(0, result.status);
 
     std::string absCache = fs::canonical(cache).string();
     std::string absWork = fs::canonical(rig.work).string();
@@ -181,6 +182,7 @@ TEST(WirefeedRun, SubCategoryNamedLikeTheCategoryPageIsSkipped) {
         std::vector<std::string> before = Tree(cache);
 
         RunResult result = rig.Run("directory cache\nsport \"Sport\"\n");
+        EXPECT_EQ(0, result.status) << lid;
         std::string absCache = fs::canonical(cache).string();
         EXPECT_EQ(kBanner + "Category 'Sport\" ...\n"
                             "Sub-category \"Sport\" ...\n"
@@ -283,7 +285,7 @@ TEST(WirefeedRun, DaysCutoffs) {
         WriteLid(rig.work + "/" + category + "/N.LID", "N");
         WriteItem(rig.work + "/" + category + "/B.HTM", "<title>yesterday</title>\n", today - 3600);
     }
-    rig.Run("one One\ndays 1\ntwo Two\n");
+    EXPECT_EQ(0, rig.Run("one One\ndays 1\ntwo Two\n").status);
     EXPECT_EQ(SubCategoryPage("N", Item("B.HTM", "yesterday")), rig.Snap("one/N.htm"));
     EXPECT_EQ(SubCategoryPage("N", ""), rig.Snap("two/N.htm"));
 }
@@ -386,9 +388,6 @@ std::vector<std::string> RecordKeys(const std::string& file) {
 
 TEST(WirefeedRun, ConvertsTheWholeCacheIntoOneDatabase) {
     TempDir dir;
-    // The stand-in converter of a partial build prints nothing at all.
-    if (RunProgram(LEAFCONV_EXE, {}, dir.path()).output.empty())
-        GTEST_SKIP() << "the converter in this build is a stand-in";
     time_t now = std::time(nullptr);
     WriteLid(dir / "cache/news/S_ID.LID", "Sports");
     WriteItem(dir / "cache/news/S1.HTM", "<html><TITLE>Cup final</TITLE><p>Tonight.</p></html>\n", now);

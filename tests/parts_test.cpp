@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "database/database.h"
 #include "render/render.h"
 #include "tests/record_reader.h"
+#include "tests/stream_items.h"
 #include "tests/test_util.h"
 
 namespace {
@@ -195,6 +197,93 @@ TEST(LongDocuments, JustUnderAndJustOverEachLimit) {
                 EXPECT_TRUE(record.compressed) << record.key;
             }
         }
+    }
+}
+
+// Each limit of a record written as its number: a document at the limit is
+// one record, its stream byte for byte as written here; one line, byte or
+// named place more and it is stored as parts, every word kept and the first
+// part filled up to the limit. The documents have no empty line and no link,
+// so that the cut falls where the limit does.
+TEST(LongDocuments, StatedLimits) {
+    enum Measure { kLines, kBytes, kNamedPlaces };
+    // n lines: "w" on each but the last, which holds "end "
+    auto linesDocument = [](int n) { return "\n" + Repeat("w<br>", n - 1) + "end\n"; };
+    auto linesStream = [](int n) { return Repeat(NL(0) + T("w"), n - 1) + NL(0) + T("end ") + EOT; };
+    // 39,999 + j bytes
+    auto bytesDocument = [](int j) { return DenseDocument(194, 7, j); };
+    auto bytesStream = [](int j) { return DenseStream(194, 7, j); };
+    // n named places of the modern profile, one a line
+    auto namedDocument = [](int n) {
+        std::string page = "<!DOCTYPE html>\n";
+        for (int i = 0; i < n; ++i) page += "<a id=\"n" + std::to_string(i) + "\">w</a><br>";
+        return page + "\n";
+    };
+    auto namedStream = [](int n) {
+        std::string stream;
+        for (int i = 0; i < n; ++i) stream += NL(0) + A("n" + std::to_string(i), "") + T("w");
+        return stream + EOT;
+    };
+    struct Case {
+        const char* what;
+        std::vector<std::string> options;
+        Measure measure;
+        size_t limit;  // of the measure, per part
+        std::function<std::string(int)> document, stream;
+        int under, over;  // arguments of document and stream
+    };
+    const std::vector<Case> cases = {
+        {"500 and 501 lines", {}, kLines, 500, linesDocument, linesStream, 500, 501},
+        {"40,000 and 40,001 bytes", {}, kBytes, 40000, bytesDocument, bytesStream, 1, 2},
+        // not a long document at 40,000 bytes, and too long to be compressed;
+        // parts of at most 15,000 bytes past it, each compressed
+        {"40,000 and 40,001 bytes with -c", {"-c"}, kBytes, 15000, bytesDocument, bytesStream, 1, 2},
+        {"200 and 201 named places", {}, kNamedPlaces, 200, namedDocument, namedStream, 200, 201},
+    };
+    // a case of its own, so that a failed assertion leaves the next to run
+    auto check = [](const Case& c) {
+        const bool compress = !c.options.empty();
+        TempDir dir;
+        WriteFile(dir / "u.htm", c.document(c.under));
+        WriteFile(dir / "o.htm", c.document(c.over));
+        std::vector<std::string> arguments = c.options;
+        arguments.insert(arguments.end(), {"-t", "U", "u.htm", "-t", "O", "o.htm"});
+        RunResult run = Leafconv(dir, arguments);
+        ASSERT_EQ(0, run.status) << run.output;
+        std::vector<StoredRecord> records = SplitRecords(ReadFile(dir / "html.pdb"));
+        ASSERT_GE(records.size(), 3u);
+
+        EXPECT_EQ("U@@[u.htm]", records[0].key);
+        EXPECT_FALSE(records[0].compressed);
+        std::string under = c.stream(c.under);
+        EXPECT_EQ(Hex(under), Hex(records[0].body));
+        if (c.measure == kBytes) {
+            EXPECT_EQ(40000u, under.size());
+        }
+        EXPECT_EQ(std::string::npos, run.output.find("Processing 'u.htm' ... \nThis document is stored"));
+
+        std::vector<std::string> parts = CheckParts(records, "O", "o.htm", c.measure == kBytes ? c.limit : 40000);
+        ASSERT_GE(parts.size(), 2u);
+        EXPECT_NE(std::string::npos, run.output.find("Processing 'o.htm' ... \nThis document is stored in " +
+                                                     std::to_string(parts.size()) + " parts.\n\n"));
+        std::string text;
+        for (const std::string& part : parts) text += WalkStream(part).text;
+        EXPECT_EQ(WalkStream(c.stream(c.over)).text, text);
+        for (size_t k = 1; k < records.size(); ++k) {
+            EXPECT_EQ(compress, records[k].compressed) << records[k].key;
+        }
+        Walk first = WalkStream(parts[0]);
+        switch (c.measure) {
+            case kLines: EXPECT_EQ(500, first.lines); break;
+            case kNamedPlaces: EXPECT_EQ(200, first.namedAnchors); break;
+            case kBytes:  // within one body line (206 bytes) of the limit
+                EXPECT_GT(parts[0].size(), c.limit - 206);
+                break;
+        }
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        check(c);
     }
 }
 

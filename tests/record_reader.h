@@ -64,11 +64,3 @@ inline std::string RenderedBody(const std::string& html) {
     const unsigned char* start = RenderDocument(text.c_str());
     return std::string(reinterpret_cast<const char*>(start), displayEnd);
 }
-
-inline std::string CompressedBody(const std::string& stream) {
-    CompressionBuffer buffer(15000);
-    std::memcpy(buffer.buffer, stream.data(), stream.size());
-    buffer.length = static_cast<uint32_t>(stream.size());
-    buffer.Compress();
-    return std::string(reinterpret_cast<const char*>(buffer.buffer), buffer.length);
-}

@@ -156,3 +156,33 @@ TEST(RenderEndToEnd, CentringWidthStartsAtZeroAndCarriesToTheNextDocument) {
         << Hex(bodies["a.htm"]);
     EXPECT_EQ(Bytes({5, 6, 0, 6, 54, 6, 0, 2}), bodies["b.htm"]) << Hex(bodies["b.htm"]);
 }
+
+// scripts/layout_check.py finds every preformatted line and table row of a
+// page at the start of a line of its record, and fails when one is missing:
+// here the page gains a line and a row after it was converted.
+TEST(RenderEndToEnd, LayoutCheckFailsOnAMissedLineOrRow) {
+    TempDir dir;
+    const std::string pre = "<!DOCTYPE html>\n<pre>first line\nsecond line</pre>\n";
+    const std::string table = "<table><tr><td>alpha</td><td>beta</td></tr><tr><td>gamma</td><td>delta</td></tr>";
+    WriteFile(dir / "page.htm", pre + table + "</table>\n");
+    ASSERT_EQ(0, RunProgram(LEAFCONV_EXE, {"page.htm"}, dir.path()).status);
+    const std::vector<std::string> check = {SOURCE_DIR "/scripts/layout_check.py", "html.pdb", ".", "--misses", "5"};
+    RunResult found = RunProgram("/usr/bin/python3", check, dir.path());
+    EXPECT_EQ(0, found.status) << found.output << found.errors;
+    EXPECT_EQ(std::string::npos, found.output.find("not found")) << found.output;
+
+    const struct {
+        const char* what;
+        std::string page, miss;
+    } cases[] = {
+        {"a line", "<!DOCTYPE html>\n<pre>first line\nthird line\nsecond line</pre>\n" + table + "</table>\n",
+         "not found: page.htm: pre 'third'"},
+        {"a row", pre + table + "<tr><td>omega</td></tr></table>\n", "not found: page.htm: row 'omega'"},
+    };
+    for (const auto& c : cases) {
+        WriteFile(dir / "page.htm", c.page);
+        RunResult missed = RunProgram("/usr/bin/python3", check, dir.path());
+        EXPECT_EQ(1, missed.status) << c.what << "\n" << missed.output << missed.errors;
+        EXPECT_NE(std::string::npos, missed.output.find(c.miss)) << c.what << "\n" << missed.output;
+    }
+}

@@ -18,3 +18,24 @@ inline std::string A(const std::string& name, const std::string& href) {
     return Bytes({ITEM_ANCHOR}) + name + std::string(1, '\0') + href + std::string(1, '\0');
 }
 inline const std::string EOT = Bytes({ITEM_EOT});
+
+// A classic document dense in bytes, and its stream written out: `lines`
+// lines of 50 bold and plain switch pairs and "x" (206 bytes each), then a
+// line of `pairs` pairs and a word of `letters` letters; the stream is
+// 206 * lines + 4 * pairs + letters + 7 bytes long.
+inline std::string DenseDocument(int lines, int pairs, int letters) {
+    std::string line, document = "\n";
+    for (int i = 0; i < 50; ++i) line += "<b></b>";
+    for (int i = 0; i < lines; ++i) document += line + "x<br>";
+    for (int i = 0; i < pairs; ++i) document += "<b></b>";
+    return document + std::string(letters, 'e') + "\n";
+}
+inline std::string DenseStream(int lines, int pairs, int letters) {
+    std::string line = NL(0), stream;
+    for (int i = 0; i < 50; ++i) line += F(boldFont) + F(stdFont);
+    line += T("x");
+    for (int i = 0; i < lines; ++i) stream += line;
+    stream += NL(0);
+    for (int i = 0; i < pairs; ++i) stream += F(boldFont) + F(stdFont);
+    return stream + T(std::string(letters, 'e') + " ") + EOT;
+}

@@ -1,8 +1,10 @@
 // render_fuzz.cpp -- any document bytes through the tokenizer and the
 // renderer: once the way the render driver does it, once pulling tokens and
 // walking their parameters directly. Documents that declare UTF-8 are read
-// as such. Every stream is also cut into parts, with the limits of a record
-// and with small limits that the input picks, and every part checked.
+// as such. The stream must be well formed item by item (stream_check.h), and
+// so must every part it is cut into, with the limits of a record and with
+// small limits that the input picks; the parts keep within the limits
+// (a part of one body line aside) and together hold every text of the stream.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -14,6 +16,7 @@
 
 #include "converter/converter.h"
 #include "render/render.h"
+#include "tests/fuzz/stream_check.h"
 #include "tokenizer/tokenizer.h"
 
 namespace {
@@ -52,21 +55,39 @@ void fuzzWalkTokens(const char* text) {
     if (total == static_cast<size_t>(-1)) fputs("", stdout);
 }
 
+// The texts of a stream, navigation lines left out.
+std::string fuzzTexts(const unsigned char* start, const unsigned char* end) {
+    std::string texts;
+    for (const unsigned char* item = start; item != nullptr; item = NextItem(item, end)) {
+        if (*item != ITEM_TEXT) continue;
+        const char* text = reinterpret_cast<const char*>(item + 1);
+        if (strncmp(text, "<< Part ", 8) == 0 || (strncmp(text, "Part ", 5) == 0 && strstr(text, " >>") != nullptr))
+            continue;
+        texts += text;
+        texts += '\n';
+    }
+    return texts;
+}
+
 // Each part is a finished stream within the limits (a part of one body line
-// may pass them: such a line is a part of its own).
+// may pass them: such a line is a part of its own), and no text is lost.
 void fuzzCheckParts(const unsigned char* stream, size_t length, const PartLimits& limits) {
     std::vector<std::string> parts = RenderSplitParts(stream, length, limits, "fuzz.htm");
     if (parts.empty()) abort();
+    std::string texts;
     for (const std::string& part : parts) {
         const unsigned char* start = reinterpret_cast<const unsigned char*>(part.data());
         const unsigned char* end = start + part.size();
-        if (parts.size() > 1 && (part.size() < 4 || start[0] != ITEM_NEWLINE || start[1] != ITEM_POSITION ||
-                                 part.back() != ITEM_EOT))
-            abort();
+        StreamCheck("classic part", start, end);
         int lines = 0;
         for (const unsigned char* item = start; item != nullptr; item = NextItem(item, end))
             if (*item == ITEM_NEWLINE) ++lines;
         if (parts.size() > 1 && lines > limits.lines && lines > 5) abort();
+        texts += fuzzTexts(start, end);
+    }
+    if (texts != fuzzTexts(stream, stream + length)) {
+        fprintf(stderr, "the parts lost or added text\n");
+        abort();
     }
 }
 
@@ -96,20 +117,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     lineLimitReached = false;
     const unsigned char* stream = RenderDocument(start, RenderSettings(true, "fuzz.htm"));
-    // The stream must be walkable item by item up to its end.
-    const unsigned char* end = stream + displayEnd;
-    for (const unsigned char* item = stream; item != nullptr && item < end;
-         item = NextItem(item, end)) {
-    }
-
-    if (displayEnd > 0 && stream[0] == ITEM_NEWLINE) {
-        fuzzCheckParts(stream, displayEnd, PartLimits());
-        PartLimits small;
-        small.lines = 5 + (size > 0 ? data[0] % 8 : 0);
-        small.namedAnchors = 1 + (size > 1 ? data[1] % 4 : 0);
-        small.bytes = 120 + (size > 2 ? data[2] : 0);
-        fuzzCheckParts(stream, displayEnd, small);
-    }
+    StreamCheck("classic stream", stream, stream + displayEnd);
+    fuzzCheckParts(stream, displayEnd, PartLimits());
+    PartLimits small;
+    small.lines = 5 + (size > 0 ? data[0] % 8 : 0);
+    small.namedAnchors = 1 + (size > 1 ? data[1] % 4 : 0);
+    small.bytes = 120 + (size > 2 ? data[2] : 0);
+    fuzzCheckParts(stream, displayEnd, small);
 
     fuzzWalkTokens(start);
     return 0;
