@@ -12,6 +12,7 @@
 // and lines come in pieces of at most 999 characters.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <string>
 
@@ -85,6 +86,11 @@ void CommonForgetListings();
 bool CommonStartsWith(const std::string& text, const char* prefix, size_t at = 0);
 // Every backslash in the path becomes a forward slash.
 void CommonForwardSlashes(std::string& path);
+// Appends a character in UTF-8; a code past U+10FFFF or a surrogate becomes
+// U+FFFD.
+void CommonAppendUTF8(std::string& out, uint32_t code);
+// The text with &, <, > and " written as character references, for HTML.
+std::string CommonEscapeHTML(const std::string& text);
 // A database path as the user gave it: ".pdb" appended when it holds no "."
 // at all, then every backslash a forward slash.
 std::string CommonOutputPath(const std::string& path);

@@ -75,28 +75,14 @@ bool bookLooksBinary(const std::string& head) {
 
 // ---- The contents page ----
 
-std::string bookEscape(const std::string& text) {
-    std::string out;
-    for (char c : text) {
-        switch (c) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '"': out += "&quot;"; break;
-        default: out.push_back(c);
-        }
-    }
-    return out;
-}
-
 // A UTF-8 text as the handheld's bytes, the way a page's title is mapped.
 std::string bookHandheldText(const std::string& text) {
-    std::string page = "<title>" + bookEscape(text) + "</title>";
+    std::string page = "<title>" + CommonEscapeHTML(text) + "</title>";
     return ModernTitle(page.data(), page.size(), true);
 }
 
 std::string bookPageStart(const std::string& title) {
-    return "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>" + bookEscape(title) +
+    return "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>" + CommonEscapeHTML(title) +
            "</title></head><body>";
 }
 
@@ -135,11 +121,11 @@ std::vector<BookTocEntry> bookContents(const Book& book, const std::vector<std::
 // and are written as references so that they pass through unchanged.
 std::string bookContentsPage(const Book& book, const std::string& title, const std::vector<std::string>& texts,
                              const std::string& prefix) {
-    std::string page = bookPageStart(title) + "<h1>" + bookEscape(title) + "</h1>";
+    std::string page = bookPageStart(title) + "<h1>" + CommonEscapeHTML(title) + "</h1>";
     if (!book.authors.empty()) {
         std::string authors;
         for (const std::string& author : book.authors) authors += (authors.empty() ? "" : ", ") + author;
-        page += "<p>" + bookEscape(authors) + "</p>";
+        page += "<p>" + CommonEscapeHTML(authors) + "</p>";
     }
     std::vector<BookTocEntry> contents = bookContents(book, texts);
     bool mapped = book.toc.empty();
@@ -152,11 +138,11 @@ std::string bookContentsPage(const Book& book, const std::string& title, const s
         if (mapped) {
             for (char c : entry.label) label += "&#" + std::to_string(static_cast<unsigned char>(c)) + ";";
         } else {
-            label = bookEscape(entry.label.empty() ? entry.target : entry.label);
+            label = CommonEscapeHTML(entry.label.empty() ? entry.target : entry.label);
         }
         page += "<li>";
         page += entry.target.empty() ? label
-                                     : "<a href=\"" + bookEscape(prefix + entry.target) + "\">" + label + "</a>";
+                                     : "<a href=\"" + CommonEscapeHTML(prefix + entry.target) + "\">" + label + "</a>";
         page += "</li>";
     }
     for (; depth >= 0; --depth) page += "</ul>";
@@ -179,7 +165,7 @@ std::string bookStandInPage(const Book& book, const BookSpineItem& item, const s
     if (mapped) {
         for (char c : label) written += "&#" + std::to_string(static_cast<unsigned char>(c)) + ";";
     } else {
-        written = bookEscape(label);
+        written = CommonEscapeHTML(label);
     }
     return bookPageStart(label) + "<p>[" + written + "]</p></body></html>";
 }

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "common/common.h"
 #include "feed/feed.h"
 
 namespace {
@@ -128,22 +129,7 @@ bool contentDropsTag(const std::string& name, bool wholePage) {
 }
 
 void contentAppendUtf8(std::string& out, uint32_t code) {
-    if (code == 0 || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) code = 0xFFFD;
-    if (code < 0x80) {
-        out.push_back(static_cast<char>(code));
-    } else if (code < 0x800) {
-        out.push_back(static_cast<char>(0xC0 | (code >> 6)));
-        out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
-    } else if (code < 0x10000) {
-        out.push_back(static_cast<char>(0xE0 | (code >> 12)));
-        out.push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
-    } else {
-        out.push_back(static_cast<char>(0xF0 | (code >> 18)));
-        out.push_back(static_cast<char>(0x80 | ((code >> 12) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
-    }
+    CommonAppendUTF8(out, code == 0 ? 0xFFFD : code);
 }
 
 // Decodes the reference at at ("&amp;", "&#38;", "&#x26;"); returns its
@@ -178,18 +164,7 @@ size_t contentReference(const std::string& html, size_t at, std::string& out) {
 }  // namespace
 
 std::string FeedEscapeHtml(const std::string& text) {
-    std::string out;
-    out.reserve(text.size());
-    for (char c : text) {
-        switch (c) {
-            case '&': out += "&amp;"; break;
-            case '<': out += "&lt;"; break;
-            case '>': out += "&gt;"; break;
-            case '"': out += "&quot;"; break;
-            default: out.push_back(c);
-        }
-    }
-    return out;
+    return CommonEscapeHTML(text);
 }
 
 namespace {

@@ -15,6 +15,7 @@
 
 #include <utf8proc.h>
 
+#include "common/common.h"
 #include "tokenizer/tokenizer.h"
 
 namespace {
@@ -231,24 +232,6 @@ size_t CharsetByteOrderMark(const char* text, size_t length) {
 
 namespace {
 
-// Appends a character in UTF-8 (code is at most 0x10FFFF and no surrogate).
-void charsetPutUTF8(uint32_t code, std::string& out) {
-    if (code < 0x80) {
-        out.push_back(static_cast<char>(code));
-    } else if (code < 0x800) {
-        out.push_back(static_cast<char>(0xC0 | (code >> 6)));
-        out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
-    } else if (code < 0x10000) {
-        out.push_back(static_cast<char>(0xE0 | (code >> 12)));
-        out.push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
-    } else {
-        out.push_back(static_cast<char>(0xF0 | (code >> 18)));
-        out.push_back(static_cast<char>(0x80 | ((code >> 12) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
-    }
-}
 
 }  // namespace
 
@@ -276,9 +259,9 @@ bool CharsetDecodeUTF16(std::string& bytes) {
         }
         // a surrogate without its partner is no character
         if (code >= 0xD800 && code <= 0xDFFF) code = kReplacement;
-        charsetPutUTF8(code, text);
+        CommonAppendUTF8(text, code);
     }
-    if (at < bytes.size()) charsetPutUTF8(kReplacement, text);  // an odd byte at the end
+    if (at < bytes.size()) CommonAppendUTF8(text, kReplacement);  // an odd byte at the end
     bytes.swap(text);
     return true;
 }
