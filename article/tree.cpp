@@ -200,7 +200,10 @@ void treeSignal(const ModernToken& token, bool scoring, ArticleNode& node) {
     const std::string* id = ArticleTreeAttribute(token, "id");
     std::string names = cls != nullptr ? treeLower(*cls) : std::string();
     node.styled = treeNamesSignal(names);
-    if (id != nullptr) names += " " + treeLower(*id);
+    if (id != nullptr) {
+        names += ' ';
+        names += treeLower(*id);
+    }
     node.signal = treeNamesSignal(names);
 }
 

@@ -26,9 +26,14 @@ namespace {
 const char* const kPageStart = "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>";
 
 std::string feedsPageName(int feed, size_t item) {
-    std::string name = "wfdfeed" + std::to_string(feed);
-    if (item > 0) name += "_" + std::to_string(item);
-    return name + ".htm";
+    std::string name = "wfdfeed";
+    name += std::to_string(feed);
+    if (item > 0) {
+        name += '_';
+        name += std::to_string(item);
+    }
+    name += ".htm";
+    return name;
 }
 
 // "2002-09-07 00:00 UTC" for a date the feed gave in a known form, else the
