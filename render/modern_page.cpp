@@ -159,6 +159,7 @@ int pageIndented(int indent) { return std::min(indent + 10, kMaxIndent); }
 void pageCloseImplied(ModernState& s, const ElementInfo& info) {
     if (s.open.empty()) return;
     if (info.flags & EL_CLOSES_P) pageCloseFound(s, s.open.back().p);
+    if (s.open.empty()) return;  // the p closed was the last open element
     if (info.kind == K_LI) {
         pageCloseFound(s, s.open.back().li);
     } else if (info.kind == K_DT || info.kind == K_DD) {
