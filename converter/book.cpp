@@ -190,9 +190,10 @@ struct BookRun {
     std::string prefix;              // in front of every path of the book ("" or "<file>/")
 };
 
-// Renders a page in the modern profile and stores it under the key.
-void bookRender(const std::string& page, bool xhtml, const std::string& selfReference, const std::string& key,
-                const std::string& keyTitle, const std::string& name) {
+// Renders a page in the modern profile and returns its stream (displayEnd
+// marks its end); xhtml: "<x/>" closes x.
+const unsigned char* bookRenderStream(const std::string& page, bool xhtml, const std::string& selfReference,
+                                      const std::string& name) {
     std::string text = page;
     CommonTextLineEnds(text, '\r');
     size_t mark = CharsetByteOrderMark(text.data(), text.size());
@@ -203,6 +204,13 @@ void bookRender(const std::string& page, bool xhtml, const std::string& selfRefe
     ModernSetXHTML(xhtml);
     const unsigned char* stream = RenderDocument(text.c_str() + mark, settings);
     ModernSetXHTML(false);
+    return stream;
+}
+
+// Renders a page in the modern profile and stores it under the key.
+void bookRender(const std::string& page, bool xhtml, const std::string& selfReference, const std::string& key,
+                const std::string& keyTitle, const std::string& name) {
+    const unsigned char* stream = bookRenderStream(page, xhtml, selfReference, name);
     StoreDocumentStream(stream, displayEnd, true, key, keyTitle, name);
 }
 
@@ -220,16 +228,7 @@ void bookRenderChapter(BookRun& run, size_t index) {
     const std::string& text = run.texts[index];
     bool picture = item.mediaType.compare(0, 6, "image/") == 0;
     if (!picture) {
-        std::string page = text;
-        CommonTextLineEnds(page, '\r');
-        size_t mark = CharsetByteOrderMark(page.data(), page.size());
-        RenderSettings settings(renderImages, name);
-        settings.modern = true;
-        settings.selfReference = shortName;
-        HTMLParserSetUTF8(true);
-        ModernSetXHTML(true);
-        const unsigned char* stream = RenderDocument(page.c_str() + mark, settings);
-        ModernSetXHTML(false);
+        const unsigned char* stream = bookRenderStream(text, true, shortName, name);
         if (bookShowsText(stream, displayEnd)) {
             StoreDocumentStream(stream, displayEnd, true, key, run.keyTitle, name);
             return;

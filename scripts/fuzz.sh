@@ -81,6 +81,7 @@ run_target() {
   local binary=$root/build/fuzz/tests/fuzz/fuzz_$target
   local seeds=$root/tests/fuzz/corpus/$target
   [ "$target" = tokenizer ] && seeds=$root/tests/fuzz/corpus/render  # the same documents
+  [ "$target" = article ] && seeds=$root/tests/data/articles  # the article fixtures
   local regressions=$root/tests/fuzz/regressions/$target
   local work=$root/build/fuzz/corpus/$target
   local artifacts=$root/build/fuzz/artifacts/$target/
