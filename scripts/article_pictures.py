@@ -7,9 +7,10 @@ of the record's first screens as leafview draws them.
 
 Converts PAGE alone (a copy in a temporary folder, so that no linked page is
 converted with it) with `LEAFCONV --modern OPTION ... -t TITLE`, and prints
-the screen (160 pixels) and line on which the first line that begins with
-the words of HEADING and is drawn as a heading (bold, large or underlined)
-stands, counted over the record's parts in order. With OUTPUT, leafview
+the screen (160 pixels) and line on which HEADING stands: the first line
+drawn as a heading (bold, large or underlined) whose letters, and those of
+the lines after it, begin with the letters of HEADING, counted over the
+record's parts in order. With OUTPUT, leafview
 draws the database and headless Chromium takes a picture of the first
 record's page at leafview's 2x zoom, cut after the first N screens
 (default 2). TITLE (default: PAGE's file name) is the record's title, kept
