@@ -36,6 +36,9 @@ const double kScoreReadingShare = 0.4;
 // A marked main content whose one <article> holds this share of its text
 // outside links is read as that article.
 const double kScoreInnerArticleShare = 0.4;
+// An element around the winner is the article when it adds running text of
+// at least this share of the winner's.
+const double kScoreClimbShare = 0.5;
 
 double scoreLinkShare(const ArticleNode& node) {
     return node.text == 0 ? 0.0 : static_cast<double>(node.linkText) / node.text;
@@ -49,6 +52,13 @@ bool scoreIsHolder(const ArticleNode& node) {
         case AK_A: case AK_OTHER: case AK_H1: case AK_HEADING: case AK_ROOT: case AK_HEAD: return false;
         default: return true;
     }
+}
+
+// Whether an element is furniture by its kind or by what its role and class
+// say: its text is no part of what the page gives to read.
+bool scoreIsFurnitureBlock(const ArticleNode& node) {
+    return node.styled == SIGNAL_FURNITURE || node.kind == AK_NAV || node.kind == AK_ASIDE ||
+           node.kind == AK_FOOTER || node.kind == AK_FORM;
 }
 
 double scoreKindBonus(ArticleKind kind) {
@@ -124,7 +134,7 @@ bool scoreSiblingJoins(const ArticlePage& page, uint32_t index, uint32_t winner,
         return scoreLinkShare(sibling) <= kScoreLinkListShare;
     if (sibling.kind != AK_P) return false;
     double links = scoreLinkShare(sibling);
-    if (sibling.text >= kScoreSiblingParagraph) return links < 0.25;
+    if (sibling.text >= kScoreSiblingParagraph) return links <= kScoreLinkListShare && sibling.marks > 0;
     return links == 0 && sibling.marks > 0;
 }
 
@@ -134,9 +144,7 @@ uint32_t scoreReadingText(const ArticlePage& page) {
     uint32_t furniture = 0;
     for (uint32_t i = 1; i < page.nodes.size();) {
         const ArticleNode& node = page.nodes[i];
-        bool named = node.styled == SIGNAL_FURNITURE || node.kind == AK_NAV || node.kind == AK_ASIDE ||
-                     node.kind == AK_FOOTER || node.kind == AK_FORM;
-        if (!named) {
+        if (!scoreIsFurnitureBlock(node)) {
             ++i;
             continue;
         }
@@ -193,6 +201,36 @@ void scoreGather(ArticlePage& page) {
     }
 }
 
+// The running text within each element, its furniture left out: the scores
+// of all the blocks inside it, however deep.
+std::vector<double> scoreRunningText(const ArticlePage& page) {
+    std::vector<double> running(page.nodes.size(), 0.0);
+    for (uint32_t i = 1; i < page.nodes.size(); ++i)
+        if (scoreIsHolder(page.nodes[i])) running[i] = scoreBlock(page.nodes[i]);
+    for (uint32_t i = static_cast<uint32_t>(page.nodes.size()); i-- > 1;)
+        if (!scoreIsFurnitureBlock(page.nodes[i])) running[page.nodes[i].parent] += running[i];
+    return running;
+}
+
+// The winner gathers the text of its own blocks; an article of sections
+// (a manual's page, a long story under subheadings) spreads its text over
+// many. The article is the outermost element around the winner, below the
+// body, that adds running text of its own in a good share of the winner's:
+// wrappers that add nothing are passed through, furniture and lists of
+// links stop the climb.
+uint32_t scoreClimb(const ArticlePage& page, uint32_t winner) {
+    std::vector<double> running = scoreRunningText(page);
+    uint32_t base = winner;
+    for (uint32_t at = page.nodes[winner].parent; at != 0; at = page.nodes[at].parent) {
+        const ArticleNode& node = page.nodes[at];
+        if (node.kind == AK_BODY || scoreIsFurnitureBlock(node) || node.signal == SIGNAL_FURNITURE ||
+            scoreLinkShare(node) > kScoreLinkListShare)
+            break;
+        if (running[at] - running[base] >= kScoreClimbShare * running[base]) base = at;
+    }
+    return base;
+}
+
 // The container that scores best, and its score; 0 when none scored.
 uint32_t scoreWinner(const ArticlePage& page, double& best) {
     uint32_t winner = 0;
@@ -220,15 +258,15 @@ std::vector<uint32_t> scoreSiblings(const ArticlePage& page, uint32_t winner, do
         bool heading = sibling.kind == AK_H1 || sibling.kind == AK_HEADING;
         bool note = scoreLinkShare(sibling) <= kScoreLinkListShare && sibling.kind != AK_NAV &&
                     sibling.kind != AK_ASIDE && sibling.kind != AK_FORM && sibling.kind != AK_FOOTER;
-        if ((heading || (note && !waiting.empty())) && sibling.signal != SIGNAL_FURNITURE && i != winner) {
-            waiting.push_back(i);
-            continue;
-        }
-        if (i == winner || scoreSiblingJoins(page, i, winner, best)) {
+        if (i == winner || (!heading && scoreSiblingJoins(page, i, winner, best))) {
             pieces.insert(pieces.end(), waiting.begin(), waiting.end());
             pieces.push_back(i);
+            waiting.clear();
+        } else if ((heading || (note && !waiting.empty())) && sibling.signal != SIGNAL_FURNITURE) {
+            waiting.push_back(i);
+        } else {
+            waiting.clear();
         }
-        waiting.clear();
     }
     return pieces;
 }
@@ -269,7 +307,7 @@ std::vector<uint32_t> ArticleScoreSelect(ArticlePage& page, uint32_t marked) {
     double best = 0;
     uint32_t winner = scoreWinner(page, best);
     if (winner == 0) return pieces;
-    pieces = scoreSiblings(page, scoreAroundTable(page, winner), best);
+    pieces = scoreSiblings(page, scoreClimb(page, scoreAroundTable(page, winner)), best);
     if (!scoreEnough(page, pieces)) pieces.clear();
     return pieces;
 }
