@@ -38,7 +38,7 @@ const double kScoreReadingShare = 0.4;
 const double kScoreInnerArticleShare = 0.4;
 // An element around the winner is the article when it adds running text of
 // at least this share of the winner's.
-const double kScoreClimbShare = 0.5;
+const double kScoreClimbShare = 0.25;
 
 double scoreLinkShare(const ArticleNode& node) {
     return node.text == 0 ? 0.0 : static_cast<double>(node.linkText) / node.text;
@@ -201,12 +201,12 @@ void scoreGather(ArticlePage& page) {
     }
 }
 
-// The running text within each element, its furniture left out: the scores
-// of all the blocks inside it, however deep.
+// The running text within each element, its furniture left out: the text
+// outside links of all the blocks inside it, however deep.
 std::vector<double> scoreRunningText(const ArticlePage& page) {
     std::vector<double> running(page.nodes.size(), 0.0);
     for (uint32_t i = 1; i < page.nodes.size(); ++i)
-        if (scoreIsHolder(page.nodes[i])) running[i] = scoreBlock(page.nodes[i]);
+        if (scoreIsHolder(page.nodes[i])) running[i] = scorePlainText(page.nodes[i]);
     for (uint32_t i = static_cast<uint32_t>(page.nodes.size()); i-- > 1;)
         if (!scoreIsFurnitureBlock(page.nodes[i])) running[page.nodes[i].parent] += running[i];
     return running;
@@ -223,7 +223,7 @@ uint32_t scoreClimb(const ArticlePage& page, uint32_t winner) {
     uint32_t base = winner;
     for (uint32_t at = page.nodes[winner].parent; at != 0; at = page.nodes[at].parent) {
         const ArticleNode& node = page.nodes[at];
-        if (node.kind == AK_BODY || scoreIsFurnitureBlock(node) || node.signal == SIGNAL_FURNITURE ||
+        if (node.kind == AK_BODY || scoreIsFurnitureBlock(node) ||
             scoreLinkShare(node) > kScoreLinkListShare)
             break;
         if (running[at] - running[base] >= kScoreClimbShare * running[base]) base = at;
