@@ -205,10 +205,16 @@ void scoreGather(ArticlePage& page) {
 // outside links of all the blocks inside it, however deep.
 std::vector<double> scoreRunningText(const ArticlePage& page) {
     std::vector<double> running(page.nodes.size(), 0.0);
-    for (uint32_t i = 1; i < page.nodes.size(); ++i)
-        if (scoreIsHolder(page.nodes[i])) running[i] = scorePlainText(page.nodes[i]);
-    for (uint32_t i = static_cast<uint32_t>(page.nodes.size()); i-- > 1;)
-        if (!scoreIsFurnitureBlock(page.nodes[i])) running[page.nodes[i].parent] += running[i];
+    // children stand after their parents: one backward pass; a block's own
+    // count holds what stands inside it
+    for (uint32_t i = static_cast<uint32_t>(page.nodes.size()); i-- > 1;) {
+        const ArticleNode& node = page.nodes[i];
+        // a table counts what its cells count; the cells of a table of data
+        // (names, numbers) are no running text
+        bool data = node.kind == AK_CELL && node.marks == 0;
+        if (scoreIsHolder(node) && node.kind != AK_TABLE) running[i] = data ? 0 : scorePlainText(node);
+        if (!scoreIsFurnitureBlock(node)) running[node.parent] += running[i];
+    }
     return running;
 }
 
