@@ -9,6 +9,8 @@
 // falls with its own share of link text. The best container wins, and
 // siblings of it that score well, or are plain paragraphs, join it.
 #include <algorithm>
+#include <cctype>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -39,6 +41,9 @@ const double kScoreInnerArticleShare = 0.4;
 // An element around the winner is the article when it adds running text of
 // at least this share of the winner's.
 const double kScoreClimbShare = 0.25;
+// Where a table of contents leads is judged by the links among this many
+// elements at its start.
+const uint32_t kScoreContentsSample = 256;
 
 double scoreLinkShare(const ArticleNode& node) {
     return node.text == 0 ? 0.0 : static_cast<double>(node.linkText) / node.text;
@@ -291,6 +296,46 @@ bool scoreEnough(const ArticlePage& page, const std::vector<uint32_t>& pieces) {
            plain >= scoreReadingText(page) * kScoreReadingShare;
 }
 
+// Whether a class or id holds the word (letters and digits between other
+// characters), in any case.
+bool scoreNamesWord(const std::string* names, const char* word) {
+    if (names == nullptr) return false;
+    size_t length = std::strlen(word);
+    size_t at = 0;
+    while (at < names->size()) {
+        size_t end = at;
+        while (end < names->size() && std::isalnum(static_cast<unsigned char>((*names)[end]))) ++end;
+        bool same = end - at == length;
+        for (size_t k = 0; same && k < length; ++k)
+            same = std::tolower(static_cast<unsigned char>((*names)[at + k])) == word[k];
+        if (same) return true;
+        at = end + 1;
+    }
+    return false;
+}
+
+// A table of contents whose links lead to other pages (a chapter's list of
+// its sections) is the way to them, and reader mode follows only the links
+// it keeps; one of the page's own places repeats its headings. Judged by the
+// first links inside it, so that the test costs little however it nests.
+bool scoreIsContentsAway(const ArticlePage& page, uint32_t index) {
+    const ModernToken& start = page.tokens[page.nodes[index].begin];
+    if (!scoreNamesWord(ArticleTreeAttribute(start, "class"), "toc") &&
+        !scoreNamesWord(ArticleTreeAttribute(start, "id"), "toc"))
+        return false;
+    uint32_t links = 0, away = 0, seen = 0;
+    uint32_t end = page.nodes[index].end;
+    for (uint32_t i = index + 1; i < page.nodes.size() && page.nodes[i].begin < end && seen < kScoreContentsSample;
+         ++i, ++seen) {
+        if (page.nodes[i].kind != AK_A) continue;
+        const std::string* href = ArticleTreeAttribute(page.tokens[page.nodes[i].begin], "href");
+        if (href == nullptr) continue;
+        ++links;
+        if (!href->empty() && (*href)[0] != '#') ++away;
+    }
+    return links > 0 && away * 2 > links;
+}
+
 }  // namespace
 
 uint32_t ArticleScoreMarked(const ArticlePage& page) {
@@ -322,6 +367,7 @@ bool ArticleScoreIsFurniture(const ArticlePage& page, uint32_t index, uint32_t a
     const ArticleNode& node = page.nodes[index];
     // an element of most of the article is no furniture, whatever its name
     if (node.hidden || node.text > articleText / 2) return false;
+    if (scoreIsContentsAway(page, index)) return false;
     switch (node.kind) {
         case AK_H1: case AK_HEADING: case AK_A: return false;
         case AK_FORM: case AK_NAV: case AK_FOOTER: return true;
