@@ -41,8 +41,8 @@ const double kScoreInnerArticleShare = 0.4;
 // An element around the winner is the article when it adds running text of
 // at least this share of the winner's.
 const double kScoreClimbShare = 0.25;
-// Where a table of contents leads is judged by the links among this many
-// elements at its start.
+// Where a table of contents leads, and whether a block of links begins with
+// text, is judged by this many elements at its start.
 const uint32_t kScoreContentsSample = 256;
 
 double scoreLinkShare(const ArticleNode& node) {
@@ -231,13 +231,15 @@ std::vector<double> scoreRunningText(const ArticlePage& page) {
 // links stop the climb.
 uint32_t scoreClimb(const ArticlePage& page, uint32_t winner) {
     std::vector<double> running = scoreRunningText(page);
-    uint32_t base = winner;
-    for (uint32_t at = page.nodes[winner].parent; at != 0; at = page.nodes[at].parent) {
+    uint32_t base = winner, below = winner;
+    for (uint32_t at = page.nodes[winner].parent; at != 0; below = at, at = page.nodes[at].parent) {
         const ArticleNode& node = page.nodes[at];
-        if (node.kind == AK_BODY || scoreIsFurnitureBlock(node) ||
-            scoreLinkShare(node) > kScoreLinkListShare)
-            break;
-        if (running[at] - running[base] >= kScoreClimbShare * running[base]) base = at;
+        bool adds = running[at] - running[base] >= kScoreClimbShare * running[base];
+        // a page that puts its text straight into the body: the article is
+        // gathered from the body's children (its furniture among them)
+        if (node.kind == AK_BODY) return adds ? below : base;
+        if (scoreIsFurnitureBlock(node) || scoreLinkShare(node) > kScoreLinkListShare) break;
+        if (adds) base = at;
     }
     return base;
 }
@@ -336,6 +338,19 @@ bool scoreIsContentsAway(const ArticlePage& page, uint32_t index) {
     return links > 0 && away * 2 > links;
 }
 
+// Whether a block begins with a block of text outside links (a title above
+// a list of contents): then it is not left out whole, only its lists are.
+// Judged by the elements at its start, as above.
+bool scoreBeginsWithText(const ArticlePage& page, uint32_t index) {
+    uint32_t end = page.nodes[index].end, seen = 0;
+    for (uint32_t i = index + 1; i < page.nodes.size() && page.nodes[i].begin < end && seen < kScoreContentsSample;
+         ++i, ++seen) {
+        const ArticleNode& node = page.nodes[i];
+        if (scoreIsHolder(node) && node.linkText == 0) return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 uint32_t ArticleScoreMarked(const ArticlePage& page) {
@@ -385,5 +400,5 @@ bool ArticleScoreIsFurniture(const ArticlePage& page, uint32_t index, uint32_t a
         default: break;
     }
     return scoreLinkShare(node) > 0.5 && scorePlainText(node) < 200 && node.text <= articleText / 4 &&
-           scoreLinkShare(page.nodes[node.parent]) <= 0.5;
+           scoreLinkShare(page.nodes[node.parent]) <= 0.5 && !scoreBeginsWithText(page, index);
 }
