@@ -338,15 +338,18 @@ bool scoreIsContentsAway(const ArticlePage& page, uint32_t index) {
     return links > 0 && away * 2 > links;
 }
 
-// Whether a block begins with a block of text outside links (a title above
-// a list of contents): then it is not left out whole, only its lists are.
-// Judged by the elements at its start, as above.
+// Whether a block begins with text outside links that is no heading (a
+// title above a list of contents, a note): then it is not left out whole,
+// only the lists of links inside it are. Judged by the elements at its
+// start, as above.
 bool scoreBeginsWithText(const ArticlePage& page, uint32_t index) {
     uint32_t end = page.nodes[index].end, seen = 0;
     for (uint32_t i = index + 1; i < page.nodes.size() && page.nodes[i].begin < end && seen < kScoreContentsSample;
          ++i, ++seen) {
         const ArticleNode& node = page.nodes[i];
-        if (scoreIsHolder(node) && node.linkText == 0) return true;
+        if (node.hidden || node.blockInside || node.text == 0 || node.kind == AK_OTHER || node.kind == AK_A)
+            continue;
+        return node.linkText == 0 && node.kind != AK_H1 && node.kind != AK_HEADING;
     }
     return false;
 }
@@ -392,13 +395,15 @@ bool ArticleScoreIsFurniture(const ArticlePage& page, uint32_t index, uint32_t a
     }
     if (node.styled == SIGNAL_FURNITURE) return true;
     // a block of mostly links with little text, and little of the article,
-    // standing among text (a paragraph or an item of a list is text,
-    // whatever it links to; a chapter's list of its sections is most of it,
-    // and the lists within that list are part of it)
+    // standing among text or in a block kept for its text (a paragraph or
+    // an item of a list is text, whatever it links to; a chapter's list of
+    // its sections is most of it, and the lists within that list are part
+    // of it)
     switch (node.kind) {
         case AK_P: case AK_PRE: case AK_CELL: case AK_LI: case AK_DD: case AK_OTHER: return false;
         default: break;
     }
-    return scoreLinkShare(node) > 0.5 && scorePlainText(node) < 200 && node.text <= articleText / 4 &&
-           scoreLinkShare(page.nodes[node.parent]) <= 0.5 && !scoreBeginsWithText(page, index);
+    if (scoreLinkShare(node) <= 0.5 || scorePlainText(node) >= 200 || node.text > articleText / 4) return false;
+    return (scoreLinkShare(page.nodes[node.parent]) <= 0.5 || scoreBeginsWithText(page, node.parent)) &&
+           !scoreBeginsWithText(page, index);
 }
