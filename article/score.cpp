@@ -260,8 +260,9 @@ uint32_t scoreWinner(const ArticlePage& page, double& best) {
 }
 
 // The winner and the siblings that join it, in page order; a heading, and
-// what stands between it and a sibling that joins (a note, a table of
-// versions), join with that sibling unless it is furniture.
+// what stands after a heading or a part of the article before a sibling that
+// joins (a note, a listing, a table of versions), join with that sibling
+// unless it is furniture or a list of links.
 std::vector<uint32_t> scoreSiblings(const ArticlePage& page, uint32_t winner, double best) {
     std::vector<uint32_t> pieces, waiting;
     uint32_t parent = page.nodes[winner].parent;
@@ -271,11 +272,12 @@ std::vector<uint32_t> scoreSiblings(const ArticlePage& page, uint32_t winner, do
         bool heading = sibling.kind == AK_H1 || sibling.kind == AK_HEADING;
         bool note = scoreLinkShare(sibling) <= kScoreLinkListShare && sibling.kind != AK_NAV &&
                     sibling.kind != AK_ASIDE && sibling.kind != AK_FORM && sibling.kind != AK_FOOTER;
+        bool after = !waiting.empty() || !pieces.empty();
         if (i == winner || (!heading && scoreSiblingJoins(page, i, winner, best))) {
             pieces.insert(pieces.end(), waiting.begin(), waiting.end());
             pieces.push_back(i);
             waiting.clear();
-        } else if ((heading || (note && !waiting.empty())) && sibling.signal != SIGNAL_FURNITURE) {
+        } else if ((heading || (note && after)) && sibling.signal != SIGNAL_FURNITURE) {
             waiting.push_back(i);
         } else {
             waiting.clear();
