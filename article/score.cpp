@@ -44,6 +44,9 @@ const double kScoreClimbShare = 0.25;
 // Where a table of contents leads, and whether a block of links begins with
 // text, is judged by this many elements at its start.
 const uint32_t kScoreContentsSample = 256;
+// An item of a list with this many visible characters outside its links has
+// words of its own (more than a separator between links).
+const uint32_t kScoreItemWords = 2;
 
 double scoreLinkShare(const ArticleNode& node) {
     return node.text == 0 ? 0.0 : static_cast<double>(node.linkText) / node.text;
@@ -356,6 +359,21 @@ bool scoreBeginsWithText(const ArticlePage& page, uint32_t index) {
     return false;
 }
 
+// Whether most items of a list carry words of their own beside their links
+// (parameters with their types, references with notes): then it is content,
+// not a menu, whose items are links alone. Judged by the items at its start.
+bool scoreItemsHaveWords(const ArticlePage& page, uint32_t index) {
+    uint32_t end = page.nodes[index].end, seen = 0, items = 0, worded = 0;
+    for (uint32_t i = index + 1; i < page.nodes.size() && page.nodes[i].begin < end && seen < kScoreContentsSample;
+         ++i, ++seen) {
+        const ArticleNode& item = page.nodes[i];
+        if (item.parent != index || (item.kind != AK_LI && item.kind != AK_DD) || item.text == 0) continue;
+        ++items;
+        if (scorePlainText(item) >= kScoreItemWords) ++worded;
+    }
+    return items > 0 && worded * 2 >= items;
+}
+
 }  // namespace
 
 uint32_t ArticleScoreMarked(const ArticlePage& page) {
@@ -406,6 +424,7 @@ bool ArticleScoreIsFurniture(const ArticlePage& page, uint32_t index, uint32_t a
         default: break;
     }
     if (scoreLinkShare(node) <= 0.5 || scorePlainText(node) >= 200 || node.text > articleText / 4) return false;
+    if (scoreItemsHaveWords(page, index)) return false;
     return (scoreLinkShare(page.nodes[node.parent]) <= 0.5 || scoreBeginsWithText(page, node.parent)) &&
            !scoreBeginsWithText(page, index);
 }
