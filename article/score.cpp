@@ -44,9 +44,9 @@ const double kScoreClimbShare = 0.25;
 // Where a table of contents leads, and whether a block of links begins with
 // text, is judged by this many elements at its start.
 const uint32_t kScoreContentsSample = 256;
-// An item of a list with this many visible characters outside its links has
-// words of its own (more than a separator between links).
-const uint32_t kScoreItemWords = 2;
+// A part of a block (an item, a paragraph) with this many visible characters
+// outside its links has words of its own (more than a separator).
+const uint32_t kScorePartWords = 2;
 
 double scoreLinkShare(const ArticleNode& node) {
     return node.text == 0 ? 0.0 : static_cast<double>(node.linkText) / node.text;
@@ -359,19 +359,56 @@ bool scoreBeginsWithText(const ArticlePage& page, uint32_t index) {
     return false;
 }
 
-// Whether most items of a list carry words of their own beside their links
-// (parameters with their types, references with notes): then it is content,
-// not a menu, whose items are links alone. Judged by the items at its start.
-bool scoreItemsHaveWords(const ArticlePage& page, uint32_t index) {
-    uint32_t end = page.nodes[index].end, seen = 0, items = 0, worded = 0;
+// Whether most parts of a block (the items of a list, its paragraphs) carry
+// words of their own beside their links (parameters with their types,
+// grammar rules, references with notes): then it is content, not a menu,
+// whose items are links alone. Judged by the parts at its start.
+bool scorePartsHaveWords(const ArticlePage& page, uint32_t index) {
+    uint32_t end = page.nodes[index].end, seen = 0, parts = 0, worded = 0;
     for (uint32_t i = index + 1; i < page.nodes.size() && page.nodes[i].begin < end && seen < kScoreContentsSample;
          ++i, ++seen) {
-        const ArticleNode& item = page.nodes[i];
-        if (item.parent != index || (item.kind != AK_LI && item.kind != AK_DD) || item.text == 0) continue;
-        ++items;
-        if (scorePlainText(item) >= kScoreItemWords) ++worded;
+        const ArticleNode& part = page.nodes[i];
+        if (part.parent != index || part.hidden || part.kind == AK_OTHER || part.kind == AK_A || part.text == 0)
+            continue;
+        ++parts;
+        if (scorePlainText(part) >= kScorePartWords) ++worded;
     }
-    return items > 0 && worded * 2 >= items;
+    return parts > 0 && worded * 2 >= parts;
+}
+
+// Whether every link of a block leads to the block's own named place: a
+// label that names it (a rule's number in a reference), not a way
+// elsewhere. Judged by the links at its start.
+bool scoreLinksToItself(const ArticlePage& page, uint32_t index) {
+    const std::string* id = ArticleTreeAttribute(page.tokens[page.nodes[index].begin], "id");
+    if (id == nullptr || id->empty()) return false;
+    uint32_t end = page.nodes[index].end, seen = 0, links = 0;
+    for (uint32_t i = index + 1; i < page.nodes.size() && page.nodes[i].begin < end && seen < kScoreContentsSample;
+         ++i, ++seen) {
+        if (page.nodes[i].kind != AK_A) continue;
+        const std::string* href = ArticleTreeAttribute(page.tokens[page.nodes[i].begin], "href");
+        if (href == nullptr) continue;
+        if (href->size() != id->size() + 1 || (*href)[0] != '#' || href->compare(1, std::string::npos, *id) != 0)
+            return false;
+        ++links;
+    }
+    return links > 0;
+}
+
+// A block of mostly links with little text, and little of the article,
+// standing among text or in a block kept for its text (a paragraph or an
+// item of a list is text, whatever it links to; a chapter's list of its
+// sections is most of it, and the lists within that list are part of it).
+bool scoreIsLinkBlock(const ArticlePage& page, uint32_t index, uint32_t articleText) {
+    const ArticleNode& node = page.nodes[index];
+    switch (node.kind) {
+        case AK_P: case AK_PRE: case AK_CELL: case AK_LI: case AK_DD: case AK_OTHER: return false;
+        default: break;
+    }
+    if (scoreLinkShare(node) <= 0.5 || scorePlainText(node) >= 200 || node.text > articleText / 4) return false;
+    if (scorePartsHaveWords(page, index) || scoreLinksToItself(page, index) || scoreBeginsWithText(page, index))
+        return false;
+    return scoreLinkShare(page.nodes[node.parent]) <= 0.5 || scoreBeginsWithText(page, node.parent);
 }
 
 }  // namespace
@@ -414,17 +451,5 @@ bool ArticleScoreIsFurniture(const ArticlePage& page, uint32_t index, uint32_t a
         default: break;
     }
     if (node.styled == SIGNAL_FURNITURE) return true;
-    // a block of mostly links with little text, and little of the article,
-    // standing among text or in a block kept for its text (a paragraph or
-    // an item of a list is text, whatever it links to; a chapter's list of
-    // its sections is most of it, and the lists within that list are part
-    // of it)
-    switch (node.kind) {
-        case AK_P: case AK_PRE: case AK_CELL: case AK_LI: case AK_DD: case AK_OTHER: return false;
-        default: break;
-    }
-    if (scoreLinkShare(node) <= 0.5 || scorePlainText(node) >= 200 || node.text > articleText / 4) return false;
-    if (scoreItemsHaveWords(page, index)) return false;
-    return (scoreLinkShare(page.nodes[node.parent]) <= 0.5 || scoreBeginsWithText(page, node.parent)) &&
-           !scoreBeginsWithText(page, index);
+    return scoreIsLinkBlock(page, index, articleText);
 }
