@@ -53,7 +53,7 @@ VOID = {"area", "base", "br", "col", "embed", "hr", "img", "input", "link", "met
 HIDDEN = {"head", "script", "style", "title", "template", "noscript", "svg", "button", "select",
           "textarea"}
 INLINE = {"a", "b", "i", "em", "strong", "span", "code", "tt", "abbr", "var", "sub", "sup", "u",
-          "s", "small", "big", "font", "q", "kbd", "samp", "cite", "dfn", "del", "ins"}
+          "s", "small", "big", "font", "q", "kbd", "samp", "cite", "dfn", "del", "ins", "wbr"}
 
 
 class Article(html.parser.HTMLParser):
