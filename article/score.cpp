@@ -47,6 +47,8 @@ const uint32_t kScoreContentsSample = 256;
 // A part of a block (an item, a paragraph) with this many visible characters
 // outside its links has words of its own (more than a separator).
 const uint32_t kScorePartWords = 2;
+// How many inline elements around one are looked through for a listing.
+const uint32_t kScoreListingSearch = 8;
 
 double scoreLinkShare(const ArticleNode& node) {
     return node.text == 0 ? 0.0 : static_cast<double>(node.linkText) / node.text;
@@ -411,6 +413,19 @@ bool scoreIsLinkBlock(const ArticlePage& page, uint32_t index, uint32_t articleT
     return scoreLinkShare(page.nodes[node.parent]) <= 0.5 || scoreBeginsWithText(page, node.parent);
 }
 
+// Whether an inline element stands in a listing: the marks of its
+// highlighting ("comment", "meta") name no furniture. Looked for through
+// a few inline elements around it.
+bool scoreInListing(const ArticlePage& page, uint32_t index) {
+    uint32_t at = index;
+    for (uint32_t step = 0; step < kScoreListingSearch; ++step) {
+        ArticleKind kind = page.nodes[at].kind;
+        if (kind != AK_OTHER && kind != AK_A) return kind == AK_PRE && at != index;
+        at = page.nodes[at].parent;
+    }
+    return false;
+}
+
 }  // namespace
 
 uint32_t ArticleScoreMarked(const ArticlePage& page) {
@@ -442,7 +457,7 @@ bool ArticleScoreIsFurniture(const ArticlePage& page, uint32_t index, uint32_t a
     const ArticleNode& node = page.nodes[index];
     // an element of most of the article is no furniture, whatever its name
     if (node.hidden || node.text > articleText / 2) return false;
-    if (scoreIsContentsAway(page, index)) return false;
+    if (scoreIsContentsAway(page, index) || scoreInListing(page, index)) return false;
     switch (node.kind) {
         case AK_H1: case AK_HEADING: case AK_A: return false;
         case AK_FORM: case AK_NAV: case AK_FOOTER: return true;

@@ -16,8 +16,10 @@ with the words of the page's article, as SITE defines the article:
     postgresql  the body without div.navheader and div.navfooter
     mdbook      the <main> element (books made with mdBook: their sidebar,
                 menu bar and page links stand outside it)
-    rustdoc     the <main> element (API pages made with rustdoc: the
-                sidebar and top bar stand outside it)
+    rustdoc     the <main> element without its breadcrumbs
+                (div.rustdoc-breadcrumbs, the path of links to the modules
+                around the item: furniture by name) (API pages made with
+                rustdoc: the sidebar and top bar stand outside <main>)
     handbook    the body without its banner (id="banner"), its title line
                 (id="title") and its page links (ul.docnav): a DocBook
                 handbook, whose pages mark nothing
@@ -115,7 +117,7 @@ SITES = {
     "postgresql": (lambda t, a: t == "body",
                    lambda t, a: has_class(a, "navheader") or has_class(a, "navfooter")),
     "mdbook": (lambda t, a: t == "main", lambda t, a: False),
-    "rustdoc": (lambda t, a: t == "main", lambda t, a: False),
+    "rustdoc": (lambda t, a: t == "main", lambda t, a: has_class(a, "rustdoc-breadcrumbs")),
     "handbook": (lambda t, a: t == "body",
                  lambda t, a: a.get("id") in ("banner", "title") or has_class(a, "docnav")),
 }
