@@ -231,12 +231,13 @@ std::vector<double> scoreRunningText(const ArticlePage& page) {
 // The winner gathers the text of its own blocks; an article of sections
 // (a manual's page, a long story under subheadings) spreads its text over
 // many. The article is the outermost element around the winner, below the
-// body, that adds running text of its own in a good share of the winner's:
-// wrappers that add nothing are passed through, furniture and lists of
-// links stop the climb.
+// body, that adds running text of its own in a good share of the winner's
+// or that the page names as its content: wrappers that add nothing are
+// passed through, furniture and lists of links stop the climb.
 uint32_t scoreClimb(const ArticlePage& page, uint32_t winner) {
     std::vector<double> running = scoreRunningText(page);
     uint32_t base = winner, below = winner;
+    bool namedBelow = page.nodes[winner].signal == SIGNAL_CONTENT;
     for (uint32_t at = page.nodes[winner].parent; at != 0; below = at, at = page.nodes[at].parent) {
         const ArticleNode& node = page.nodes[at];
         bool adds = running[at] - running[base] >= kScoreClimbShare * running[base];
@@ -244,7 +245,11 @@ uint32_t scoreClimb(const ArticlePage& page, uint32_t winner) {
         // gathered from the body's children (its furniture among them)
         if (node.kind == AK_BODY) return adds ? below : base;
         if (scoreIsFurnitureBlock(node) || scoreLinkShare(node) > kScoreLinkListShare) break;
-        if (adds) base = at;
+        // the innermost element named as content, not a site's wrapper
+        // named so around it
+        bool named = node.signal == SIGNAL_CONTENT && !namedBelow;
+        namedBelow = namedBelow || node.signal == SIGNAL_CONTENT;
+        if (adds || named) base = at;
     }
     return base;
 }
