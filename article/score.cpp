@@ -47,6 +47,9 @@ const uint32_t kScoreContentsSample = 256;
 // A part of a block (an item, a paragraph) with this many visible characters
 // outside its links has words of its own (more than a separator).
 const uint32_t kScorePartWords = 2;
+// An inset beside the article's text (an aside) holds at most this share of
+// its text in links.
+const double kScoreInsetLinkShare = 0.3;
 // How many inline elements around one are looked through for a listing.
 const uint32_t kScoreListingSearch = 8;
 
@@ -431,6 +434,15 @@ bool scoreInListing(const ArticlePage& page, uint32_t index) {
     return false;
 }
 
+// Whether an element named a sidebar inside the article is an inset of its
+// text (a boxed note of a book), kept as an <aside> of text is: a site's
+// sidebar is mostly links.
+bool scoreIsInset(const ArticlePage& page, uint32_t index) {
+    const ArticleNode& node = page.nodes[index];
+    return scoreLinkShare(node) <= kScoreInsetLinkShare && node.marks > 0 &&
+           scoreNamesWord(ArticleTreeAttribute(page.tokens[node.begin], "class"), "sidebar");
+}
+
 }  // namespace
 
 uint32_t ArticleScoreMarked(const ArticlePage& page) {
@@ -466,10 +478,10 @@ bool ArticleScoreIsFurniture(const ArticlePage& page, uint32_t index, uint32_t a
     switch (node.kind) {
         case AK_H1: case AK_HEADING: case AK_A: return false;
         case AK_FORM: case AK_NAV: case AK_FOOTER: return true;
-        case AK_ASIDE: return node.styled == SIGNAL_FURNITURE || scoreLinkShare(node) > 0.3;
+        case AK_ASIDE: return node.styled == SIGNAL_FURNITURE || scoreLinkShare(node) > kScoreInsetLinkShare;
         case AK_HEADER: return node.styled != SIGNAL_CONTENT;
         default: break;
     }
-    if (node.styled == SIGNAL_FURNITURE) return true;
+    if (node.styled == SIGNAL_FURNITURE) return !scoreIsInset(page, index);
     return scoreIsLinkBlock(page, index, articleText);
 }
