@@ -299,20 +299,6 @@ std::vector<uint32_t> scoreSiblings(const ArticlePage& page, uint32_t winner, do
     return pieces;
 }
 
-// Whether the pieces make an article: enough text, not mostly links, and
-// not a small part of what the page gives to read (a contents page whose
-// lists carry descriptions).
-bool scoreEnough(const ArticlePage& page, const std::vector<uint32_t>& pieces) {
-    uint32_t links = 0, text = 0;
-    for (uint32_t piece : pieces) {
-        links += page.nodes[piece].linkText;
-        text += page.nodes[piece].text;
-    }
-    uint32_t plain = text - std::min(text, links);
-    return plain >= kScoreMinimumArticle && static_cast<double>(links) <= text * kScoreLinkListShare &&
-           plain >= scoreReadingText(page) * kScoreReadingShare;
-}
-
 // Whether a class or id holds the word (letters and digits between other
 // characters), in any case.
 bool scoreNamesWord(const std::string* names, const char* word) {
@@ -441,6 +427,40 @@ bool scoreIsInset(const ArticlePage& page, uint32_t index) {
     const ArticleNode& node = page.nodes[index];
     return scoreLinkShare(node) <= kScoreInsetLinkShare && node.marks > 0 &&
            scoreNamesWord(ArticleTreeAttribute(page.tokens[node.begin], "class"), "sidebar");
+}
+
+// The text of the largest table of contents leading to other pages that
+// stands outside the pieces.
+uint32_t scoreContentsOutside(const ArticlePage& page, const std::vector<uint32_t>& pieces) {
+    uint32_t largest = 0;
+    size_t next = 0;  // the first piece not yet passed
+    for (uint32_t i = 1; i < page.nodes.size();) {
+        const ArticleNode& node = page.nodes[i];
+        while (next < pieces.size() && page.nodes[pieces[next]].end <= node.begin) ++next;
+        bool inPiece = next < pieces.size() && ArticleTreeWithin(page, i, pieces[next]);
+        if (inPiece || node.hidden || !scoreIsContentsAway(page, i)) {
+            ++i;
+            continue;
+        }
+        largest = std::max(largest, node.text);
+        while (i < page.nodes.size() && page.nodes[i].begin < node.end) ++i;
+    }
+    return largest;
+}
+
+// Whether the pieces make an article: enough text, not mostly links, and
+// not a small part of what the page gives to read (a contents page whose
+// lists carry descriptions, or whose table of contents outweighs the text
+// above it).
+bool scoreEnough(const ArticlePage& page, const std::vector<uint32_t>& pieces) {
+    uint32_t links = 0, text = 0;
+    for (uint32_t piece : pieces) {
+        links += page.nodes[piece].linkText;
+        text += page.nodes[piece].text;
+    }
+    uint32_t plain = text - std::min(text, links);
+    return plain >= kScoreMinimumArticle && static_cast<double>(links) <= text * kScoreLinkListShare &&
+           plain >= scoreReadingText(page) * kScoreReadingShare && scoreContentsOutside(page, pieces) <= text;
 }
 
 }  // namespace
