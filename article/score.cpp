@@ -74,6 +74,46 @@ bool scoreIsFurnitureBlock(const ArticleNode& node) {
            node.kind == AK_FOOTER || node.kind == AK_FORM;
 }
 
+// Whether a class or id holds the word (letters and digits between other
+// characters), in any case.
+bool scoreNamesWord(const std::string* names, const char* word) {
+    if (names == nullptr) return false;
+    size_t length = std::strlen(word);
+    size_t at = 0;
+    while (at < names->size()) {
+        size_t end = at;
+        while (end < names->size() && std::isalnum(static_cast<unsigned char>((*names)[end]))) ++end;
+        bool same = end - at == length;
+        for (size_t k = 0; same && k < length; ++k)
+            same = std::tolower(static_cast<unsigned char>((*names)[at + k])) == word[k];
+        if (same) return true;
+        at = end + 1;
+    }
+    return false;
+}
+
+// A table of contents whose links lead to other pages (a chapter's list of
+// its sections) is the way to them, and reader mode follows only the links
+// it keeps; one of the page's own places repeats its headings. Judged by the
+// first links inside it, so that the test costs little however it nests.
+bool scoreIsContentsAway(const ArticlePage& page, uint32_t index) {
+    const ModernToken& start = page.tokens[page.nodes[index].begin];
+    if (!scoreNamesWord(ArticleTreeAttribute(start, "class"), "toc") &&
+        !scoreNamesWord(ArticleTreeAttribute(start, "id"), "toc"))
+        return false;
+    uint32_t links = 0, away = 0, seen = 0;
+    uint32_t end = page.nodes[index].end;
+    for (uint32_t i = index + 1; i < page.nodes.size() && page.nodes[i].begin < end && seen < kScoreContentsSample;
+         ++i, ++seen) {
+        if (page.nodes[i].kind != AK_A) continue;
+        const std::string* href = ArticleTreeAttribute(page.tokens[page.nodes[i].begin], "href");
+        if (href == nullptr) continue;
+        ++links;
+        if (!href->empty() && (*href)[0] != '#') ++away;
+    }
+    return links > 0 && away * 2 > links;
+}
+
 double scoreKindBonus(ArticleKind kind) {
     switch (kind) {
         case AK_MAIN: case AK_ARTICLE: return 10;
@@ -274,8 +314,9 @@ uint32_t scoreWinner(const ArticlePage& page, double& best) {
 
 // The winner and the siblings that join it, in page order; a heading, and
 // what stands after a heading or a part of the article before a sibling that
-// joins (a note, a listing, a table of versions), join with that sibling
-// unless it is furniture or a list of links.
+// joins (a note, a listing, a table of versions, a chapter's contents
+// leading to its sections), join with that sibling unless it is furniture
+// or a list of links.
 std::vector<uint32_t> scoreSiblings(const ArticlePage& page, uint32_t winner, double best) {
     std::vector<uint32_t> pieces, waiting;
     uint32_t parent = page.nodes[winner].parent;
@@ -283,60 +324,21 @@ std::vector<uint32_t> scoreSiblings(const ArticlePage& page, uint32_t winner, do
         const ArticleNode& sibling = page.nodes[i];
         if (sibling.parent != parent || sibling.hidden) continue;
         bool heading = sibling.kind == AK_H1 || sibling.kind == AK_HEADING;
-        bool note = scoreLinkShare(sibling) <= kScoreLinkListShare && sibling.kind != AK_NAV &&
+        bool contents = scoreIsContentsAway(page, i);
+        bool note = (scoreLinkShare(sibling) <= kScoreLinkListShare || contents) && sibling.kind != AK_NAV &&
                     sibling.kind != AK_ASIDE && sibling.kind != AK_FORM && sibling.kind != AK_FOOTER;
         bool after = !waiting.empty() || !pieces.empty();
         if (i == winner || (!heading && scoreSiblingJoins(page, i, winner, best))) {
             pieces.insert(pieces.end(), waiting.begin(), waiting.end());
             pieces.push_back(i);
             waiting.clear();
-        } else if ((heading || (note && after)) && sibling.signal != SIGNAL_FURNITURE) {
+        } else if ((heading || (note && after)) && (sibling.signal != SIGNAL_FURNITURE || contents)) {
             waiting.push_back(i);
         } else {
             waiting.clear();
         }
     }
     return pieces;
-}
-
-// Whether a class or id holds the word (letters and digits between other
-// characters), in any case.
-bool scoreNamesWord(const std::string* names, const char* word) {
-    if (names == nullptr) return false;
-    size_t length = std::strlen(word);
-    size_t at = 0;
-    while (at < names->size()) {
-        size_t end = at;
-        while (end < names->size() && std::isalnum(static_cast<unsigned char>((*names)[end]))) ++end;
-        bool same = end - at == length;
-        for (size_t k = 0; same && k < length; ++k)
-            same = std::tolower(static_cast<unsigned char>((*names)[at + k])) == word[k];
-        if (same) return true;
-        at = end + 1;
-    }
-    return false;
-}
-
-// A table of contents whose links lead to other pages (a chapter's list of
-// its sections) is the way to them, and reader mode follows only the links
-// it keeps; one of the page's own places repeats its headings. Judged by the
-// first links inside it, so that the test costs little however it nests.
-bool scoreIsContentsAway(const ArticlePage& page, uint32_t index) {
-    const ModernToken& start = page.tokens[page.nodes[index].begin];
-    if (!scoreNamesWord(ArticleTreeAttribute(start, "class"), "toc") &&
-        !scoreNamesWord(ArticleTreeAttribute(start, "id"), "toc"))
-        return false;
-    uint32_t links = 0, away = 0, seen = 0;
-    uint32_t end = page.nodes[index].end;
-    for (uint32_t i = index + 1; i < page.nodes.size() && page.nodes[i].begin < end && seen < kScoreContentsSample;
-         ++i, ++seen) {
-        if (page.nodes[i].kind != AK_A) continue;
-        const std::string* href = ArticleTreeAttribute(page.tokens[page.nodes[i].begin], "href");
-        if (href == nullptr) continue;
-        ++links;
-        if (!href->empty() && (*href)[0] != '#') ++away;
-    }
-    return links > 0 && away * 2 > links;
 }
 
 // Whether a block begins with text outside links that is no heading (a
