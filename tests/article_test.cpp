@@ -143,10 +143,22 @@ TEST(ArticleFixtures, ReaderModeKeepsTheArticle) {
         {"no_heading.html", ARTICLE_READER_SCORED, "A letter to the editor Sir,", true, 0},
         {"long_comments.html", ARTICLE_READER_MARKED, "Is the four-day", false, 0},
         {"recipe_page.html", ARTICLE_READER_SCORED, "Lentil soup A thick,", false, 0},
+        // a manual's page of sections: a long definition list wins, the
+        // page around it is the article (an inset note of text included)
+        {"manual_sections.html", ARTICLE_READER_SCORED, "4.2. Copying Data The copy", false, 0},
+        // a chapter's contents leading to its sections are part of it
+        {"chapter_contents.html", ARTICLE_READER_SCORED, "Chapter 6. Keeping", false, 0},
+        // text straight in the body: a listing before the first paragraph,
+        // a section after a heading, a closing paragraph of links and text
+        {"flat_body.html", ARTICLE_READER_SCORED, "1. Changes int", false, 8},
+        // an API page marking nothing: parameters and their types, grammar
+        // rules, a rule's number, a highlighted listing, the implementors
+        {"api_reference.html", ARTICLE_READER_SCORED, "Method setTTL [socket.ttl]", false, 0},
         {"index_links.html", ARTICLE_AS_IS, "", false, 0},
         {"contents_role_main.html", ARTICLE_MARKED_FIRST, "", false, 0},
         {"search_page.html", ARTICLE_MARKED_FIRST, "", false, 0},
         {"blog_index.html", ARTICLE_AS_IS, "", false, 0},
+        {"book_contents.html", ARTICLE_AS_IS, "", false, 0},
         {"empty_body.html", ARTICLE_AS_IS, "", false, 0},
     };
     for (const Fixture& fixture : fixtures) {
