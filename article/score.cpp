@@ -357,21 +357,33 @@ bool scoreBeginsWithText(const ArticlePage& page, uint32_t index) {
     return false;
 }
 
-// Whether most parts of a block (the items of a list, its paragraphs) carry
-// words of their own beside their links (parameters with their types,
-// grammar rules, references with notes): then it is content, not a menu,
-// whose items are links alone. Judged by the parts at its start.
+// Whether most parts of a block (the items of a list, its paragraphs; not
+// the heading that labels them) carry words of their own beside their
+// links (parameters with their types, grammar rules, references with
+// notes): then it is content, not a menu, whose items are links alone.
+// Judged by the parts at its start.
 bool scorePartsHaveWords(const ArticlePage& page, uint32_t index) {
-    uint32_t end = page.nodes[index].end, seen = 0, parts = 0, worded = 0;
+    uint32_t end = page.nodes[index].end, seen = 0, parts = 0, worded = 0, labelText = 0, labelMarks = 0;
+    bool first = true;
     for (uint32_t i = index + 1; i < page.nodes.size() && page.nodes[i].begin < end && seen < kScoreContentsSample;
          ++i, ++seen) {
         const ArticleNode& part = page.nodes[i];
-        if (part.parent != index || part.hidden || part.kind == AK_OTHER || part.kind == AK_A || part.text == 0)
-            continue;
+        if (part.parent != index || part.hidden || part.text == 0) continue;
+        bool label = first && (part.kind == AK_H1 || part.kind == AK_HEADING);
+        first = false;
+        if (label) {
+            labelText = scorePlainText(part);
+            labelMarks = part.marks;
+        }
+        if (label || part.kind == AK_OTHER || part.kind == AK_A) continue;
         ++parts;
         if (scorePlainText(part) >= kScorePartWords) ++worded;
     }
-    return parts > 0 && worded * 2 >= parts;
+    // no parts: links in a line of text, parted by commas (a list of
+    // references written as a sentence), or links alone
+    const ArticleNode& node = page.nodes[index];
+    if (parts == 0) return scorePlainText(node) > labelText && node.marks > labelMarks;
+    return worded * 2 >= parts;
 }
 
 // Whether every link of a block leads to the block's own named place: a

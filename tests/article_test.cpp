@@ -267,6 +267,42 @@ TEST(Reader, KeepsLinksAndNamedPlacesOfTheArticleOnly) {
     EXPECT_EQ(Convert("page.html", page, {}, others).size(), 4u);
 }
 
+// A chapter's contents lead to its sections: reader mode keeps them and
+// follows their links (and only theirs: the page links around the chapter
+// are left out).
+TEST(Reader, FollowsAChaptersContents) {
+    std::string page = ReadFile(kFixtures + "chapter_contents.html");
+    std::map<std::string, std::string> others;
+    for (const char* name : {"ch5.html", "ch6-1.html", "ch6-2.html", "ch6-3.html", "index.html", "get.html"})
+        others[name] = "<!DOCTYPE html><title>t</title><p>" + std::string(name) + "</p>";
+    std::map<std::string, std::string> reader = Convert("chapter_contents.html", page, {"--reader"}, others);
+    std::vector<std::string> names;
+    for (const auto& [name, body] : reader) names.push_back(name);
+    EXPECT_EQ(names, (std::vector<std::string>{"ch6-1.html", "ch6-2.html", "ch6-3.html", "chapter_contents.html"}));
+}
+
+// Inside the article, a block of links that begins with text of its own (a
+// title above a table of contents) keeps that text and loses its links; a
+// block that begins with a heading (related stories) is left out whole.
+TEST(Reader, TitleAboveLinksStays) {
+    std::string prose;
+    for (int i = 0; i < 6; ++i)
+        prose += "<p>A paragraph of the story, with commas, full stops, and words enough to read as running "
+                 "text. It goes on, and on, a little longer.</p>\n";
+    const std::string page =
+        "<!DOCTYPE html><html><head><title>T</title></head><body>\n<div class=\"story\">\n"
+        "<div><div class=\"title\">How to mend a bridge</div>\n<div class=\"contents\"><a href=\"#one\">One</a> "
+        "<a href=\"#two\">Two</a> <a href=\"#three\">Three</a> <a href=\"#four\">Four</a></div></div>\n" +
+        prose +
+        "<div><h3>Elsewhere</h3><ul><li><a href=\"a.html\">Ferries run late</a></li>"
+        "<li><a href=\"b.html\">Tolls stay frozen</a></li><li><a href=\"c.html\">A new quay</a></li></ul></div>\n" +
+        prose + "</div></body></html>\n";
+    std::vector<std::string> words = StreamWords(Body("p.html", page, {"--reader"}));
+    auto has = [&](const char* word) { return std::find(words.begin(), words.end(), word) != words.end(); };
+    EXPECT_TRUE(has("mend"));
+    for (const char* word : {"Three", "Elsewhere", "Ferries"}) EXPECT_FALSE(has(word)) << word;
+}
+
 // --reader and --no-reader, and "reader on|off" in a list file, hold for the
 // documents after them; a page of the classic profile is read as it is.
 TEST(Reader, SwitchesFromLeftToRight) {
