@@ -6,8 +6,17 @@
 // ends, less the share of its text inside links. A block's score goes to its
 // container whole and to the container's parent by half; a container's own
 // score then rises or falls with what its class, id, role and kind say, and
-// falls with its own share of link text. The best container wins, and
-// siblings of it that score well, or are plain paragraphs, join it.
+// falls with its own share of link text. The best container wins; the
+// article is then the element around it that holds the page's other
+// sections of text (or that the page names as its content), and siblings
+// of that which score well, are plain paragraphs, or stand between parts of
+// it join it. A page whose contents list outweighs the article found is a
+// contents page, laid out whole.
+//
+// Inside the article, furniture is what its kind or its names say is
+// furniture, and blocks of links alone; a list whose items carry words
+// beside their links, a table of contents leading to other pages, a title
+// above a list, a listing's highlighting and a boxed note are content.
 #include <algorithm>
 #include <cctype>
 #include <cstring>
@@ -41,8 +50,9 @@ const double kScoreInnerArticleShare = 0.4;
 // An element around the winner is the article when it adds running text of
 // at least this share of the winner's.
 const double kScoreClimbShare = 0.25;
-// Where a table of contents leads, and whether a block of links begins with
-// text, is judged by this many elements at its start.
+// Where a table of contents leads, whether a block of links begins with
+// text, and whether its parts carry words, is judged by this many elements
+// at its start (so that each test costs little however the page nests).
 const uint32_t kScoreContentsSample = 256;
 // A part of a block (an item, a paragraph) with this many visible characters
 // outside its links has words of its own (more than a separator).
@@ -92,6 +102,14 @@ bool scoreNamesWord(const std::string* names, const char* word) {
     return false;
 }
 
+// The end of the elements at the start of one (itself left out) that the
+// tests below judge it by: at most kScoreContentsSample of them.
+uint32_t scoreSampleEnd(const ArticlePage& page, uint32_t index) {
+    uint32_t stop = index + 1, end = page.nodes[index].end;
+    while (stop < page.nodes.size() && page.nodes[stop].begin < end && stop - index <= kScoreContentsSample) ++stop;
+    return stop;
+}
+
 // A table of contents whose links lead to other pages (a chapter's list of
 // its sections) is the way to them, and reader mode follows only the links
 // it keeps; one of the page's own places repeats its headings. Judged by the
@@ -101,10 +119,8 @@ bool scoreIsContentsAway(const ArticlePage& page, uint32_t index) {
     if (!scoreNamesWord(ArticleTreeAttribute(start, "class"), "toc") &&
         !scoreNamesWord(ArticleTreeAttribute(start, "id"), "toc"))
         return false;
-    uint32_t links = 0, away = 0, seen = 0;
-    uint32_t end = page.nodes[index].end;
-    for (uint32_t i = index + 1; i < page.nodes.size() && page.nodes[i].begin < end && seen < kScoreContentsSample;
-         ++i, ++seen) {
+    uint32_t links = 0, away = 0, stop = scoreSampleEnd(page, index);
+    for (uint32_t i = index + 1; i < stop; ++i) {
         if (page.nodes[i].kind != AK_A) continue;
         const std::string* href = ArticleTreeAttribute(page.tokens[page.nodes[i].begin], "href");
         if (href == nullptr) continue;
@@ -346,9 +362,8 @@ std::vector<uint32_t> scoreSiblings(const ArticlePage& page, uint32_t winner, do
 // only the lists of links inside it are. Judged by the elements at its
 // start, as above.
 bool scoreBeginsWithText(const ArticlePage& page, uint32_t index) {
-    uint32_t end = page.nodes[index].end, seen = 0;
-    for (uint32_t i = index + 1; i < page.nodes.size() && page.nodes[i].begin < end && seen < kScoreContentsSample;
-         ++i, ++seen) {
+    uint32_t stop = scoreSampleEnd(page, index);
+    for (uint32_t i = index + 1; i < stop; ++i) {
         const ArticleNode& node = page.nodes[i];
         if (node.hidden || node.blockInside || node.text == 0 || node.kind == AK_OTHER || node.kind == AK_A)
             continue;
@@ -363,10 +378,9 @@ bool scoreBeginsWithText(const ArticlePage& page, uint32_t index) {
 // notes): then it is content, not a menu, whose items are links alone.
 // Judged by the parts at its start.
 bool scorePartsHaveWords(const ArticlePage& page, uint32_t index) {
-    uint32_t end = page.nodes[index].end, seen = 0, parts = 0, worded = 0, labelText = 0, labelMarks = 0;
+    uint32_t stop = scoreSampleEnd(page, index), parts = 0, worded = 0, labelText = 0, labelMarks = 0;
     bool first = true;
-    for (uint32_t i = index + 1; i < page.nodes.size() && page.nodes[i].begin < end && seen < kScoreContentsSample;
-         ++i, ++seen) {
+    for (uint32_t i = index + 1; i < stop; ++i) {
         const ArticleNode& part = page.nodes[i];
         if (part.parent != index || part.hidden || part.text == 0) continue;
         bool label = first && (part.kind == AK_H1 || part.kind == AK_HEADING);
@@ -392,9 +406,8 @@ bool scorePartsHaveWords(const ArticlePage& page, uint32_t index) {
 bool scoreLinksToItself(const ArticlePage& page, uint32_t index) {
     const std::string* id = ArticleTreeAttribute(page.tokens[page.nodes[index].begin], "id");
     if (id == nullptr || id->empty()) return false;
-    uint32_t end = page.nodes[index].end, seen = 0, links = 0;
-    for (uint32_t i = index + 1; i < page.nodes.size() && page.nodes[i].begin < end && seen < kScoreContentsSample;
-         ++i, ++seen) {
+    uint32_t stop = scoreSampleEnd(page, index), links = 0;
+    for (uint32_t i = index + 1; i < stop; ++i) {
         if (page.nodes[i].kind != AK_A) continue;
         const std::string* href = ArticleTreeAttribute(page.tokens[page.nodes[i].begin], "href");
         if (href == nullptr) continue;
