@@ -6,9 +6,20 @@
 // ends, less the share of its text inside links. A block's score goes to its
 // container whole and to the container's parent by half; a container's own
 // score then rises or falls with what its class, id, role and kind say, and
-// falls with its own share of link text. The best container wins, and
-// siblings of it that score well, or are plain paragraphs, join it.
+// falls with its own share of link text. The best container wins; the
+// article is then the element around it that holds the page's other
+// sections of text (or that the page names as its content), and siblings
+// of that which score well, are plain paragraphs, or stand between parts of
+// it join it. A page whose contents list outweighs the article found is a
+// contents page, laid out whole.
+//
+// Inside the article, furniture is what its kind or its names say is
+// furniture, and blocks of links alone; a list whose items carry words
+// beside their links, a table of contents leading to other pages, a title
+// above a list, a listing's highlighting and a boxed note are content.
 #include <algorithm>
+#include <cctype>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -36,6 +47,21 @@ const double kScoreReadingShare = 0.4;
 // A marked main content whose one <article> holds this share of its text
 // outside links is read as that article.
 const double kScoreInnerArticleShare = 0.4;
+// An element around the winner is the article when it adds running text of
+// at least this share of the winner's.
+const double kScoreClimbShare = 0.25;
+// Where a table of contents leads, whether a block of links begins with
+// text, and whether its parts carry words, is judged by this many elements
+// at its start (so that each test costs little however the page nests).
+const uint32_t kScoreContentsSample = 256;
+// A part of a block (an item, a paragraph) with this many visible characters
+// outside its links has words of its own (more than a separator).
+const uint32_t kScorePartWords = 2;
+// An inset beside the article's text (an aside) holds at most this share of
+// its text in links.
+const double kScoreInsetLinkShare = 0.3;
+// How many inline elements around one are looked through for a listing.
+const uint32_t kScoreListingSearch = 8;
 
 double scoreLinkShare(const ArticleNode& node) {
     return node.text == 0 ? 0.0 : static_cast<double>(node.linkText) / node.text;
@@ -49,6 +75,59 @@ bool scoreIsHolder(const ArticleNode& node) {
         case AK_A: case AK_OTHER: case AK_H1: case AK_HEADING: case AK_ROOT: case AK_HEAD: return false;
         default: return true;
     }
+}
+
+// Whether an element is furniture by its kind or by what its role and class
+// say: its text is no part of what the page gives to read.
+bool scoreIsFurnitureBlock(const ArticleNode& node) {
+    return node.styled == SIGNAL_FURNITURE || node.kind == AK_NAV || node.kind == AK_ASIDE ||
+           node.kind == AK_FOOTER || node.kind == AK_FORM;
+}
+
+// Whether a class or id holds the word (letters and digits between other
+// characters), in any case.
+bool scoreNamesWord(const std::string* names, const char* word) {
+    if (names == nullptr) return false;
+    size_t length = std::strlen(word);
+    size_t at = 0;
+    while (at < names->size()) {
+        size_t end = at;
+        while (end < names->size() && std::isalnum(static_cast<unsigned char>((*names)[end]))) ++end;
+        bool same = end - at == length;
+        for (size_t k = 0; same && k < length; ++k)
+            same = std::tolower(static_cast<unsigned char>((*names)[at + k])) == word[k];
+        if (same) return true;
+        at = end + 1;
+    }
+    return false;
+}
+
+// The end of the elements at the start of one (itself left out) that the
+// tests below judge it by: at most kScoreContentsSample of them.
+uint32_t scoreSampleEnd(const ArticlePage& page, uint32_t index) {
+    uint32_t stop = index + 1, end = page.nodes[index].end;
+    while (stop < page.nodes.size() && page.nodes[stop].begin < end && stop - index <= kScoreContentsSample) ++stop;
+    return stop;
+}
+
+// A table of contents whose links lead to other pages (a chapter's list of
+// its sections) is the way to them, and reader mode follows only the links
+// it keeps; one of the page's own places repeats its headings. Judged by the
+// first links inside it, so that the test costs little however it nests.
+bool scoreIsContentsAway(const ArticlePage& page, uint32_t index) {
+    const ModernToken& start = page.tokens[page.nodes[index].begin];
+    if (!scoreNamesWord(ArticleTreeAttribute(start, "class"), "toc") &&
+        !scoreNamesWord(ArticleTreeAttribute(start, "id"), "toc"))
+        return false;
+    uint32_t links = 0, away = 0, stop = scoreSampleEnd(page, index);
+    for (uint32_t i = index + 1; i < stop; ++i) {
+        if (page.nodes[i].kind != AK_A) continue;
+        const std::string* href = ArticleTreeAttribute(page.tokens[page.nodes[i].begin], "href");
+        if (href == nullptr) continue;
+        ++links;
+        if (!href->empty() && (*href)[0] != '#') ++away;
+    }
+    return links > 0 && away * 2 > links;
 }
 
 double scoreKindBonus(ArticleKind kind) {
@@ -124,7 +203,7 @@ bool scoreSiblingJoins(const ArticlePage& page, uint32_t index, uint32_t winner,
         return scoreLinkShare(sibling) <= kScoreLinkListShare;
     if (sibling.kind != AK_P) return false;
     double links = scoreLinkShare(sibling);
-    if (sibling.text >= kScoreSiblingParagraph) return links < 0.25;
+    if (sibling.text >= kScoreSiblingParagraph) return links <= kScoreLinkListShare && sibling.marks > 0;
     return links == 0 && sibling.marks > 0;
 }
 
@@ -134,9 +213,7 @@ uint32_t scoreReadingText(const ArticlePage& page) {
     uint32_t furniture = 0;
     for (uint32_t i = 1; i < page.nodes.size();) {
         const ArticleNode& node = page.nodes[i];
-        bool named = node.styled == SIGNAL_FURNITURE || node.kind == AK_NAV || node.kind == AK_ASIDE ||
-                     node.kind == AK_FOOTER || node.kind == AK_FORM;
-        if (!named) {
+        if (!scoreIsFurnitureBlock(node)) {
             ++i;
             continue;
         }
@@ -193,6 +270,49 @@ void scoreGather(ArticlePage& page) {
     }
 }
 
+// The running text within each element, its furniture left out: the text
+// outside links of all the blocks inside it, however deep.
+std::vector<double> scoreRunningText(const ArticlePage& page) {
+    std::vector<double> running(page.nodes.size(), 0.0);
+    // children stand after their parents: one backward pass; a block's own
+    // count holds what stands inside it
+    for (uint32_t i = static_cast<uint32_t>(page.nodes.size()); i-- > 1;) {
+        const ArticleNode& node = page.nodes[i];
+        // a table counts what its cells count; the cells of a table of data
+        // (names, numbers) are no running text
+        bool data = node.kind == AK_CELL && node.marks == 0;
+        if (scoreIsHolder(node) && node.kind != AK_TABLE) running[i] = data ? 0 : scorePlainText(node);
+        if (!scoreIsFurnitureBlock(node)) running[node.parent] += running[i];
+    }
+    return running;
+}
+
+// The winner gathers the text of its own blocks; an article of sections
+// (a manual's page, a long story under subheadings) spreads its text over
+// many. The article is the outermost element around the winner, below the
+// body, that adds running text of its own in a good share of the winner's
+// or that the page names as its content: wrappers that add nothing are
+// passed through, furniture and lists of links stop the climb.
+uint32_t scoreClimb(const ArticlePage& page, uint32_t winner) {
+    std::vector<double> running = scoreRunningText(page);
+    uint32_t base = winner, below = winner;
+    bool namedBelow = page.nodes[winner].signal == SIGNAL_CONTENT;
+    for (uint32_t at = page.nodes[winner].parent; at != 0; below = at, at = page.nodes[at].parent) {
+        const ArticleNode& node = page.nodes[at];
+        bool adds = running[at] - running[base] >= kScoreClimbShare * running[base];
+        // a page that puts its text straight into the body: the article is
+        // gathered from the body's children (its furniture among them)
+        if (node.kind == AK_BODY) return adds ? below : base;
+        if (scoreIsFurnitureBlock(node) || scoreLinkShare(node) > kScoreLinkListShare) break;
+        // the innermost element named as content, not a site's wrapper
+        // named so around it
+        bool named = node.signal == SIGNAL_CONTENT && !namedBelow;
+        namedBelow = namedBelow || node.signal == SIGNAL_CONTENT;
+        if (adds || named) base = at;
+    }
+    return base;
+}
+
 // The container that scores best, and its score; 0 when none scored.
 uint32_t scoreWinner(const ArticlePage& page, double& best) {
     uint32_t winner = 0;
@@ -209,8 +329,10 @@ uint32_t scoreWinner(const ArticlePage& page, double& best) {
 }
 
 // The winner and the siblings that join it, in page order; a heading, and
-// what stands between it and a sibling that joins (a note, a table of
-// versions), join with that sibling unless it is furniture.
+// what stands after a heading or a part of the article before a sibling that
+// joins (a note, a listing, a table of versions, a chapter's contents
+// leading to its sections), join with that sibling unless it is furniture
+// or a list of links.
 std::vector<uint32_t> scoreSiblings(const ArticlePage& page, uint32_t winner, double best) {
     std::vector<uint32_t> pieces, waiting;
     uint32_t parent = page.nodes[winner].parent;
@@ -218,24 +340,145 @@ std::vector<uint32_t> scoreSiblings(const ArticlePage& page, uint32_t winner, do
         const ArticleNode& sibling = page.nodes[i];
         if (sibling.parent != parent || sibling.hidden) continue;
         bool heading = sibling.kind == AK_H1 || sibling.kind == AK_HEADING;
-        bool note = scoreLinkShare(sibling) <= kScoreLinkListShare && sibling.kind != AK_NAV &&
+        bool contents = scoreIsContentsAway(page, i);
+        bool note = (scoreLinkShare(sibling) <= kScoreLinkListShare || contents) && sibling.kind != AK_NAV &&
                     sibling.kind != AK_ASIDE && sibling.kind != AK_FORM && sibling.kind != AK_FOOTER;
-        if ((heading || (note && !waiting.empty())) && sibling.signal != SIGNAL_FURNITURE && i != winner) {
-            waiting.push_back(i);
-            continue;
-        }
-        if (i == winner || scoreSiblingJoins(page, i, winner, best)) {
+        bool after = !waiting.empty() || !pieces.empty();
+        if (i == winner || (!heading && scoreSiblingJoins(page, i, winner, best))) {
             pieces.insert(pieces.end(), waiting.begin(), waiting.end());
             pieces.push_back(i);
+            waiting.clear();
+        } else if ((heading || (note && after)) && (sibling.signal != SIGNAL_FURNITURE || contents)) {
+            waiting.push_back(i);
+        } else {
+            waiting.clear();
         }
-        waiting.clear();
     }
     return pieces;
 }
 
+// Whether a block begins with text outside links that is no heading (a
+// title above a list of contents, a note): then it is not left out whole,
+// only the lists of links inside it are. Judged by the elements at its
+// start, as above.
+bool scoreBeginsWithText(const ArticlePage& page, uint32_t index) {
+    uint32_t stop = scoreSampleEnd(page, index);
+    for (uint32_t i = index + 1; i < stop; ++i) {
+        const ArticleNode& node = page.nodes[i];
+        if (node.hidden || node.blockInside || node.text == 0 || node.kind == AK_OTHER || node.kind == AK_A)
+            continue;
+        return node.linkText == 0 && node.kind != AK_H1 && node.kind != AK_HEADING;
+    }
+    return false;
+}
+
+// Whether most parts of a block (the items of a list, its paragraphs; not
+// the heading that labels them) carry words of their own beside their
+// links (parameters with their types, grammar rules, references with
+// notes): then it is content, not a menu, whose items are links alone.
+// Judged by the parts at its start.
+bool scorePartsHaveWords(const ArticlePage& page, uint32_t index) {
+    uint32_t stop = scoreSampleEnd(page, index), parts = 0, worded = 0, labelText = 0, labelMarks = 0;
+    bool first = true;
+    for (uint32_t i = index + 1; i < stop; ++i) {
+        const ArticleNode& part = page.nodes[i];
+        if (part.parent != index || part.hidden || part.text == 0) continue;
+        bool label = first && (part.kind == AK_H1 || part.kind == AK_HEADING);
+        first = false;
+        if (label) {
+            labelText = scorePlainText(part);
+            labelMarks = part.marks;
+        }
+        if (label || part.kind == AK_OTHER || part.kind == AK_A) continue;
+        ++parts;
+        if (scorePlainText(part) >= kScorePartWords) ++worded;
+    }
+    // no parts: links in a line of text, parted by commas (a list of
+    // references written as a sentence), or links alone
+    const ArticleNode& node = page.nodes[index];
+    if (parts == 0) return scorePlainText(node) > labelText && node.marks > labelMarks;
+    return worded * 2 >= parts;
+}
+
+// Whether every link of a block leads to the block's own named place: a
+// label that names it (a rule's number in a reference), not a way
+// elsewhere. Judged by the links at its start.
+bool scoreLinksToItself(const ArticlePage& page, uint32_t index) {
+    const std::string* id = ArticleTreeAttribute(page.tokens[page.nodes[index].begin], "id");
+    if (id == nullptr || id->empty()) return false;
+    uint32_t stop = scoreSampleEnd(page, index), links = 0;
+    for (uint32_t i = index + 1; i < stop; ++i) {
+        if (page.nodes[i].kind != AK_A) continue;
+        const std::string* href = ArticleTreeAttribute(page.tokens[page.nodes[i].begin], "href");
+        if (href == nullptr) continue;
+        if (href->size() != id->size() + 1 || (*href)[0] != '#' || href->compare(1, std::string::npos, *id) != 0)
+            return false;
+        ++links;
+    }
+    return links > 0;
+}
+
+// A block of mostly links with little text, and little of the article,
+// standing among text or in a block kept for its text (a paragraph or an
+// item of a list is text, whatever it links to; a chapter's list of its
+// sections is most of it, and the lists within that list are part of it).
+bool scoreIsLinkBlock(const ArticlePage& page, uint32_t index, uint32_t articleText) {
+    const ArticleNode& node = page.nodes[index];
+    switch (node.kind) {
+        case AK_P: case AK_PRE: case AK_CELL: case AK_LI: case AK_DD: case AK_OTHER: return false;
+        default: break;
+    }
+    if (scoreLinkShare(node) <= 0.5 || scorePlainText(node) >= 200 || node.text > articleText / 4) return false;
+    if (scorePartsHaveWords(page, index) || scoreLinksToItself(page, index) || scoreBeginsWithText(page, index))
+        return false;
+    return scoreLinkShare(page.nodes[node.parent]) <= 0.5 || scoreBeginsWithText(page, node.parent);
+}
+
+// Whether an inline element stands in a listing: the marks of its
+// highlighting ("comment", "meta") name no furniture. Looked for through
+// a few inline elements around it.
+bool scoreInListing(const ArticlePage& page, uint32_t index) {
+    uint32_t at = index;
+    for (uint32_t step = 0; step < kScoreListingSearch; ++step) {
+        ArticleKind kind = page.nodes[at].kind;
+        if (kind != AK_OTHER && kind != AK_A) return kind == AK_PRE && at != index;
+        at = page.nodes[at].parent;
+    }
+    return false;
+}
+
+// Whether an element named a sidebar inside the article is an inset of its
+// text (a boxed note of a book), kept as an <aside> of text is: a site's
+// sidebar is mostly links.
+bool scoreIsInset(const ArticlePage& page, uint32_t index) {
+    const ArticleNode& node = page.nodes[index];
+    return scoreLinkShare(node) <= kScoreInsetLinkShare && node.marks > 0 &&
+           scoreNamesWord(ArticleTreeAttribute(page.tokens[node.begin], "class"), "sidebar");
+}
+
+// The text of the largest table of contents leading to other pages that
+// stands outside the pieces.
+uint32_t scoreContentsOutside(const ArticlePage& page, const std::vector<uint32_t>& pieces) {
+    uint32_t largest = 0;
+    size_t next = 0;  // the first piece not yet passed
+    for (uint32_t i = 1; i < page.nodes.size();) {
+        const ArticleNode& node = page.nodes[i];
+        while (next < pieces.size() && page.nodes[pieces[next]].end <= node.begin) ++next;
+        bool inPiece = next < pieces.size() && ArticleTreeWithin(page, i, pieces[next]);
+        if (inPiece || node.hidden || !scoreIsContentsAway(page, i)) {
+            ++i;
+            continue;
+        }
+        largest = std::max(largest, node.text);
+        while (i < page.nodes.size() && page.nodes[i].begin < node.end) ++i;
+    }
+    return largest;
+}
+
 // Whether the pieces make an article: enough text, not mostly links, and
 // not a small part of what the page gives to read (a contents page whose
-// lists carry descriptions).
+// lists carry descriptions, or whose table of contents outweighs the text
+// above it).
 bool scoreEnough(const ArticlePage& page, const std::vector<uint32_t>& pieces) {
     uint32_t links = 0, text = 0;
     for (uint32_t piece : pieces) {
@@ -244,7 +487,7 @@ bool scoreEnough(const ArticlePage& page, const std::vector<uint32_t>& pieces) {
     }
     uint32_t plain = text - std::min(text, links);
     return plain >= kScoreMinimumArticle && static_cast<double>(links) <= text * kScoreLinkListShare &&
-           plain >= scoreReadingText(page) * kScoreReadingShare;
+           plain >= scoreReadingText(page) * kScoreReadingShare && scoreContentsOutside(page, pieces) <= text;
 }
 
 }  // namespace
@@ -269,7 +512,7 @@ std::vector<uint32_t> ArticleScoreSelect(ArticlePage& page, uint32_t marked) {
     double best = 0;
     uint32_t winner = scoreWinner(page, best);
     if (winner == 0) return pieces;
-    pieces = scoreSiblings(page, scoreAroundTable(page, winner), best);
+    pieces = scoreSiblings(page, scoreClimb(page, scoreAroundTable(page, winner)), best);
     if (!scoreEnough(page, pieces)) pieces.clear();
     return pieces;
 }
@@ -278,22 +521,14 @@ bool ArticleScoreIsFurniture(const ArticlePage& page, uint32_t index, uint32_t a
     const ArticleNode& node = page.nodes[index];
     // an element of most of the article is no furniture, whatever its name
     if (node.hidden || node.text > articleText / 2) return false;
+    if (scoreIsContentsAway(page, index) || scoreInListing(page, index)) return false;
     switch (node.kind) {
         case AK_H1: case AK_HEADING: case AK_A: return false;
         case AK_FORM: case AK_NAV: case AK_FOOTER: return true;
-        case AK_ASIDE: return node.styled == SIGNAL_FURNITURE || scoreLinkShare(node) > 0.3;
+        case AK_ASIDE: return node.styled == SIGNAL_FURNITURE || scoreLinkShare(node) > kScoreInsetLinkShare;
         case AK_HEADER: return node.styled != SIGNAL_CONTENT;
         default: break;
     }
-    if (node.styled == SIGNAL_FURNITURE) return true;
-    // a block of mostly links with little text, and little of the article,
-    // standing among text (a paragraph or an item of a list is text,
-    // whatever it links to; a chapter's list of its sections is most of it,
-    // and the lists within that list are part of it)
-    switch (node.kind) {
-        case AK_P: case AK_PRE: case AK_CELL: case AK_LI: case AK_DD: case AK_OTHER: return false;
-        default: break;
-    }
-    return scoreLinkShare(node) > 0.5 && scorePlainText(node) < 200 && node.text <= articleText / 4 &&
-           scoreLinkShare(page.nodes[node.parent]) <= 0.5;
+    if (node.styled == SIGNAL_FURNITURE) return !scoreIsInset(page, index);
+    return scoreIsLinkBlock(page, index, articleText);
 }

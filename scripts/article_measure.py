@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """article_measure.py -- how well a record holds a page's article.
 
-    scripts/article_measure.py LEAFCONV SITE DIRECTORY [--reader] [--limit N] [--pages]
+    scripts/article_measure.py LEAFCONV SITE DIRECTORY [--reader] [--unmarked] [--limit N] [--every K] [--pages]
 
 Converts each page of DIRECTORY alone (a copy in a temporary folder, so that
 no linked page is converted with it) and compares the words of its record
@@ -14,6 +14,20 @@ with the words of the page's article, as SITE defines the article:
     sqlite      the body without its logo, tagline and menus, and without
                 the table of contents (div.fancy_toc)
     postgresql  the body without div.navheader and div.navfooter
+    mdbook      the <main> element (books made with mdBook: their sidebar,
+                menu bar and page links stand outside it)
+    rustdoc     the <main> element without its breadcrumbs
+                (div.rustdoc-breadcrumbs, the path of links to the modules
+                around the item: furniture by name) (API pages made with
+                rustdoc: the sidebar and top bar stand outside <main>)
+    handbook    the body without its banner (id="banner"), its title line
+                (id="title") and its page links (ul.docnav): a DocBook
+                handbook, whose pages mark nothing
+
+With --unmarked, each page is converted with its marks of main content
+taken away (<main> read as <div>, <article> as <section>, role="main" as
+role="none"), its article still defined as above: how the choice fares on
+a page that marks nothing. --every K takes one page in K (in name order).
 
 and prints, over all pages: the share of the article's words that reach the
 record, the words before the article begins (its first six words in a row),
@@ -41,7 +55,7 @@ VOID = {"area", "base", "br", "col", "embed", "hr", "img", "input", "link", "met
 HIDDEN = {"head", "script", "style", "title", "template", "noscript", "svg", "button", "select",
           "textarea"}
 INLINE = {"a", "b", "i", "em", "strong", "span", "code", "tt", "abbr", "var", "sub", "sup", "u",
-          "s", "small", "big", "font", "q", "kbd", "samp", "cite", "dfn", "del", "ins"}
+          "s", "small", "big", "font", "q", "kbd", "samp", "cite", "dfn", "del", "ins", "wbr"}
 
 
 class Article(html.parser.HTMLParser):
@@ -102,7 +116,22 @@ SITES = {
                lambda t, a: any(has_class(a, c) for c in ("tagline", "menu", "searchmenu", "logo", "fancy_toc"))),
     "postgresql": (lambda t, a: t == "body",
                    lambda t, a: has_class(a, "navheader") or has_class(a, "navfooter")),
+    "mdbook": (lambda t, a: t == "main", lambda t, a: False),
+    "rustdoc": (lambda t, a: t == "main", lambda t, a: has_class(a, "rustdoc-breadcrumbs")),
+    "handbook": (lambda t, a: t == "body",
+                 lambda t, a: a.get("id") in ("banner", "title") or has_class(a, "docnav")),
 }
+
+UNMARK = [(re.compile(r"<(/?)main\b", re.I), r"<\1div"), (re.compile(r"<(/?)article\b", re.I), r"<\1section"),
+          (re.compile(r"""\brole\s*=\s*(["']?)main\1""", re.I), 'role="none"')]
+
+
+def unmarked(data):
+    """The page with its marks of main content taken away."""
+    text = data.decode("latin-1")
+    for pattern, replacement in UNMARK:
+        text = pattern.sub(replacement, text)
+    return text.encode("latin-1")
 
 MARKED = re.compile(r"<!--article-->(.*?)<!--/article-->", re.S)
 
@@ -124,13 +153,17 @@ def article_words(site, path):
     return parser.words()
 
 
-def record_lines(exe, path, reader):
+def record_lines(exe, path, reader, unmark=False):
     """The record's lines of the page converted alone: (words, height) each,
     its parts in order."""
     work = tempfile.mkdtemp(prefix="leaf-article-")
     try:
         name = os.path.basename(path)
-        shutil.copy(path, os.path.join(work, name))
+        if unmark:
+            with open(path, "rb") as source, open(os.path.join(work, name), "wb") as copy:
+                copy.write(unmarked(source.read()))
+        else:
+            shutil.copy(path, os.path.join(work, name))
         arguments = [exe, "-o", "out.pdb"] + (["--reader"] if reader else []) + [name]
         subprocess.run(arguments, cwd=work, stdout=subprocess.DEVNULL, check=False)
         parts = []
@@ -187,11 +220,11 @@ def skeleton(word):
     return wordcount.SKELETON.sub("", text)
 
 
-def measure(exe, site, path, reader):
+def measure(exe, site, path, reader, unmark=False):
     article = [w for w in (skeleton(w) for w in article_words(site, path) or []) if w]
     if not article:
         return None
-    lines = record_lines(exe, path, reader)
+    lines = record_lines(exe, path, reader, unmark)
     record, tops, y = [], [], 0
     for words, height in lines:
         for w in words:
@@ -232,9 +265,11 @@ def main(argv):
         return 2
     exe, site, directory = os.path.abspath(argv[1]), argv[2], argv[3]
     reader = "--reader" in argv
+    unmark = "--unmarked" in argv
     limit = int(argv[argv.index("--limit") + 1]) if "--limit" in argv else None
-    pages = sorted(glob.glob(os.path.join(directory, "**", "*.html"), recursive=True))[:limit]
-    results = [r for r in (measure(exe, site, p, reader) for p in pages) if r]
+    every = int(argv[argv.index("--every") + 1]) if "--every" in argv else 1
+    pages = sorted(glob.glob(os.path.join(directory, "**", "*.html"), recursive=True))[::every][:limit]
+    results = [r for r in (measure(exe, site, p, reader, unmark) for p in pages) if r]
     if "--pages" in argv:
         for r in results:
             print("%-40s kept %5.1f%%  before %4d  outside %5.1f%%  screen %s" % (
@@ -250,10 +285,10 @@ def main(argv):
     befores = [r["before"] for r in results]
     kept98 = sum(1 for r in results if r["kept"] >= 0.98 * r["article"])
     within = sum(1 for b in befores if b <= 40)
-    print("%s%s: %d pages; article words kept %.1f%% (pages at 98%% or more: %d); words before the "
+    print("%s%s%s: %d pages; article words kept %.1f%% (pages at 98%% or more: %d); words before the "
           "article: median %d, max %d, pages at most 40: %.0f%%; record words outside the article %.1f%%; "
           "article begins on screen: median %s" % (
-              site, " --reader" if reader else "", len(results), 100.0 * kept / max(1, article), kept98,
+              site, " --reader" if reader else "", " --unmarked" if unmark else "", len(results), 100.0 * kept / max(1, article), kept98,
               statistics.median(befores), max(befores), 100.0 * within / len(results),
               100.0 * outside / max(1, record),
               statistics.median([r["screen"] or 0 for r in results])))

@@ -143,10 +143,22 @@ TEST(ArticleFixtures, ReaderModeKeepsTheArticle) {
         {"no_heading.html", ARTICLE_READER_SCORED, "A letter to the editor Sir,", true, 0},
         {"long_comments.html", ARTICLE_READER_MARKED, "Is the four-day", false, 0},
         {"recipe_page.html", ARTICLE_READER_SCORED, "Lentil soup A thick,", false, 0},
+        // a manual's page of sections: a long definition list wins, the
+        // page around it is the article (an inset note of text included)
+        {"manual_sections.html", ARTICLE_READER_SCORED, "4.2. Copying Data The copy", false, 0},
+        // a chapter's contents leading to its sections are part of it
+        {"chapter_contents.html", ARTICLE_READER_SCORED, "Chapter 6. Keeping", false, 0},
+        // text straight in the body: a listing before the first paragraph,
+        // a section after a heading, a closing paragraph of links and text
+        {"flat_body.html", ARTICLE_READER_SCORED, "1. Changes int", false, 8},
+        // an API page marking nothing: parameters and their types, grammar
+        // rules, a rule's number, a highlighted listing, the implementors
+        {"api_reference.html", ARTICLE_READER_SCORED, "Method setTTL [socket.ttl]", false, 0},
         {"index_links.html", ARTICLE_AS_IS, "", false, 0},
         {"contents_role_main.html", ARTICLE_MARKED_FIRST, "", false, 0},
         {"search_page.html", ARTICLE_MARKED_FIRST, "", false, 0},
         {"blog_index.html", ARTICLE_AS_IS, "", false, 0},
+        {"book_contents.html", ARTICLE_AS_IS, "", false, 0},
         {"empty_body.html", ARTICLE_AS_IS, "", false, 0},
     };
     for (const Fixture& fixture : fixtures) {
@@ -253,6 +265,42 @@ TEST(Reader, KeepsLinksAndNamedPlacesOfTheArticleOnly) {
                   anchors.end())
             << name;
     EXPECT_EQ(Convert("page.html", page, {}, others).size(), 4u);
+}
+
+// A chapter's contents lead to its sections: reader mode keeps them and
+// follows their links (and only theirs: the page links around the chapter
+// are left out).
+TEST(Reader, FollowsAChaptersContents) {
+    std::string page = ReadFile(kFixtures + "chapter_contents.html");
+    std::map<std::string, std::string> others;
+    for (const char* name : {"ch5.html", "ch6-1.html", "ch6-2.html", "ch6-3.html", "index.html", "get.html"})
+        others[name] = "<!DOCTYPE html><title>t</title><p>" + std::string(name) + "</p>";
+    std::map<std::string, std::string> reader = Convert("chapter_contents.html", page, {"--reader"}, others);
+    std::vector<std::string> names;
+    for (const auto& [name, body] : reader) names.push_back(name);
+    EXPECT_EQ(names, (std::vector<std::string>{"ch6-1.html", "ch6-2.html", "ch6-3.html", "chapter_contents.html"}));
+}
+
+// Inside the article, a block of links that begins with text of its own (a
+// title above a table of contents) keeps that text and loses its links; a
+// block that begins with a heading (related stories) is left out whole.
+TEST(Reader, TitleAboveLinksStays) {
+    std::string prose;
+    for (int i = 0; i < 6; ++i)
+        prose += "<p>A paragraph of the story, with commas, full stops, and words enough to read as running "
+                 "text. It goes on, and on, a little longer.</p>\n";
+    const std::string page =
+        "<!DOCTYPE html><html><head><title>T</title></head><body>\n<div class=\"story\">\n"
+        "<div><div class=\"title\">How to mend a bridge</div>\n<div class=\"contents\"><a href=\"#one\">One</a> "
+        "<a href=\"#two\">Two</a> <a href=\"#three\">Three</a> <a href=\"#four\">Four</a></div></div>\n" +
+        prose +
+        "<div><h3>Elsewhere</h3><ul><li><a href=\"a.html\">Ferries run late</a></li>"
+        "<li><a href=\"b.html\">Tolls stay frozen</a></li><li><a href=\"c.html\">A new quay</a></li></ul></div>\n" +
+        prose + "</div></body></html>\n";
+    std::vector<std::string> words = StreamWords(Body("p.html", page, {"--reader"}));
+    auto has = [&](const char* word) { return std::find(words.begin(), words.end(), word) != words.end(); };
+    EXPECT_TRUE(has("mend"));
+    for (const char* word : {"Three", "Elsewhere", "Ferries"}) EXPECT_FALSE(has(word)) << word;
 }
 
 // --reader and --no-reader, and "reader on|off" in a list file, hold for the
