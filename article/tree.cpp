@@ -8,7 +8,7 @@
 #include <cstring>
 #include <initializer_list>
 #include <string>
-#include <unordered_map>
+#include <string_view>
 #include <vector>
 
 #include "article/article.h"
@@ -144,13 +144,6 @@ const char* const kContentParts[] = {"article", "content", "entry", "story", "pr
 const char* const kFurnitureRoles[] = {"navigation", "banner", "contentinfo", "complementary", "search",
                                        "menu", "menubar", "toolbar", "dialog", "alert", "form"};
 
-std::string treeLower(const std::string& value) {
-    std::string lower = value;
-    for (char& c : lower)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return lower;
-}
-
 bool treeHasPart(const std::string& names, const char* const* parts, size_t count) {
     for (size_t i = 0; i < count; ++i)
         if (names.find(parts[i]) != std::string::npos) return true;
@@ -182,27 +175,34 @@ ArticleSignal treeNamesSignal(const std::string& names) {
     return SIGNAL_NONE;
 }
 
+void treeLowerAppend(std::string_view value, std::string& out) {
+    for (char c : value) out.push_back(c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c);
+}
+
 // What the element's role, class and id say (signal), and its role and class
 // alone (styled): an id is often made from a heading's words (a section
 // "cookie-objects" of a manual), a class names what the site's design makes
-// of the element. With scoring off, only whether it has role="main".
-void treeSignal(const ModernToken& token, bool scoring, ArticleNode& node) {
-    if (const std::string* role = ArticleTreeAttribute(token, "role")) {
-        std::string lower = treeLower(*role);
-        node.roleMain = lower == "main";
-        if (lower == "main" || lower == "article") node.signal = node.styled = SIGNAL_CONTENT;
-        else if (scoring && treeHasWord(lower, kFurnitureRoles, TREE_COUNT(kFurnitureRoles)))
+// of the element. With scoring off, only whether it has role="main". names
+// is a work area.
+void treeSignal(const ArticleStore& store, uint32_t at, bool scoring, std::string& names, ArticleNode& node) {
+    if (const ArticleAttribute* role = ArticleStoreAttribute(store, at, AN_ROLE)) {
+        names.clear();
+        treeLowerAppend(ArticleStoreValue(store, *role), names);
+        node.roleMain = names == "main";
+        if (names == "main" || names == "article") node.signal = node.styled = SIGNAL_CONTENT;
+        else if (scoring && treeHasWord(names, kFurnitureRoles, TREE_COUNT(kFurnitureRoles)))
             node.signal = node.styled = SIGNAL_FURNITURE;
         if (node.signal != SIGNAL_NONE) return;
     }
     if (!scoring) return;
-    const std::string* cls = ArticleTreeAttribute(token, "class");
-    const std::string* id = ArticleTreeAttribute(token, "id");
-    std::string names = cls != nullptr ? treeLower(*cls) : std::string();
+    const ArticleAttribute* cls = ArticleStoreAttribute(store, at, AN_CLASS);
+    const ArticleAttribute* id = ArticleStoreAttribute(store, at, AN_ID);
+    names.clear();
+    if (cls != nullptr) treeLowerAppend(ArticleStoreValue(store, *cls), names);
     node.styled = treeNamesSignal(names);
     if (id != nullptr) {
         names += ' ';
-        names += treeLower(*id);
+        treeLowerAppend(ArticleStoreValue(store, *id), names);
     }
     node.signal = treeNamesSignal(names);
 }
@@ -211,7 +211,7 @@ void treeSignal(const ModernToken& token, bool scoring, ArticleNode& node) {
 
 bool treeBlank(unsigned char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == 0xA0; }
 
-void treeCountText(const std::string& text, ArticleNode& node, bool inLink) {
+void treeCountText(std::string_view text, ArticleNode& node, bool inLink) {
     uint32_t count = 0, marks = 0;
     for (size_t i = 0; i < text.size(); ++i) {
         unsigned char c = static_cast<unsigned char>(text[i]);
@@ -231,19 +231,36 @@ const size_t kTreeKinds = AK_HEAD + 1;
 
 // The depths of the open elements of each name and of each kind, so that
 // finding the innermost open element of a name or kind is one look, however
-// deep the page nests.
+// deep the page nests. Names are the store's numbers: no tag is looked up
+// by its letters more than once a page.
 struct TreeBuilder {
     ArticlePage& page;
+    const ArticleStore& store;
     bool scoring;                // names and text are weighed (reader mode)
-    std::vector<uint32_t> open;  // open elements, outermost first (node 0 at the bottom)
-    std::unordered_map<std::string, std::vector<size_t>> byName;
-    std::vector<std::vector<size_t>*> openNames;  // per open element, its list in byName
+    std::vector<uint32_t> open{0};      // open elements, outermost first (node 0 at the bottom)
+    std::vector<std::vector<size_t>> byName;  // per name number
+    std::vector<uint32_t> openNames{0};  // per open element, its name number
     std::vector<size_t> byKind[kTreeKinds];
+    std::vector<const TreeElement*> elements;  // per name number, once looked up
     int links = 0;               // open links
     uint32_t hiddenNode = 0;     // the element whose content is hidden (0: none)
     int hiddenNest = 0;
+    std::string names;           // work area for class and id
 
-    const std::string& nameOf(uint32_t node) const { return page.tokens[page.nodes[node].begin].name; }
+    TreeBuilder(ArticlePage& built, bool weigh) : page(built), store(built.store), scoring(weigh) {}
+
+    uint32_t nameOf(uint32_t node) const { return store.tokens[page.nodes[node].begin].name; }
+
+    const TreeElement& Element(uint32_t name) {
+        if (name >= elements.size()) elements.resize(store.names.size(), nullptr);
+        if (elements[name] == nullptr) elements[name] = &treeElement(store.names[name]);
+        return *elements[name];
+    }
+
+    std::vector<size_t>& Named(uint32_t name) {
+        if (name >= byName.size()) byName.resize(store.names.size());
+        return byName[name];
+    }
 
     static size_t Top(const std::vector<size_t>& depths) { return depths.empty() ? 0 : depths.back(); }
 
@@ -252,7 +269,7 @@ struct TreeBuilder {
             ArticleNode& node = page.nodes[open.back()];
             node.end = end;
             if (node.kind == AK_A) --links;
-            openNames.back()->pop_back();
+            byName[openNames.back()].pop_back();
             openNames.pop_back();
             byKind[node.kind].pop_back();
             open.pop_back();
@@ -273,11 +290,11 @@ struct TreeBuilder {
             size_t p = Find(AK_P, {AK_TABLE, AK_CELL});
             if (p > 0) Close(p, at);
         }
-        const std::string& name = page.tokens[at].name;
-        if (name == "li") {
+        uint32_t name = store.tokens[at].name;
+        if (name == AN_LI) {
             size_t li = Find(AK_LI, {AK_LIST, AK_TABLE, AK_CELL});
             if (li > 0) Close(li, at);
-        } else if (name == "dt" || name == "dd") {
+        } else if (name == AN_DT || name == AN_DD) {
             size_t item = Find(AK_DD, {AK_DL, AK_TABLE, AK_CELL});
             if (item > 0) Close(item, at);
         } else if (element.kind == AK_A) {
@@ -293,16 +310,15 @@ struct TreeBuilder {
         ArticleNode node;
         node.parent = open.back();
         node.begin = at;
-        node.end = static_cast<uint32_t>(page.tokens.size());
         node.kind = element.kind;
         node.hidden = hidden;
-        treeSignal(page.tokens[at], scoring, node);
+        treeSignal(store, at, scoring, names, node);
         if (element.flags & TF_BLOCK) page.nodes[node.parent].blockInside = true;
         page.nodes.push_back(node);
         uint32_t index = static_cast<uint32_t>(page.nodes.size() - 1);
-        std::vector<size_t>& named = byName[page.tokens[at].name];
-        named.push_back(open.size());
-        openNames.push_back(&named);
+        uint32_t name = store.tokens[at].name;
+        Named(name).push_back(open.size());
+        openNames.push_back(name);
         byKind[element.kind].push_back(open.size());
         open.push_back(index);
         if (element.kind == AK_A) ++links;
@@ -310,11 +326,11 @@ struct TreeBuilder {
     }
 
     void Start(uint32_t at) {
-        const ModernToken& token = page.tokens[at];
-        const TreeElement& element = treeElement(token.name);
-        bool hidden = (element.flags & TF_HIDDEN) || ArticleTreeAttribute(token, "hidden") != nullptr;
+        const ArticleToken& token = store.tokens[at];
+        const TreeElement& element = Element(token.name);
+        bool hidden = (element.flags & TF_HIDDEN) || ArticleStoreAttribute(store, at, AN_HIDDEN) != nullptr;
         if (hidden) {
-            bool foreign = token.name == "svg" || token.name == "math";
+            bool foreign = token.name == AN_SVG || token.name == AN_MATH;
             page.owner[at] = open.back();
             if ((element.flags & TF_VOID) || (foreign && token.selfClosing)) return;
             page.shown[at] = false;
@@ -331,13 +347,12 @@ struct TreeBuilder {
     }
 
     void End(uint32_t at) {
-        const std::string& name = page.tokens[at].name;
+        uint32_t name = store.tokens[at].name;
         page.owner[at] = open.back();
-        if (name == "br") return;
-        auto found = byName.find(name);
-        size_t depth = found == byName.end() ? 0 : Top(found->second);
+        if (name == AN_BR) return;
+        size_t depth = Top(Named(name));
         // an end tag inside a table closes nothing outside it
-        if (depth == 0 || (name != "table" && Top(byKind[AK_TABLE]) > depth)) return;
+        if (depth == 0 || (name != AN_TABLE && Top(byKind[AK_TABLE]) > depth)) return;
         Close(depth + 1, at);
         page.nodes[open.back()].ownEnd = true;
         page.owner[at] = open.back();
@@ -348,8 +363,8 @@ struct TreeBuilder {
     // the end tag of a table that holds it (the renderer gathers a table
     // whole, up to its end tag, whatever is hidden in it).
     bool Hidden(uint32_t at) {
-        const ModernToken& token = page.tokens[at];
-        if (token.kind == MODERN_END && token.name == "table" && Find(AK_TABLE, {}) > 0) {
+        const ArticleToken& token = store.tokens[at];
+        if (token.kind == MODERN_END && token.name == AN_TABLE && Find(AK_TABLE, {}) > 0) {
             page.nodes[hiddenNode].hiddenOpen = static_cast<uint32_t>(hiddenNest);
             Close(open.size() - 1, at);
             hiddenNode = 0;
@@ -360,7 +375,7 @@ struct TreeBuilder {
         page.owner[at] = hiddenNode;
         if (token.kind == MODERN_TEXT || token.name != nameOf(hiddenNode)) return true;
         if (token.kind == MODERN_START) {
-            if (!token.selfClosing && !(treeElement(token.name).flags & TF_VOID)) ++hiddenNest;
+            if (!token.selfClosing && !(Element(token.name).flags & TF_VOID)) ++hiddenNest;
         } else if (--hiddenNest == 0) {
             page.nodes[hiddenNode].ownEnd = true;
             Close(open.size() - 1, at + 1);
@@ -370,12 +385,14 @@ struct TreeBuilder {
     }
 
     void Token(uint32_t at) {
+        page.owner.push_back(0);
+        page.shown.push_back(true);
         if (hiddenNest > 0 && Hidden(at)) return;
-        const ModernToken& token = page.tokens[at];
+        const ArticleToken& token = store.tokens[at];
         switch (token.kind) {
             case MODERN_TEXT:
                 page.owner[at] = open.back();
-                if (scoring) treeCountText(token.text, page.nodes[open.back()], links > 0);
+                if (scoring) treeCountText(ArticleStoreText(store, at), page.nodes[open.back()], links > 0);
                 break;
             case MODERN_START: Start(at); break;
             case MODERN_END: End(at); break;
@@ -385,10 +402,8 @@ struct TreeBuilder {
 
 }  // namespace
 
-const std::string* ArticleTreeAttribute(const ModernToken& token, const char* name) {
-    for (size_t i = 0; i < token.attributeCount && i < token.attributes.size(); ++i)
-        if (token.attributes[i].name == name) return &token.attributes[i].value;
-    return nullptr;
+const std::string& ArticleTreeName(const ArticlePage& page, uint32_t node) {
+    return ArticleStoreNameOf(page.store, page.nodes[node].begin);
 }
 
 bool ArticleTreeWithin(const ArticlePage& page, uint32_t node, uint32_t ancestor) {
@@ -398,29 +413,25 @@ bool ArticleTreeWithin(const ArticlePage& page, uint32_t node, uint32_t ancestor
 }
 
 void ArticleTreeBuild(const char* text, size_t length, bool utf8, bool scoring, ArticlePage& page) {
-    page.tokens.clear();
+    ArticleStoreInit(page.store);
+    page.store.tokens.reserve(length / 16);
+    page.store.bytes.reserve(length / 2);
     page.nodes.clear();
-    page.tokens.reserve(length / 16);
-    // each token is read straight into its place
-    ModernInit(text, length, utf8);
-    for (;;) {
-        page.tokens.emplace_back();
-        ModernToken& token = page.tokens.back();
-        if (!ModernNextToken(token)) break;
-        token.attributes.resize(token.attributeCount);
-    }
-    page.tokens.pop_back();
-    page.owner.assign(page.tokens.size(), 0);
-    page.shown.assign(page.tokens.size(), true);
-
+    page.owner.clear();
+    page.shown.clear();
     ArticleNode root;
     root.kind = AK_ROOT;
-    root.end = static_cast<uint32_t>(page.tokens.size());
     page.nodes.push_back(root);
-    TreeBuilder builder{page, scoring, {0}, {}, {nullptr}, {}, 0, 0, 0};
-    for (uint32_t at = 0; at < page.tokens.size(); ++at) builder.Token(at);
+    // each token is read into the one token of the loop, kept in the store
+    // and taken into the tree at once
+    TreeBuilder builder(page, scoring);
+    ModernToken token;
+    ModernInit(text, length, utf8);
+    while (ModernNextToken(token) && !page.store.full) builder.Token(ArticleStoreAppend(page.store, token));
+    page.count = static_cast<uint32_t>(page.store.tokens.size());
+    page.nodes[0].end = page.count;
     if (builder.hiddenNest > 0) page.nodes[builder.hiddenNode].hiddenOpen = static_cast<uint32_t>(builder.hiddenNest);
-    builder.Close(1, static_cast<uint32_t>(page.tokens.size()));
+    builder.Close(1, page.count);
 
     // Counts of each element's content add up in the elements around it:
     // nodes stand after their parents, so one backward pass suffices.

@@ -1,0 +1,180 @@
+// store.cpp -- the page's tokens in one store: names entered once and known
+// by number, texts and attribute values in one byte buffer, one record of
+// fixed size per token. The tree is built over it, the arrangement is a list
+// of its ranges, and the renderer fills its one token from it, so that no
+// step allocates per token.
+#include <algorithm>
+#include <limits>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "article/article.h"
+
+namespace {
+
+// The names every store begins with, in the order of ArticleName.
+const char* const kStoreKnownNames[AN_KNOWN] = {
+    "id", "class", "role", "hidden", "name", "alt",
+    "a", "span", "h1", "hr", "img", "li", "dt", "dd", "table", "tr", "tbody", "thead",
+    "tfoot", "svg", "math", "br",
+};
+
+// Records address the byte buffer and their lists with 32 bits; a page
+// whose store would grow past this is laid out as read.
+const size_t kStoreLimit = std::numeric_limits<uint32_t>::max() / 2;
+
+uint32_t storeHash(std::string_view name) {
+    uint32_t hash = 2166136261u;
+    for (char c : name) hash = (hash ^ static_cast<unsigned char>(c)) * 16777619u;
+    return hash;
+}
+
+void storeGrowSlots(ArticleStore& store) {
+    store.slots.assign(store.slots.empty() ? 64 : store.slots.size() * 2, 0);
+    size_t mask = store.slots.size() - 1;
+    for (size_t id = 0; id < store.names.size(); ++id) {
+        size_t at = storeHash(store.names[id]) & mask;
+        while (store.slots[at] != 0) at = (at + 1) & mask;
+        store.slots[at] = static_cast<uint32_t>(id + 1);
+    }
+}
+
+uint32_t storeBytes(ArticleStore& store, const std::string& text) {
+    size_t offset = store.bytes.size();
+    if (offset + text.size() > kStoreLimit) {
+        store.full = true;
+        return 0;
+    }
+    store.bytes += text;
+    return static_cast<uint32_t>(offset);
+}
+
+uint32_t storePush(ArticleStore& store, const ArticleToken& token) {
+    if (store.tokens.size() >= kStoreLimit || store.attributes.size() >= kStoreLimit) store.full = true;
+    store.tokens.push_back(token);
+    return static_cast<uint32_t>(store.tokens.size() - 1);
+}
+
+}  // namespace
+
+void ArticleStoreInit(ArticleStore& store) {
+    store.tokens.clear();
+    store.attributes.clear();
+    store.bytes.clear();
+    store.names.clear();
+    store.slots.clear();
+    store.full = false;
+    storeGrowSlots(store);
+    for (const char* name : kStoreKnownNames) ArticleStoreName(store, name);
+}
+
+uint32_t ArticleStoreName(ArticleStore& store, std::string_view name) {
+    size_t mask = store.slots.size() - 1;
+    for (size_t at = storeHash(name) & mask;; at = (at + 1) & mask) {
+        uint32_t slot = store.slots[at];
+        if (slot == 0) break;
+        if (store.names[slot - 1] == name) return slot - 1;
+    }
+    store.names.emplace_back(name);
+    // kept at most half full, so that a look ends soon
+    if (store.names.size() * 2 > store.slots.size()) {
+        storeGrowSlots(store);
+    } else {
+        size_t at = storeHash(name) & mask;
+        while (store.slots[at] != 0) at = (at + 1) & mask;
+        store.slots[at] = static_cast<uint32_t>(store.names.size());
+    }
+    return static_cast<uint32_t>(store.names.size() - 1);
+}
+
+uint32_t ArticleStoreAppend(ArticleStore& store, const ModernToken& token) {
+    ArticleToken record{0, 0, 0, token.kind, token.selfClosing};
+    if (token.kind == MODERN_TEXT) {
+        record.offset = storeBytes(store, token.text);
+        record.length = static_cast<uint32_t>(token.text.size());
+        return storePush(store, record);
+    }
+    record.name = ArticleStoreName(store, token.name);
+    record.offset = static_cast<uint32_t>(store.attributes.size());
+    size_t count = std::min(token.attributeCount, token.attributes.size());
+    for (size_t i = 0; i < count; ++i) {
+        const ModernAttribute& attribute = token.attributes[i];
+        uint32_t name = ArticleStoreName(store, attribute.name);
+        uint32_t offset = storeBytes(store, attribute.value);
+        store.attributes.push_back(ArticleAttribute{name, offset, static_cast<uint32_t>(attribute.value.size())});
+    }
+    record.length = static_cast<uint32_t>(count);
+    return storePush(store, record);
+}
+
+uint32_t ArticleStoreAddTag(ArticleStore& store, ModernTokenKind kind, uint32_t name) {
+    return storePush(store, ArticleToken{static_cast<uint32_t>(store.attributes.size()), 0, name, kind, false});
+}
+
+uint32_t ArticleStoreAddText(ArticleStore& store, const std::string& text) {
+    uint32_t offset = storeBytes(store, text);
+    return storePush(store, ArticleToken{offset, static_cast<uint32_t>(text.size()), 0, MODERN_TEXT, false});
+}
+
+void ArticleStoreAddAttribute(ArticleStore& store, uint32_t name, uint32_t offset, uint32_t length) {
+    store.attributes.push_back(ArticleAttribute{name, offset, length});
+    ++store.tokens.back().length;
+}
+
+const std::string& ArticleStoreNameOf(const ArticleStore& store, uint32_t token) {
+    return store.names[store.tokens[token].name];
+}
+
+std::string_view ArticleStoreText(const ArticleStore& store, uint32_t token) {
+    const ArticleToken& record = store.tokens[token];
+    if (record.kind != MODERN_TEXT) return std::string_view();
+    return std::string_view(store.bytes.data() + record.offset, record.length);
+}
+
+const ArticleAttribute* ArticleStoreAttribute(const ArticleStore& store, uint32_t token, uint32_t name) {
+    const ArticleToken& record = store.tokens[token];
+    if (record.kind != MODERN_START) return nullptr;
+    for (uint32_t i = record.offset; i < record.offset + record.length; ++i)
+        if (store.attributes[i].name == name) return &store.attributes[i];
+    return nullptr;
+}
+
+std::string_view ArticleStoreValue(const ArticleStore& store, const ArticleAttribute& attribute) {
+    return std::string_view(store.bytes.data() + attribute.offset, attribute.length);
+}
+
+void ArticleStoreRead(const ArticleStore& store, uint32_t token, ModernToken& out) {
+    const ArticleToken& record = store.tokens[token];
+    out.kind = record.kind;
+    out.selfClosing = record.selfClosing;
+    if (record.kind == MODERN_TEXT) {
+        out.name.clear();
+        out.attributeCount = 0;
+        out.text.assign(store.bytes.data() + record.offset, record.length);
+        return;
+    }
+    out.text.clear();
+    out.name = store.names[record.name];
+    if (out.attributes.size() < record.length) out.attributes.resize(record.length);
+    for (uint32_t i = 0; i < record.length; ++i) {
+        const ArticleAttribute& attribute = store.attributes[record.offset + i];
+        out.attributes[i].name = store.names[attribute.name];
+        out.attributes[i].value.assign(store.bytes.data() + attribute.offset, attribute.length);
+    }
+    out.attributeCount = record.length;
+}
+
+bool ArticleNext(const ArticleArranged& arranged, ArticleCursor& cursor, ModernToken& token) {
+    while (cursor.range < arranged.ranges.size()) {
+        const ArticleRange& range = arranged.ranges[cursor.range];
+        if (cursor.next < range.begin) cursor.next = range.begin;
+        if (cursor.next < range.end) {
+            ArticleStoreRead(arranged.store, cursor.next++, token);
+            return true;
+        }
+        ++cursor.range;
+        if (cursor.range < arranged.ranges.size()) cursor.next = arranged.ranges[cursor.range].begin;
+    }
+    return false;
+}
