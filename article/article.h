@@ -60,6 +60,10 @@ struct ArticleAttribute {
     uint32_t length;
 };
 
+// Records address the byte buffer and their lists with 32 bits; a page
+// larger than this, or whose store grows past it, is laid out as read.
+const size_t kArticleStoreLimit = UINT32_MAX / 2;
+
 struct ArticleStore {
     std::vector<ArticleToken> tokens;
     std::vector<ArticleAttribute> attributes;

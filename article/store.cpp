@@ -4,7 +4,6 @@
 // of its ranges, and the renderer fills its one token from it, so that no
 // step allocates per token.
 #include <algorithm>
-#include <limits>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,14 +19,17 @@ const char* const kStoreKnownNames[AN_KNOWN] = {
     "tfoot", "svg", "math", "br",
 };
 
-// Records address the byte buffer and their lists with 32 bits; a page
-// whose store would grow past this is laid out as read.
-const size_t kStoreLimit = std::numeric_limits<uint32_t>::max() / 2;
-
 uint32_t storeHash(std::string_view name) {
     uint32_t hash = 2166136261u;
     for (char c : name) hash = (hash ^ static_cast<unsigned char>(c)) * 16777619u;
-    return hash;
+    return hash ^ (hash >> 16);
+}
+
+bool storeSame(const std::string& entered, std::string_view name) {
+    if (entered.size() != name.size()) return false;
+    for (size_t i = 0; i < name.size(); ++i)
+        if (entered[i] != name[i]) return false;
+    return true;
 }
 
 void storeGrowSlots(ArticleStore& store) {
@@ -42,16 +44,11 @@ void storeGrowSlots(ArticleStore& store) {
 
 uint32_t storeBytes(ArticleStore& store, const std::string& text) {
     size_t offset = store.bytes.size();
-    if (offset + text.size() > kStoreLimit) {
-        store.full = true;
-        return 0;
-    }
     store.bytes += text;
     return static_cast<uint32_t>(offset);
 }
 
 uint32_t storePush(ArticleStore& store, const ArticleToken& token) {
-    if (store.tokens.size() >= kStoreLimit || store.attributes.size() >= kStoreLimit) store.full = true;
     store.tokens.push_back(token);
     return static_cast<uint32_t>(store.tokens.size() - 1);
 }
@@ -74,7 +71,7 @@ uint32_t ArticleStoreName(ArticleStore& store, std::string_view name) {
     for (size_t at = storeHash(name) & mask;; at = (at + 1) & mask) {
         uint32_t slot = store.slots[at];
         if (slot == 0) break;
-        if (store.names[slot - 1] == name) return slot - 1;
+        if (storeSame(store.names[slot - 1], name)) return slot - 1;
     }
     store.names.emplace_back(name);
     // kept at most half full, so that a look ends soon
@@ -89,6 +86,8 @@ uint32_t ArticleStoreName(ArticleStore& store, std::string_view name) {
 }
 
 uint32_t ArticleStoreAppend(ArticleStore& store, const ModernToken& token) {
+    // (no more tokens than bytes of the page, which the tree reads first)
+    if (store.bytes.size() > kArticleStoreLimit || store.attributes.size() > kArticleStoreLimit) store.full = true;
     ArticleToken record{0, 0, 0, token.kind, token.selfClosing};
     if (token.kind == MODERN_TEXT) {
         record.offset = storeBytes(store, token.text);

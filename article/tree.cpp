@@ -131,47 +131,110 @@ const TreeElement& treeElement(const std::string& name) {
 // and names of content. A strong furniture name outweighs a content name
 // ("comment-body" is furniture); "header" gives way to one
 // ("entry-header" is content).
-const char* const kFurnitureParts[] = {
+constexpr const char* kFurnitureParts[] = {
     "navigation", "navbar", "menu", "footer", "sidebar", "comment", "share", "social", "related",
     "promo", "banner", "cookie", "subscribe", "breadcrumb", "widget", "newsletter", "sponsor",
     "popup", "modal", "toolbar", "pagination", "pager", "signup", "login", "disqus", "outbrain",
     "taboola", "masthead", "skiplink", "advert", "recommend", "trending", "consent",
 };
-const char* const kFurnitureWords[] = {"nav", "ad", "ads", "tags", "toc", "gtoc", "search", "aside", "more",
-                                       "meta", "byline", "dateline"};
-const char* const kWeakFurnitureParts[] = {"header"};
-const char* const kContentParts[] = {"article", "content", "entry", "story", "prose", "post", "body", "text", "main"};
-const char* const kFurnitureRoles[] = {"navigation", "banner", "contentinfo", "complementary", "search",
-                                       "menu", "menubar", "toolbar", "dialog", "alert", "form"};
+constexpr std::string_view kFurnitureWords[] = {"nav", "ad", "ads", "tags", "toc", "gtoc", "search", "aside",
+                                                "more", "meta", "byline", "dateline"};
+constexpr const char* kWeakFurnitureParts[] = {"header"};
+constexpr const char* kContentParts[] = {"article", "content", "entry", "story", "prose", "post", "body", "text", "main"};
+constexpr std::string_view kFurnitureRoles[] = {"navigation", "banner", "contentinfo", "complementary", "search",
+                                                "menu", "menubar", "toolbar", "dialog", "alert", "form"};
 
-bool treeHasPart(const std::string& names, const char* const* parts, size_t count) {
-    for (size_t i = 0; i < count; ++i)
-        if (names.find(parts[i]) != std::string::npos) return true;
-    return false;
+#define TREE_COUNT(table) (sizeof table / sizeof table[0])
+
+// What the names of a class or id hold; the signal of several names is
+// that of all they hold together (no name stands across a blank).
+enum TreeNameFlag : unsigned char { TN_FURNITURE = 1, TN_CONTENT = 2, TN_WEAK = 4 };
+
+struct TreePart {
+    const char* text;
+    unsigned char length;
+    unsigned char flag;
+};
+
+const size_t kTreePartCount =
+    TREE_COUNT(kFurnitureParts) + TREE_COUNT(kContentParts) + TREE_COUNT(kWeakFurnitureParts);
+
+// The parts by their first letter, so that each letter of the names is
+// compared only with the parts that begin with it.
+struct TreePartIndex {
+    TreePart parts[kTreePartCount];
+    unsigned char begin[27];  // the parts of letter k: parts[begin[k], begin[k + 1])
+};
+
+constexpr unsigned char treeConstLength(const char* text) {
+    unsigned char length = 0;
+    while (text[length] != '\0') ++length;
+    return length;
 }
 
-bool treeHasWord(const std::string& names, const char* const* words, size_t count) {
+constexpr TreePartIndex treeMakePartIndex() {
+    TreePartIndex index{};
+    unsigned char n = 0;
+    for (char letter = 'a'; letter <= 'z'; ++letter) {
+        index.begin[letter - 'a'] = n;
+        for (const char* part : kFurnitureParts)
+            if (part[0] == letter) index.parts[n++] = TreePart{part, treeConstLength(part), TN_FURNITURE};
+        for (const char* part : kContentParts)
+            if (part[0] == letter) index.parts[n++] = TreePart{part, treeConstLength(part), TN_CONTENT};
+        for (const char* part : kWeakFurnitureParts)
+            if (part[0] == letter) index.parts[n++] = TreePart{part, treeConstLength(part), TN_WEAK};
+    }
+    index.begin[26] = n;
+    return index;
+}
+
+constexpr TreePartIndex kTreeParts = treeMakePartIndex();
+
+unsigned treePartFlags(std::string_view names) {
+    unsigned flags = 0;
+    for (size_t i = 0; i < names.size(); ++i) {
+        unsigned char c = static_cast<unsigned char>(names[i]);
+        if (c < 'a' || c > 'z') continue;
+        for (unsigned k = kTreeParts.begin[c - 'a']; k < kTreeParts.begin[c - 'a' + 1]; ++k) {
+            const TreePart& part = kTreeParts.parts[k];
+            if (names.size() - i < part.length) continue;
+            unsigned char same = 1;  // the first letter matched
+            while (same < part.length && names[i + same] == part.text[same]) ++same;
+            if (same == part.length) flags |= part.flag;
+        }
+    }
+    return flags;
+}
+
+// Whether one of the words stands whole among the names (runs of letters
+// and digits).
+bool treeHasWord(std::string_view names, const std::string_view* words, size_t count) {
     size_t start = 0;
     while (start < names.size()) {
         size_t end = start;
         while (end < names.size() && ((names[end] >= 'a' && names[end] <= 'z') || (names[end] >= '0' && names[end] <= '9')))
             ++end;
+        std::string_view run = names.substr(start, end - start);
         for (size_t i = 0; i < count; ++i)
-            if (names.compare(start, end - start, words[i]) == 0) return true;
+            if (run == words[i]) return true;
         start = end + 1;
     }
     return false;
 }
 
-#define TREE_COUNT(table) (sizeof table / sizeof table[0])
+unsigned treeNameFlags(std::string_view names) {
+    unsigned flags = treePartFlags(names);
+    if (!(flags & TN_FURNITURE) && treeHasWord(names, kFurnitureWords, TREE_COUNT(kFurnitureWords)))
+        flags |= TN_FURNITURE;
+    return flags;
+}
 
-ArticleSignal treeNamesSignal(const std::string& names) {
-    if (names.empty()) return SIGNAL_NONE;
-    if (treeHasPart(names, kFurnitureParts, TREE_COUNT(kFurnitureParts)) ||
-        treeHasWord(names, kFurnitureWords, TREE_COUNT(kFurnitureWords)))
-        return SIGNAL_FURNITURE;
-    if (treeHasPart(names, kContentParts, TREE_COUNT(kContentParts))) return SIGNAL_CONTENT;
-    if (treeHasPart(names, kWeakFurnitureParts, TREE_COUNT(kWeakFurnitureParts))) return SIGNAL_FURNITURE;
+// A strong furniture name outweighs a content name, which outweighs a weak
+// furniture name.
+ArticleSignal treeFlagsSignal(unsigned flags) {
+    if (flags & TN_FURNITURE) return SIGNAL_FURNITURE;
+    if (flags & TN_CONTENT) return SIGNAL_CONTENT;
+    if (flags & TN_WEAK) return SIGNAL_FURNITURE;
     return SIGNAL_NONE;
 }
 
@@ -197,29 +260,50 @@ void treeSignal(const ArticleStore& store, uint32_t at, bool scoring, std::strin
     if (!scoring) return;
     const ArticleAttribute* cls = ArticleStoreAttribute(store, at, AN_CLASS);
     const ArticleAttribute* id = ArticleStoreAttribute(store, at, AN_ID);
-    names.clear();
-    if (cls != nullptr) treeLowerAppend(ArticleStoreValue(store, *cls), names);
-    node.styled = treeNamesSignal(names);
-    if (id != nullptr) {
-        names += ' ';
-        treeLowerAppend(ArticleStoreValue(store, *id), names);
+    unsigned flags = 0;
+    if (cls != nullptr) {
+        names.clear();
+        treeLowerAppend(ArticleStoreValue(store, *cls), names);
+        flags = treeNameFlags(names);
     }
-    node.signal = treeNamesSignal(names);
+    node.styled = treeFlagsSignal(flags);
+    if (id != nullptr && !(flags & TN_FURNITURE)) {
+        names.clear();
+        treeLowerAppend(ArticleStoreValue(store, *id), names);
+        flags |= treeNameFlags(names);
+    }
+    node.signal = treeFlagsSignal(flags);
 }
 
 // ---- Counting text ----
 
-bool treeBlank(unsigned char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == 0xA0; }
+// Each byte of text: a blank (not counted), a mark (a comma or a sentence
+// end: a mark when a blank or the end of the text follows) or any other.
+enum TreeByte : unsigned char { TB_OTHER = 0, TB_BLANK = 1, TB_MARK = 2 };
+
+struct TreeByteTable {
+    unsigned char of[256];
+};
+
+constexpr TreeByteTable treeMakeByteTable() {
+    TreeByteTable table{};
+    for (unsigned char c : {' ', '\t', '\r', '\n', '\f', '\xA0'}) table.of[c] = TB_BLANK;
+    for (unsigned char c : {',', '.', ';', '?', '!'}) table.of[c] = TB_MARK;
+    return table;
+}
+
+constexpr TreeByteTable kTreeBytes = treeMakeByteTable();
 
 void treeCountText(std::string_view text, ArticleNode& node, bool inLink) {
-    uint32_t count = 0, marks = 0;
-    for (size_t i = 0; i < text.size(); ++i) {
-        unsigned char c = static_cast<unsigned char>(text[i]);
-        if (treeBlank(c)) continue;
-        ++count;
-        bool punctuation = c == ',' || c == '.' || c == ';' || c == '?' || c == '!';
-        if (punctuation && (i + 1 == text.size() || treeBlank(static_cast<unsigned char>(text[i + 1])))) ++marks;
+    const unsigned char* bytes = reinterpret_cast<const unsigned char*>(text.data());
+    size_t size = text.size();
+    uint32_t blanks = 0, marks = 0;
+    for (size_t i = 0; i < size; ++i) {
+        unsigned kind = kTreeBytes.of[bytes[i]];
+        blanks += kind & TB_BLANK;
+        if (kind == TB_MARK) marks += i + 1 == size || kTreeBytes.of[bytes[i + 1]] == TB_BLANK;
     }
+    uint32_t count = static_cast<uint32_t>(text.size()) - blanks;
     node.text += count;
     node.marks += marks;
     if (inLink) node.linkText += count;
@@ -414,11 +498,21 @@ bool ArticleTreeWithin(const ArticlePage& page, uint32_t node, uint32_t ancestor
 
 void ArticleTreeBuild(const char* text, size_t length, bool utf8, bool scoring, ArticlePage& page) {
     ArticleStoreInit(page.store);
-    page.store.tokens.reserve(length / 16);
-    page.store.bytes.reserve(length / 2);
+    if (length > kArticleStoreLimit) {
+        page.store.full = true;
+        length = 0;
+    }
+    // room for what pages commonly hold, so that nothing is copied as it
+    // grows (the room not used is never touched)
+    page.store.tokens.reserve(length / 8);
+    page.store.attributes.reserve(length / 32);
+    page.store.bytes.reserve(length);
     page.nodes.clear();
     page.owner.clear();
     page.shown.clear();
+    page.nodes.reserve(length / 32);
+    page.owner.reserve(length / 8);
+    page.shown.reserve(length / 8);
     ArticleNode root;
     root.kind = AK_ROOT;
     page.nodes.push_back(root);
