@@ -50,7 +50,7 @@ struct ArticleToken {
     uint32_t offset;  // text: its first byte; a tag: its first attribute
     uint32_t length;  // text: its bytes; a tag: its attributes
     uint32_t name;    // a tag's name
-    ModernTokenKind kind;
+    unsigned char kind;  // a ModernTokenKind, in a byte: a record is 16 bytes
     bool selfClosing;
 };
 

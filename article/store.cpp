@@ -88,7 +88,7 @@ uint32_t ArticleStoreName(ArticleStore& store, std::string_view name) {
 uint32_t ArticleStoreAppend(ArticleStore& store, const ModernToken& token) {
     // (no more tokens than bytes of the page, which the tree reads first)
     if (store.bytes.size() > kArticleStoreLimit || store.attributes.size() > kArticleStoreLimit) store.full = true;
-    ArticleToken record{0, 0, 0, token.kind, token.selfClosing};
+    ArticleToken record{0, 0, 0, static_cast<unsigned char>(token.kind), token.selfClosing};
     if (token.kind == MODERN_TEXT) {
         record.offset = storeBytes(store, token.text);
         record.length = static_cast<uint32_t>(token.text.size());
@@ -108,7 +108,8 @@ uint32_t ArticleStoreAppend(ArticleStore& store, const ModernToken& token) {
 }
 
 uint32_t ArticleStoreAddTag(ArticleStore& store, ModernTokenKind kind, uint32_t name) {
-    return storePush(store, ArticleToken{static_cast<uint32_t>(store.attributes.size()), 0, name, kind, false});
+    uint32_t first = static_cast<uint32_t>(store.attributes.size());
+    return storePush(store, ArticleToken{first, 0, name, static_cast<unsigned char>(kind), false});
 }
 
 uint32_t ArticleStoreAddText(ArticleStore& store, const std::string& text) {
@@ -145,7 +146,7 @@ std::string_view ArticleStoreValue(const ArticleStore& store, const ArticleAttri
 
 void ArticleStoreRead(const ArticleStore& store, uint32_t token, ModernToken& out) {
     const ArticleToken& record = store.tokens[token];
-    out.kind = record.kind;
+    out.kind = static_cast<ModernTokenKind>(record.kind);
     out.selfClosing = record.selfClosing;
     if (record.kind == MODERN_TEXT) {
         out.name.clear();

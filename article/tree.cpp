@@ -294,15 +294,22 @@ constexpr TreeByteTable treeMakeByteTable() {
 
 constexpr TreeByteTable kTreeBytes = treeMakeByteTable();
 
+// Without a branch per byte: each byte's kind is looked up once, and a
+// mark counts when the kind of the byte after it is a blank.
 void treeCountText(std::string_view text, ArticleNode& node, bool inLink) {
+    if (text.empty()) return;
     const unsigned char* bytes = reinterpret_cast<const unsigned char*>(text.data());
-    size_t size = text.size();
+    size_t last = text.size() - 1;
     uint32_t blanks = 0, marks = 0;
-    for (size_t i = 0; i < size; ++i) {
-        unsigned kind = kTreeBytes.of[bytes[i]];
+    unsigned kind = kTreeBytes.of[bytes[0]];
+    for (size_t i = 0; i < last; ++i) {
+        unsigned next = kTreeBytes.of[bytes[i + 1]];
         blanks += kind & TB_BLANK;
-        if (kind == TB_MARK) marks += i + 1 == size || kTreeBytes.of[bytes[i + 1]] == TB_BLANK;
+        marks += (kind >> 1) & next;
+        kind = next;
     }
+    blanks += kind & TB_BLANK;
+    marks += kind >> 1;  // the end of the text follows the last byte
     uint32_t count = static_cast<uint32_t>(text.size()) - blanks;
     node.text += count;
     node.marks += marks;
