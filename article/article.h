@@ -60,6 +60,13 @@ struct ArticleAttribute {
     uint32_t length;
 };
 
+// A place of the names' table: a name's first eight bytes and its number
+// + 1 (0: free).
+struct ArticleNameSlot {
+    uint64_t key;
+    uint32_t id;
+};
+
 // Records address the byte buffer and their lists with 32 bits; a page
 // larger than this, or whose store grows past it, is laid out as read.
 const size_t kArticleStoreLimit = UINT32_MAX / 2;
@@ -69,7 +76,7 @@ struct ArticleStore {
     std::vector<ArticleAttribute> attributes;
     std::string bytes;
     std::vector<std::string> names;  // by number
-    std::vector<uint32_t> slots;     // open hashing of the names: number + 1, 0 when free
+    std::vector<ArticleNameSlot> slots;  // open hashing of the names
     bool full = false;               // the page outgrew what the records can address
 };
 

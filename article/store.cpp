@@ -19,27 +19,39 @@ const char* const kStoreKnownNames[AN_KNOWN] = {
     "tfoot", "svg", "math", "br",
 };
 
-uint32_t storeHash(std::string_view name) {
-    uint32_t hash = 2166136261u;
-    for (char c : name) hash = (hash ^ static_cast<unsigned char>(c)) * 16777619u;
-    return hash ^ (hash >> 16);
+// A name's first eight bytes, which with its length tell most names apart
+// at one comparison.
+uint64_t storeKey(std::string_view name) {
+    uint64_t key = 0;
+    for (size_t i = 0; i < name.size() && i < 8; ++i) key |= static_cast<uint64_t>(static_cast<unsigned char>(name[i])) << (8 * i);
+    return key;
 }
 
-bool storeSame(const std::string& entered, std::string_view name) {
-    if (entered.size() != name.size()) return false;
-    for (size_t i = 0; i < name.size(); ++i)
+uint32_t storeHash(uint64_t key, std::string_view name) {
+    uint64_t hash = (key ^ name.size()) * 0x9E3779B97F4A7C15u;
+    for (size_t i = 8; i < name.size(); ++i) hash = (hash ^ static_cast<unsigned char>(name[i])) * 0x100000001B3u;
+    return static_cast<uint32_t>(hash >> 32);
+}
+
+bool storeSame(const ArticleNameSlot& slot, const std::string& entered, uint64_t key, std::string_view name) {
+    if (slot.key != key || entered.size() != name.size()) return false;
+    for (size_t i = 8; i < name.size(); ++i)
         if (entered[i] != name[i]) return false;
     return true;
 }
 
-void storeGrowSlots(ArticleStore& store) {
-    store.slots.assign(store.slots.empty() ? 64 : store.slots.size() * 2, 0);
+void storePlace(ArticleStore& store, uint32_t id) {
+    const std::string& name = store.names[id];
+    uint64_t key = storeKey(name);
     size_t mask = store.slots.size() - 1;
-    for (size_t id = 0; id < store.names.size(); ++id) {
-        size_t at = storeHash(store.names[id]) & mask;
-        while (store.slots[at] != 0) at = (at + 1) & mask;
-        store.slots[at] = static_cast<uint32_t>(id + 1);
-    }
+    size_t at = storeHash(key, name) & mask;
+    while (store.slots[at].id != 0) at = (at + 1) & mask;
+    store.slots[at] = ArticleNameSlot{key, id + 1};
+}
+
+void storeGrowSlots(ArticleStore& store) {
+    store.slots.assign(store.slots.empty() ? 64 : store.slots.size() * 2, ArticleNameSlot{0, 0});
+    for (size_t id = 0; id < store.names.size(); ++id) storePlace(store, static_cast<uint32_t>(id));
 }
 
 uint32_t storeBytes(ArticleStore& store, const std::string& text) {
@@ -67,22 +79,19 @@ void ArticleStoreInit(ArticleStore& store) {
 }
 
 uint32_t ArticleStoreName(ArticleStore& store, std::string_view name) {
+    uint64_t key = storeKey(name);
     size_t mask = store.slots.size() - 1;
-    for (size_t at = storeHash(name) & mask;; at = (at + 1) & mask) {
-        uint32_t slot = store.slots[at];
-        if (slot == 0) break;
-        if (storeSame(store.names[slot - 1], name)) return slot - 1;
+    for (size_t at = storeHash(key, name) & mask;; at = (at + 1) & mask) {
+        const ArticleNameSlot& slot = store.slots[at];
+        if (slot.id == 0) break;
+        if (storeSame(slot, store.names[slot.id - 1], key, name)) return slot.id - 1;
     }
     store.names.emplace_back(name);
+    uint32_t id = static_cast<uint32_t>(store.names.size() - 1);
     // kept at most half full, so that a look ends soon
-    if (store.names.size() * 2 > store.slots.size()) {
-        storeGrowSlots(store);
-    } else {
-        size_t at = storeHash(name) & mask;
-        while (store.slots[at] != 0) at = (at + 1) & mask;
-        store.slots[at] = static_cast<uint32_t>(store.names.size());
-    }
-    return static_cast<uint32_t>(store.names.size() - 1);
+    if (store.names.size() * 2 > store.slots.size()) storeGrowSlots(store);
+    else storePlace(store, id);
+    return id;
 }
 
 uint32_t ArticleStoreAppend(ArticleStore& store, const ModernToken& token) {
