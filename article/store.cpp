@@ -23,7 +23,8 @@ const char* const kStoreKnownNames[AN_KNOWN] = {
 // at one comparison.
 uint64_t storeKey(std::string_view name) {
     uint64_t key = 0;
-    for (size_t i = 0; i < name.size() && i < 8; ++i) key |= static_cast<uint64_t>(static_cast<unsigned char>(name[i])) << (8 * i);
+    for (size_t i = 0; i < name.size() && i < 8; ++i)
+        key |= static_cast<uint64_t>(static_cast<unsigned char>(name[i])) << (8 * i);
     return key;
 }
 

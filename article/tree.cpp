@@ -140,7 +140,8 @@ constexpr const char* kFurnitureParts[] = {
 constexpr std::string_view kFurnitureWords[] = {"nav", "ad", "ads", "tags", "toc", "gtoc", "search", "aside",
                                                 "more", "meta", "byline", "dateline"};
 constexpr const char* kWeakFurnitureParts[] = {"header"};
-constexpr const char* kContentParts[] = {"article", "content", "entry", "story", "prose", "post", "body", "text", "main"};
+constexpr const char* kContentParts[] = {"article", "content", "entry", "story", "prose",
+                                         "post",    "body",    "text",  "main"};
 constexpr std::string_view kFurnitureRoles[] = {"navigation", "banner", "contentinfo", "complementary", "search",
                                                 "menu", "menubar", "toolbar", "dialog", "alert", "form"};
 
@@ -189,6 +190,8 @@ constexpr TreePartIndex treeMakePartIndex() {
 }
 
 constexpr TreePartIndex kTreeParts = treeMakePartIndex();
+static_assert(kTreePartCount < 256 && kTreeParts.begin[26] == kTreePartCount,
+              "each part is written in lower case and begins with a letter");
 
 unsigned treePartFlags(std::string_view names) {
     unsigned flags = 0;
