@@ -5,6 +5,7 @@
 // item the item before it, ...), so the ranges are those it lays out; a table
 // is closed only by its own end tag, as the renderer gathers it.
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <initializer_list>
 #include <string>
@@ -297,22 +298,56 @@ constexpr TreeByteTable treeMakeByteTable() {
 
 constexpr TreeByteTable kTreeBytes = treeMakeByteTable();
 
-// Without a branch per byte: each byte's kind is looked up once, and a
-// mark counts when the kind of the byte after it is a blank.
+// Eight bytes at a time, as one number whose bytes stand in the order of
+// the text (a machine that keeps the low byte first): the high bit of each
+// byte of a mask marks a byte found.
+const uint64_t kTreeOnes = 0x0101010101010101u;
+const uint64_t kTreeHigh = kTreeOnes * 0x80;
+const uint64_t kTreeLow7 = kTreeOnes * 0x7F;
+
+// The bytes of value (high bits clear) that are zero.
+inline uint64_t treeZeroBytes(uint64_t value) { return ~(value + kTreeLow7) & kTreeHigh; }
+
+// The bytes equal to c, or to c + 0x80 (c below 0x80).
+inline uint64_t treeBytesOf(uint64_t low7, unsigned char c) { return treeZeroBytes(low7 ^ (kTreeOnes * c)); }
+
+inline uint64_t treeBlankBytes(uint64_t word) {
+    uint64_t low7 = word & kTreeLow7;
+    // tab, line feed, form feed, carriage return: 9 to 13 but for 11
+    uint64_t control = (low7 + kTreeOnes * (0x80 - 9)) & ~(low7 + kTreeOnes * (0x80 - 14)) & ~word & kTreeHigh;
+    return treeBytesOf(low7, ' ') | (control & ~treeBytesOf(low7, 0x0B));
+}
+
+inline uint64_t treeMarkBytes(uint64_t word) {
+    uint64_t low7 = word & kTreeLow7;
+    uint64_t marks = treeBytesOf(low7, ',') | treeBytesOf(low7, '.') | treeBytesOf(low7, ';') |
+                     treeBytesOf(low7, '?') | treeBytesOf(low7, '!');
+    return marks & ~word;
+}
+
+inline uint32_t treeCountBytes(uint64_t mask) { return static_cast<uint32_t>(((mask >> 7) * kTreeOnes) >> 56); }
+
+// Counts the text eight bytes at a time, then byte by byte; a mark counts
+// when the byte after it is a blank or the end of the text.
 void treeCountText(std::string_view text, ArticleNode& node, bool inLink) {
-    if (text.empty()) return;
     const unsigned char* bytes = reinterpret_cast<const unsigned char*>(text.data());
-    size_t last = text.size() - 1;
+    size_t size = text.size(), i = 0;
     uint32_t blanks = 0, marks = 0;
-    unsigned kind = kTreeBytes.of[bytes[0]];
-    for (size_t i = 0; i < last; ++i) {
-        unsigned next = kTreeBytes.of[bytes[i + 1]];
-        blanks += kind & TB_BLANK;
-        marks += (kind >> 1) & next;
-        kind = next;
+    if constexpr (std::endian::native == std::endian::little) {
+        for (; i + 8 <= size; i += 8) {
+            uint64_t word;
+            std::memcpy(&word, bytes + i, 8);
+            uint64_t blank = treeBlankBytes(word);
+            bool blankAfter = i + 8 == size || kTreeBytes.of[bytes[i + 8]] == TB_BLANK;
+            blanks += treeCountBytes(blank);
+            marks += treeCountBytes(treeMarkBytes(word) & ((blank >> 8) | (uint64_t{blankAfter} << 63)));
+        }
     }
-    blanks += kind & TB_BLANK;
-    marks += kind >> 1;  // the end of the text follows the last byte
+    for (; i < size; ++i) {
+        unsigned kind = kTreeBytes.of[bytes[i]];
+        blanks += kind & TB_BLANK;
+        if (kind == TB_MARK) marks += i + 1 == size || kTreeBytes.of[bytes[i + 1]] == TB_BLANK;
+    }
     uint32_t count = static_cast<uint32_t>(text.size()) - blanks;
     node.text += count;
     node.marks += marks;
