@@ -167,7 +167,7 @@ struct ArticlePage {
     uint32_t count = 0;                // the page's own tokens
     std::vector<ArticleNode> nodes;    // in the order their start tags stand
     std::vector<uint32_t> owner;       // per token: the innermost element holding it
-    std::vector<bool> shown;           // per token: outside hidden content
+    std::vector<unsigned char> shown;  // per token: outside hidden content (1) or not (0)
     std::string title;                 // the page's <title>
 };
 

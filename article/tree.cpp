@@ -462,7 +462,7 @@ struct TreeBuilder {
             bool foreign = token.name == AN_SVG || token.name == AN_MATH;
             page.owner[at] = open.back();
             if ((element.flags & TF_VOID) || (foreign && token.selfClosing)) return;
-            page.shown[at] = false;
+            page.shown[at] = 0;
             hiddenNode = Push(element, at, true);
             hiddenNest = 1;
             return;
@@ -500,7 +500,7 @@ struct TreeBuilder {
             hiddenNest = 0;
             return false;
         }
-        page.shown[at] = false;
+        page.shown[at] = 0;
         page.owner[at] = hiddenNode;
         if (token.kind == MODERN_TEXT || token.name != nameOf(hiddenNode)) return true;
         if (token.kind == MODERN_START) {
@@ -515,7 +515,7 @@ struct TreeBuilder {
 
     void Token(uint32_t at) {
         page.owner.push_back(0);
-        page.shown.push_back(true);
+        page.shown.push_back(1);
         if (hiddenNest > 0 && Hidden(at)) return;
         const ArticleToken& token = store.tokens[at];
         switch (token.kind) {
