@@ -246,13 +246,38 @@ void treeLowerAppend(std::string_view value, std::string& out) {
     for (char c : value) out.push_back(c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c);
 }
 
+// The attributes of a start tag the tree reads, found in one pass.
+struct TreeAttributes {
+    const ArticleAttribute* role = nullptr;
+    const ArticleAttribute* cls = nullptr;
+    const ArticleAttribute* id = nullptr;
+    bool hidden = false;
+};
+
+TreeAttributes treeAttributes(const ArticleStore& store, uint32_t at) {
+    TreeAttributes found;
+    const ArticleToken& token = store.tokens[at];
+    for (uint32_t i = token.offset; i < token.offset + token.length; ++i) {
+        const ArticleAttribute& attribute = store.attributes[i];
+        switch (attribute.name) {
+            case AN_ROLE: if (found.role == nullptr) found.role = &attribute; break;
+            case AN_CLASS: if (found.cls == nullptr) found.cls = &attribute; break;
+            case AN_ID: if (found.id == nullptr) found.id = &attribute; break;
+            case AN_HIDDEN: found.hidden = true; break;
+            default: break;
+        }
+    }
+    return found;
+}
+
 // What the element's role, class and id say (signal), and its role and class
 // alone (styled): an id is often made from a heading's words (a section
 // "cookie-objects" of a manual), a class names what the site's design makes
 // of the element. With scoring off, only whether it has role="main". names
 // is a work area.
-void treeSignal(const ArticleStore& store, uint32_t at, bool scoring, std::string& names, ArticleNode& node) {
-    if (const ArticleAttribute* role = ArticleStoreAttribute(store, at, AN_ROLE)) {
+void treeSignal(const ArticleStore& store, const TreeAttributes& attributes, bool scoring, std::string& names,
+                ArticleNode& node) {
+    if (const ArticleAttribute* role = attributes.role) {
         names.clear();
         treeLowerAppend(ArticleStoreValue(store, *role), names);
         node.roleMain = names == "main";
@@ -262,8 +287,8 @@ void treeSignal(const ArticleStore& store, uint32_t at, bool scoring, std::strin
         if (node.signal != SIGNAL_NONE) return;
     }
     if (!scoring) return;
-    const ArticleAttribute* cls = ArticleStoreAttribute(store, at, AN_CLASS);
-    const ArticleAttribute* id = ArticleStoreAttribute(store, at, AN_ID);
+    const ArticleAttribute* cls = attributes.cls;
+    const ArticleAttribute* id = attributes.id;
     unsigned flags = 0;
     if (cls != nullptr) {
         names.clear();
@@ -435,13 +460,13 @@ struct TreeBuilder {
         }
     }
 
-    uint32_t Push(const TreeElement& element, uint32_t at, bool hidden) {
+    uint32_t Push(const TreeElement& element, uint32_t at, const TreeAttributes& attributes, bool hidden) {
         ArticleNode node;
         node.parent = open.back();
         node.begin = at;
         node.kind = element.kind;
         node.hidden = hidden;
-        treeSignal(store, at, scoring, names, node);
+        treeSignal(store, attributes, scoring, names, node);
         if (element.flags & TF_BLOCK) page.nodes[node.parent].blockInside = true;
         page.nodes.push_back(node);
         uint32_t index = static_cast<uint32_t>(page.nodes.size() - 1);
@@ -457,13 +482,14 @@ struct TreeBuilder {
     void Start(uint32_t at) {
         const ArticleToken& token = store.tokens[at];
         const TreeElement& element = Element(token.name);
-        bool hidden = (element.flags & TF_HIDDEN) || ArticleStoreAttribute(store, at, AN_HIDDEN) != nullptr;
+        TreeAttributes attributes = treeAttributes(store, at);
+        bool hidden = (element.flags & TF_HIDDEN) || attributes.hidden;
         if (hidden) {
             bool foreign = token.name == AN_SVG || token.name == AN_MATH;
             page.owner[at] = open.back();
             if ((element.flags & TF_VOID) || (foreign && token.selfClosing)) return;
             page.shown[at] = 0;
-            hiddenNode = Push(element, at, true);
+            hiddenNode = Push(element, at, attributes, true);
             hiddenNest = 1;
             return;
         }
@@ -472,7 +498,7 @@ struct TreeBuilder {
             page.owner[at] = open.back();
             return;
         }
-        page.owner[at] = Push(element, at, false);
+        page.owner[at] = Push(element, at, attributes, false);
     }
 
     void End(uint32_t at) {
