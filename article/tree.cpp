@@ -599,7 +599,9 @@ void ArticleTreeBuild(const char* text, size_t length, bool utf8, bool scoring, 
     builder.Close(1, page.count);
 
     // Counts of each element's content add up in the elements around it:
-    // nodes stand after their parents, so one backward pass suffices.
+    // nodes stand after their parents, so one backward pass suffices
+    // (without scoring there are none).
+    if (!scoring) return;
     for (size_t i = page.nodes.size(); i-- > 1;) {
         ArticleNode& node = page.nodes[i];
         ArticleNode& parent = page.nodes[node.parent];
