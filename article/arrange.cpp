@@ -14,41 +14,49 @@
 
 namespace {
 
-// Each token of the page goes to the output at most once, so it is moved
-// there; what the steps read of a token (its kind, name and attributes) they
-// read before it goes.
+// The arrangement is a list of ranges of the store: each token of the page
+// is taken at most once, and the few tokens made up (end tags, a rule, named
+// places, a heading) are added to the store behind the page's own.
 struct ArrangeState {
     ArticlePage& page;
-    std::vector<ModernToken>& out;
+    std::vector<ArticleRange>& out;
     const char* text;  // the page, for its <title>
     size_t length;
     bool utf8;
 };
 
-ModernToken arrangeTag(ModernTokenKind kind, const std::string& name) {
-    ModernToken token;
-    token.kind = kind;
-    token.name = name;
-    return token;
+void arrangeTake(ArrangeState& state, uint32_t at) {
+    if (!state.out.empty() && state.out.back().end == at) ++state.out.back().end;
+    else state.out.push_back(ArticleRange{at, at + 1});
 }
 
-// An empty element of no effect that carries a named place.
-ModernToken arrangeNamedPlace(const std::string& name) {
-    ModernToken token = arrangeTag(MODERN_START, "span");
-    token.attributes.push_back(ModernAttribute{"id", name});
-    token.attributeCount = 1;
-    return token;
+void arrangeTakeRange(ArrangeState& state, uint32_t begin, uint32_t end) {
+    if (begin >= end) return;
+    if (!state.out.empty() && state.out.back().end == begin) state.out.back().end = end;
+    else state.out.push_back(ArticleRange{begin, end});
 }
 
-bool arrangeHasWords(const std::string& text) {
+void arrangeTag(ArrangeState& state, ModernTokenKind kind, uint32_t name) {
+    arrangeTake(state, ArticleStoreAddTag(state.page.store, kind, name));
+}
+
+// An empty element of no effect that carries a named place (the value of
+// an attribute of the page).
+void arrangeNamedPlace(ArrangeState& state, const ArticleAttribute& value) {
+    arrangeTag(state, MODERN_START, AN_SPAN);
+    ArticleStoreAddAttribute(state.page.store, AN_ID, value.offset, value.length);
+}
+
+bool arrangeHasWords(std::string_view text) {
     for (char c : text)
         if (c != ' ' && c != '\t' && c != '\r' && c != '\n' && c != '\f' && c != '\xA0') return true;
     return false;
 }
 
-// End tags for what the element left open at its end, innermost first.
-std::vector<ModernToken> arrangeClosers(ArrangeState& state, uint32_t node) {
-    std::vector<ModernToken> closers;
+// The names of the end tags for what the element left open at its end,
+// innermost first.
+std::vector<uint32_t> arrangeClosers(ArrangeState& state, uint32_t node) {
+    std::vector<uint32_t> closers;
     const ArticlePage& page = state.page;
     uint32_t end = page.nodes[node].end;
     std::vector<uint32_t> open;
@@ -58,38 +66,39 @@ std::vector<ModernToken> arrangeClosers(ArrangeState& state, uint32_t node) {
     }
     for (size_t k = open.size(); k-- > 0;) {
         const ArticleNode& inner = page.nodes[open[k]];
-        const std::string& name = page.tokens[inner.begin].name;
+        uint32_t name = page.store.tokens[inner.begin].name;
         uint32_t times = inner.hidden ? inner.hiddenOpen : 1;
-        for (uint32_t t = 0; t < times; ++t) closers.push_back(arrangeTag(MODERN_END, name));
+        for (uint32_t t = 0; t < times; ++t) closers.push_back(name);
     }
     return closers;
 }
 
-void arrangeAppend(ArrangeState& state, std::vector<ModernToken>& tokens) {
-    for (ModernToken& token : tokens) state.out.push_back(std::move(token));
+void arrangeClose(ArrangeState& state, const std::vector<uint32_t>& closers) {
+    for (uint32_t name : closers) arrangeTag(state, MODERN_END, name);
 }
-
-void arrangeTake(ArrangeState& state, uint32_t at) { state.out.push_back(std::move(state.page.tokens[at])); }
 
 // The named places of the shown start tags in [begin, end).
 void arrangeNamedPlaces(ArrangeState& state, uint32_t begin, uint32_t end) {
     const ArticlePage& page = state.page;
+    const ArticleStore& store = page.store;
     for (uint32_t i = begin; i < end; ++i) {
-        const ModernToken& token = page.tokens[i];
-        if (token.kind != MODERN_START || !page.shown[i]) continue;
-        const std::string* id = ArticleTreeAttribute(token, "id");
-        const std::string* name = token.name == "a" ? ArticleTreeAttribute(token, "name") : nullptr;
-        if (id != nullptr && !id->empty()) state.out.push_back(arrangeNamedPlace(*id));
-        if (name != nullptr && !name->empty() && (id == nullptr || *name != *id))
-            state.out.push_back(arrangeNamedPlace(*name));
+        const ArticleToken& token = store.tokens[i];
+        if (token.kind != MODERN_START || token.length == 0 || !page.shown[i]) continue;
+        // copies: the places made add attributes to the store
+        const ArticleAttribute* found = ArticleStoreAttribute(store, i, AN_ID);
+        ArticleAttribute id = found != nullptr ? *found : ArticleAttribute{AN_ID, 0, 0};
+        found = token.name == AN_A ? ArticleStoreAttribute(store, i, AN_NAME) : nullptr;
+        ArticleAttribute name = found != nullptr ? *found : ArticleAttribute{AN_NAME, 0, 0};
+        bool sameName = ArticleStoreValue(store, name) == ArticleStoreValue(store, id);
+        if (id.length > 0) arrangeNamedPlace(state, id);
+        if (name.length > 0 && !sameName) arrangeNamedPlace(state, name);
     }
 }
 
 // A whole element, then the end tags it left open.
 void arrangeElement(ArrangeState& state, uint32_t node) {
-    std::vector<ModernToken> closers = arrangeClosers(state, node);
-    for (uint32_t i = state.page.nodes[node].begin; i < state.page.nodes[node].end; ++i) arrangeTake(state, i);
-    arrangeAppend(state, closers);
+    arrangeTakeRange(state, state.page.nodes[node].begin, state.page.nodes[node].end);
+    arrangeClose(state, arrangeClosers(state, node));
 }
 
 // The first shown h1 of the page that stands before the element and outside it.
@@ -104,12 +113,13 @@ uint32_t arrangeHeadlineBefore(const ArticlePage& page, uint32_t node) {
 
 bool arrangeVisibleBetween(const ArticlePage& page, uint32_t begin, uint32_t end, uint32_t skipBegin,
                            uint32_t skipEnd) {
+    const ArticleStore& store = page.store;
     for (uint32_t i = begin; i < end; ++i) {
         if (i >= skipBegin && i < skipEnd) continue;
         if (!page.shown[i]) continue;
-        const ModernToken& token = page.tokens[i];
-        if (token.kind == MODERN_TEXT && arrangeHasWords(token.text)) return true;
-        if (token.kind == MODERN_START && token.name == "img" && ArticleTreeAttribute(token, "alt") != nullptr)
+        const ArticleToken& token = store.tokens[i];
+        if (token.kind == MODERN_TEXT && arrangeHasWords(ArticleStoreText(store, i))) return true;
+        if (token.kind == MODERN_START && token.name == AN_IMG && ArticleStoreAttribute(store, i, AN_ALT) != nullptr)
             return true;
     }
     return false;
@@ -125,14 +135,18 @@ void arrangeContentFirst(ArrangeState& state, uint32_t main) {
     uint32_t headEnd = headline != 0 ? page.nodes[headline].end : 0;
     if (headline != 0) arrangeElement(state, headline);
     arrangeElement(state, main);
-    uint32_t total = static_cast<uint32_t>(page.tokens.size());
+    uint32_t total = page.count;
     bool rest = arrangeVisibleBetween(page, 0, content.begin, headBegin, headEnd) ||
                 arrangeVisibleBetween(page, content.end, total, 0, 0);
-    if (rest) state.out.push_back(arrangeTag(MODERN_START, "hr"));
-    for (uint32_t i = 0; i < total; ++i) {
-        if ((i >= headBegin && i < headEnd) || (i >= content.begin && i < content.end)) continue;
-        arrangeTake(state, i);
+    if (rest) arrangeTag(state, MODERN_START, AN_HR);
+    // the rest in page order: the headline stands before the content
+    if (headline != 0) {
+        arrangeTakeRange(state, 0, headBegin);
+        arrangeTakeRange(state, headEnd, content.begin);
+    } else {
+        arrangeTakeRange(state, 0, content.begin);
     }
+    arrangeTakeRange(state, content.end, total);
 }
 
 // ---- Reader mode ----
@@ -162,15 +176,14 @@ void arrangeArticle(ArrangeState& state, uint32_t piece, uint32_t heading) {
     const ArticleNode& article = page.nodes[piece];
     uint32_t headBegin = heading != 0 ? page.nodes[heading].begin : 0;
     uint32_t headEnd = heading != 0 ? page.nodes[heading].end : 0;
-    std::vector<ModernToken> closers = arrangeClosers(state, piece);
+    std::vector<uint32_t> closers = arrangeClosers(state, piece);
     for (uint32_t i = article.begin; i < article.end;) {
         if (i == headBegin && heading != 0) {
             i = headEnd;
             continue;
         }
-        const ModernToken& token = page.tokens[i];
         uint32_t node = page.owner[i];
-        bool starts = token.kind == MODERN_START && node != piece && page.nodes[node].begin == i;
+        bool starts = page.store.tokens[i].kind == MODERN_START && node != piece && page.nodes[node].begin == i;
         if (starts && ArticleScoreIsFurniture(page, node, article.text) &&
             !(heading != 0 && ArticleTreeWithin(page, heading, node))) {
             arrangeNamedPlaces(state, i, page.nodes[node].end);
@@ -180,18 +193,16 @@ void arrangeArticle(ArrangeState& state, uint32_t piece, uint32_t heading) {
         arrangeTake(state, i);
         ++i;
     }
-    arrangeAppend(state, closers);
+    arrangeClose(state, closers);
 }
 
 // The page's <title> as a large heading.
 void arrangeTitle(ArrangeState& state) {
     std::string title = ModernTitle(state.text, state.length, state.utf8);
     if (title.empty()) return;
-    state.out.push_back(arrangeTag(MODERN_START, "h1"));
-    ModernToken text = arrangeTag(MODERN_TEXT, "");
-    text.text = title;
-    state.out.push_back(text);
-    state.out.push_back(arrangeTag(MODERN_END, "h1"));
+    arrangeTag(state, MODERN_START, AN_H1);
+    arrangeTake(state, ArticleStoreAddText(state.page.store, title));
+    arrangeTag(state, MODERN_END, AN_H1);
 }
 
 void arrangeReader(ArrangeState& state, const std::vector<uint32_t>& pieces) {
@@ -211,7 +222,14 @@ void arrangeReader(ArrangeState& state, const std::vector<uint32_t>& pieces) {
         arrangeNamedPlaces(state, at, page.nodes[piece].begin);
         at = page.nodes[piece].end;
     }
-    arrangeNamedPlaces(state, at, static_cast<uint32_t>(page.tokens.size()));
+    arrangeNamedPlaces(state, at, page.count);
+}
+
+// The value of a start tag's attribute, or nullptr.
+const std::string* arrangeAttribute(const ModernToken& token, const char* name) {
+    for (size_t i = 0; i < token.attributeCount && i < token.attributes.size(); ++i)
+        if (token.attributes[i].name == name) return &token.attributes[i].value;
+    return nullptr;
 }
 
 bool arrangeHasMarkTag(const char* text, size_t length, bool utf8) {
@@ -220,7 +238,7 @@ bool arrangeHasMarkTag(const char* text, size_t length, bool utf8) {
     while (ModernNextToken(token)) {
         if (token.kind != MODERN_START) continue;
         if (token.name == "main" || token.name == "article") return true;
-        const std::string* role = ArticleTreeAttribute(token, "role");
+        const std::string* role = arrangeAttribute(token, "role");
         if (role == nullptr || role->size() != 4) continue;
         std::string lower = *role;
         for (char& c : lower) c = static_cast<char>(c | 0x20);
@@ -259,22 +277,26 @@ bool arrangeMayMark(const char* text, size_t length, bool utf8) {
 }  // namespace
 
 ArticleOutcome ArticleArrange(const char* text, size_t length, bool utf8, ArticleMode mode,
-                              std::vector<ModernToken>& tokens) {
-    tokens.clear();
+                              ArticleArranged& arranged) {
+    arranged.ranges.clear();
     if (mode == ARTICLE_CONTENT_FIRST && !arrangeMayMark(text, length, utf8)) return ARTICLE_AS_IS;
     ArticlePage page;
     ArticleTreeBuild(text, length, utf8, mode == ARTICLE_READER, page);
+    if (page.store.full) return ARTICLE_AS_IS;
     uint32_t marked = ArticleScoreMarked(page);
-    ArrangeState state{page, tokens, text, length, utf8};
-    tokens.reserve(page.tokens.size() + 16);
+    ArrangeState state{page, arranged.ranges, text, length, utf8};
+    ArticleOutcome outcome = ARTICLE_AS_IS;
     if (mode == ARTICLE_READER) {
         std::vector<uint32_t> pieces = ArticleScoreSelect(page, marked);
         if (!pieces.empty()) {
             arrangeReader(state, pieces);
-            return marked != 0 ? ARTICLE_READER_MARKED : ARTICLE_READER_SCORED;
+            outcome = marked != 0 ? ARTICLE_READER_MARKED : ARTICLE_READER_SCORED;
         }
     }
-    if (marked == 0) return ARTICLE_AS_IS;
-    arrangeContentFirst(state, marked);
-    return ARTICLE_MARKED_FIRST;
+    if (outcome == ARTICLE_AS_IS && marked != 0) {
+        arrangeContentFirst(state, marked);
+        outcome = ARTICLE_MARKED_FIRST;
+    }
+    if (outcome != ARTICLE_AS_IS) arranged.store = std::move(page.store);
+    return outcome;
 }

@@ -19,6 +19,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "tokenizer/tokenizer.h"
@@ -34,12 +35,99 @@ enum ArticleOutcome {
     ARTICLE_READER_SCORED, // reader mode: the best-scoring block is the article
 };
 
+// The page's tokens kept in one store: each name of a tag or an attribute
+// once (as a number), the texts and attribute values in one byte buffer,
+// each token a record of fixed size. Reading a page into it allocates
+// nothing per token; the renderer fills its one reused token from it.
+enum ArticleName : uint32_t {
+    AN_ID, AN_CLASS, AN_ROLE, AN_HIDDEN, AN_NAME, AN_ALT,
+    AN_A, AN_SPAN, AN_H1, AN_HR, AN_IMG, AN_LI, AN_DT, AN_DD, AN_TABLE, AN_TR, AN_TBODY, AN_THEAD,
+    AN_TFOOT, AN_SVG, AN_MATH, AN_BR,
+    AN_KNOWN,  // the names every store begins with
+};
+
+struct ArticleToken {
+    uint32_t offset;  // text: its first byte; a tag: its first attribute
+    uint32_t length;  // text: its bytes; a tag: its attributes
+    uint32_t name;    // a tag's name
+    unsigned char kind;  // a ModernTokenKind, in a byte: a record is 16 bytes
+    bool selfClosing;
+};
+
+struct ArticleAttribute {
+    uint32_t name;
+    uint32_t offset;  // the value's bytes
+    uint32_t length;
+};
+
+// A place of the names' table: a name's first eight bytes and its number
+// + 1 (0: free).
+struct ArticleNameSlot {
+    uint64_t key;
+    uint32_t id;
+};
+
+// Records address the byte buffer and their lists with 32 bits; a page
+// larger than this, or whose store grows past it, is laid out as read.
+const size_t kArticleStoreLimit = UINT32_MAX / 2;
+
+struct ArticleStore {
+    std::vector<ArticleToken> tokens;
+    std::vector<ArticleAttribute> attributes;
+    std::string bytes;
+    std::vector<std::string> names;  // by number
+    std::vector<ArticleNameSlot> slots;  // open hashing of the names
+    bool full = false;               // the page outgrew what the records can address
+};
+
+// Empties the store and enters the names of ArticleName.
+void ArticleStoreInit(ArticleStore& store);
+// The number of a name, entered when new.
+uint32_t ArticleStoreName(ArticleStore& store, std::string_view name);
+// Appends a token as the tokenizer read it; returns its index.
+uint32_t ArticleStoreAppend(ArticleStore& store, const ModernToken& token);
+// Appends a made-up tag with no attributes, or a text; returns its index.
+uint32_t ArticleStoreAddTag(ArticleStore& store, ModernTokenKind kind, uint32_t name);
+uint32_t ArticleStoreAddText(ArticleStore& store, const std::string& text);
+// Gives the last token (a start tag made up) an attribute whose value is
+// bytes already in the store.
+void ArticleStoreAddAttribute(ArticleStore& store, uint32_t name, uint32_t offset, uint32_t length);
+const std::string& ArticleStoreNameOf(const ArticleStore& store, uint32_t token);
+std::string_view ArticleStoreText(const ArticleStore& store, uint32_t token);
+// A start tag's attribute of that name, or nullptr.
+const ArticleAttribute* ArticleStoreAttribute(const ArticleStore& store, uint32_t token, uint32_t name);
+std::string_view ArticleStoreValue(const ArticleStore& store, const ArticleAttribute& attribute);
+// Fills a token as the tokenizer would have read it.
+void ArticleStoreRead(const ArticleStore& store, uint32_t token, ModernToken& out);
+
+// What the renderer lays out in place of the page: ranges of the store's
+// tokens, in order (the page's own, and a few made up: end tags, a rule,
+// named places, a heading).
+struct ArticleRange {
+    uint32_t begin;
+    uint32_t end;
+};
+
+struct ArticleArranged {
+    ArticleStore store;
+    std::vector<ArticleRange> ranges;
+};
+
+// Where the renderer stands in an arrangement.
+struct ArticleCursor {
+    size_t range = 0;
+    uint32_t next = 0;
+};
+
+// The next token of the arrangement; false at its end.
+bool ArticleNext(const ArticleArranged& arranged, ArticleCursor& cursor, ModernToken& token);
+
 // Reads the page (length bytes, utf8 as the page declares it) with the
-// modern tokenizer. Returns ARTICLE_AS_IS, with tokens emptied, when the page
-// is to be laid out exactly as read; otherwise fills tokens with the
+// modern tokenizer. Returns ARTICLE_AS_IS, with nothing arranged, when the
+// page is to be laid out exactly as read; otherwise fills arranged with the
 // sequence to lay out in its place.
 ArticleOutcome ArticleArrange(const char* text, size_t length, bool utf8, ArticleMode mode,
-                              std::vector<ModernToken>& tokens);
+                              ArticleArranged& arranged);
 
 // ---- Shared between the article's own files ----
 
@@ -75,10 +163,11 @@ struct ArticleNode {
 
 // The page as tokens and the element tree over them.
 struct ArticlePage {
-    std::vector<ModernToken> tokens;
+    ArticleStore store;                // the page's tokens, then those made up
+    uint32_t count = 0;                // the page's own tokens
     std::vector<ArticleNode> nodes;    // in the order their start tags stand
     std::vector<uint32_t> owner;       // per token: the innermost element holding it
-    std::vector<bool> shown;           // per token: outside hidden content
+    std::vector<unsigned char> shown;  // per token: outside hidden content (1) or not (0)
     std::string title;                 // the page's <title>
 };
 
@@ -86,8 +175,8 @@ struct ArticlePage {
 // only the ranges, kinds and role="main" are found (content first needs no
 // more); with it, the names' signals and the counts of text as well.
 void ArticleTreeBuild(const char* text, size_t length, bool utf8, bool scoring, ArticlePage& page);
-// The value of a start tag's attribute, or nullptr.
-const std::string* ArticleTreeAttribute(const ModernToken& token, const char* name);
+// The name of the element a node is.
+const std::string& ArticleTreeName(const ArticlePage& page, uint32_t node);
 
 // The marked main content: the one <main>, else the one role="main", else
 // the one <article>; 0 when the page marks none (score.cpp).

@@ -5,10 +5,11 @@
 // item the item before it, ...), so the ranges are those it lays out; a table
 // is closed only by its own end tag, as the renderer gathers it.
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <initializer_list>
 #include <string>
-#include <unordered_map>
+#include <string_view>
 #include <vector>
 
 #include "article/article.h"
@@ -131,95 +132,248 @@ const TreeElement& treeElement(const std::string& name) {
 // and names of content. A strong furniture name outweighs a content name
 // ("comment-body" is furniture); "header" gives way to one
 // ("entry-header" is content).
-const char* const kFurnitureParts[] = {
+constexpr const char* kFurnitureParts[] = {
     "navigation", "navbar", "menu", "footer", "sidebar", "comment", "share", "social", "related",
     "promo", "banner", "cookie", "subscribe", "breadcrumb", "widget", "newsletter", "sponsor",
     "popup", "modal", "toolbar", "pagination", "pager", "signup", "login", "disqus", "outbrain",
     "taboola", "masthead", "skiplink", "advert", "recommend", "trending", "consent",
 };
-const char* const kFurnitureWords[] = {"nav", "ad", "ads", "tags", "toc", "gtoc", "search", "aside", "more",
-                                       "meta", "byline", "dateline"};
-const char* const kWeakFurnitureParts[] = {"header"};
-const char* const kContentParts[] = {"article", "content", "entry", "story", "prose", "post", "body", "text", "main"};
-const char* const kFurnitureRoles[] = {"navigation", "banner", "contentinfo", "complementary", "search",
-                                       "menu", "menubar", "toolbar", "dialog", "alert", "form"};
+constexpr std::string_view kFurnitureWords[] = {"nav", "ad", "ads", "tags", "toc", "gtoc", "search", "aside",
+                                                "more", "meta", "byline", "dateline"};
+constexpr const char* kWeakFurnitureParts[] = {"header"};
+constexpr const char* kContentParts[] = {"article", "content", "entry", "story", "prose",
+                                         "post",    "body",    "text",  "main"};
+constexpr std::string_view kFurnitureRoles[] = {"navigation", "banner", "contentinfo", "complementary", "search",
+                                                "menu", "menubar", "toolbar", "dialog", "alert", "form"};
 
-std::string treeLower(const std::string& value) {
-    std::string lower = value;
-    for (char& c : lower)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return lower;
+#define TREE_COUNT(table) (sizeof table / sizeof table[0])
+
+// What the names of a class or id hold; the signal of several names is
+// that of all they hold together (no name stands across a blank).
+enum TreeNameFlag : unsigned char { TN_FURNITURE = 1, TN_CONTENT = 2, TN_WEAK = 4 };
+
+struct TreePart {
+    const char* text;
+    unsigned char length;
+    unsigned char flag;
+};
+
+const size_t kTreePartCount =
+    TREE_COUNT(kFurnitureParts) + TREE_COUNT(kContentParts) + TREE_COUNT(kWeakFurnitureParts);
+
+// The parts by their first letter, so that each letter of the names is
+// compared only with the parts that begin with it.
+struct TreePartIndex {
+    TreePart parts[kTreePartCount];
+    unsigned char begin[27];  // the parts of letter k: parts[begin[k], begin[k + 1])
+};
+
+constexpr unsigned char treeConstLength(const char* text) {
+    unsigned char length = 0;
+    while (text[length] != '\0') ++length;
+    return length;
 }
 
-bool treeHasPart(const std::string& names, const char* const* parts, size_t count) {
-    for (size_t i = 0; i < count; ++i)
-        if (names.find(parts[i]) != std::string::npos) return true;
-    return false;
+constexpr TreePartIndex treeMakePartIndex() {
+    TreePartIndex index{};
+    unsigned char n = 0;
+    for (char letter = 'a'; letter <= 'z'; ++letter) {
+        index.begin[letter - 'a'] = n;
+        for (const char* part : kFurnitureParts)
+            if (part[0] == letter) index.parts[n++] = TreePart{part, treeConstLength(part), TN_FURNITURE};
+        for (const char* part : kContentParts)
+            if (part[0] == letter) index.parts[n++] = TreePart{part, treeConstLength(part), TN_CONTENT};
+        for (const char* part : kWeakFurnitureParts)
+            if (part[0] == letter) index.parts[n++] = TreePart{part, treeConstLength(part), TN_WEAK};
+    }
+    index.begin[26] = n;
+    return index;
 }
 
-bool treeHasWord(const std::string& names, const char* const* words, size_t count) {
+constexpr TreePartIndex kTreeParts = treeMakePartIndex();
+static_assert(kTreePartCount < 256 && kTreeParts.begin[26] == kTreePartCount,
+              "each part is written in lower case and begins with a letter");
+
+unsigned treePartFlags(std::string_view names) {
+    unsigned flags = 0;
+    for (size_t i = 0; i < names.size(); ++i) {
+        unsigned char c = static_cast<unsigned char>(names[i]);
+        if (c < 'a' || c > 'z') continue;
+        for (unsigned k = kTreeParts.begin[c - 'a']; k < kTreeParts.begin[c - 'a' + 1]; ++k) {
+            const TreePart& part = kTreeParts.parts[k];
+            if (names.size() - i < part.length) continue;
+            unsigned char same = 1;  // the first letter matched
+            while (same < part.length && names[i + same] == part.text[same]) ++same;
+            if (same == part.length) flags |= part.flag;
+        }
+    }
+    return flags;
+}
+
+// Whether one of the words stands whole among the names (runs of letters
+// and digits).
+bool treeHasWord(std::string_view names, const std::string_view* words, size_t count) {
     size_t start = 0;
     while (start < names.size()) {
         size_t end = start;
         while (end < names.size() && ((names[end] >= 'a' && names[end] <= 'z') || (names[end] >= '0' && names[end] <= '9')))
             ++end;
+        std::string_view run = names.substr(start, end - start);
         for (size_t i = 0; i < count; ++i)
-            if (names.compare(start, end - start, words[i]) == 0) return true;
+            if (run == words[i]) return true;
         start = end + 1;
     }
     return false;
 }
 
-#define TREE_COUNT(table) (sizeof table / sizeof table[0])
+unsigned treeNameFlags(std::string_view names) {
+    unsigned flags = treePartFlags(names);
+    if (!(flags & TN_FURNITURE) && treeHasWord(names, kFurnitureWords, TREE_COUNT(kFurnitureWords)))
+        flags |= TN_FURNITURE;
+    return flags;
+}
 
-ArticleSignal treeNamesSignal(const std::string& names) {
-    if (names.empty()) return SIGNAL_NONE;
-    if (treeHasPart(names, kFurnitureParts, TREE_COUNT(kFurnitureParts)) ||
-        treeHasWord(names, kFurnitureWords, TREE_COUNT(kFurnitureWords)))
-        return SIGNAL_FURNITURE;
-    if (treeHasPart(names, kContentParts, TREE_COUNT(kContentParts))) return SIGNAL_CONTENT;
-    if (treeHasPart(names, kWeakFurnitureParts, TREE_COUNT(kWeakFurnitureParts))) return SIGNAL_FURNITURE;
+// A strong furniture name outweighs a content name, which outweighs a weak
+// furniture name.
+ArticleSignal treeFlagsSignal(unsigned flags) {
+    if (flags & TN_FURNITURE) return SIGNAL_FURNITURE;
+    if (flags & TN_CONTENT) return SIGNAL_CONTENT;
+    if (flags & TN_WEAK) return SIGNAL_FURNITURE;
     return SIGNAL_NONE;
+}
+
+void treeLowerAppend(std::string_view value, std::string& out) {
+    for (char c : value) out.push_back(c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c);
+}
+
+// The attributes of a start tag the tree reads, found in one pass.
+struct TreeAttributes {
+    const ArticleAttribute* role = nullptr;
+    const ArticleAttribute* cls = nullptr;
+    const ArticleAttribute* id = nullptr;
+    bool hidden = false;
+};
+
+TreeAttributes treeAttributes(const ArticleStore& store, uint32_t at) {
+    TreeAttributes found;
+    const ArticleToken& token = store.tokens[at];
+    for (uint32_t i = token.offset; i < token.offset + token.length; ++i) {
+        const ArticleAttribute& attribute = store.attributes[i];
+        switch (attribute.name) {
+            case AN_ROLE: if (found.role == nullptr) found.role = &attribute; break;
+            case AN_CLASS: if (found.cls == nullptr) found.cls = &attribute; break;
+            case AN_ID: if (found.id == nullptr) found.id = &attribute; break;
+            case AN_HIDDEN: found.hidden = true; break;
+            default: break;
+        }
+    }
+    return found;
 }
 
 // What the element's role, class and id say (signal), and its role and class
 // alone (styled): an id is often made from a heading's words (a section
 // "cookie-objects" of a manual), a class names what the site's design makes
-// of the element. With scoring off, only whether it has role="main".
-void treeSignal(const ModernToken& token, bool scoring, ArticleNode& node) {
-    if (const std::string* role = ArticleTreeAttribute(token, "role")) {
-        std::string lower = treeLower(*role);
-        node.roleMain = lower == "main";
-        if (lower == "main" || lower == "article") node.signal = node.styled = SIGNAL_CONTENT;
-        else if (scoring && treeHasWord(lower, kFurnitureRoles, TREE_COUNT(kFurnitureRoles)))
+// of the element. With scoring off, only whether it has role="main". names
+// is a work area.
+void treeSignal(const ArticleStore& store, const TreeAttributes& attributes, bool scoring, std::string& names,
+                ArticleNode& node) {
+    if (const ArticleAttribute* role = attributes.role) {
+        names.clear();
+        treeLowerAppend(ArticleStoreValue(store, *role), names);
+        node.roleMain = names == "main";
+        if (names == "main" || names == "article") node.signal = node.styled = SIGNAL_CONTENT;
+        else if (scoring && treeHasWord(names, kFurnitureRoles, TREE_COUNT(kFurnitureRoles)))
             node.signal = node.styled = SIGNAL_FURNITURE;
         if (node.signal != SIGNAL_NONE) return;
     }
     if (!scoring) return;
-    const std::string* cls = ArticleTreeAttribute(token, "class");
-    const std::string* id = ArticleTreeAttribute(token, "id");
-    std::string names = cls != nullptr ? treeLower(*cls) : std::string();
-    node.styled = treeNamesSignal(names);
-    if (id != nullptr) {
-        names += ' ';
-        names += treeLower(*id);
+    const ArticleAttribute* cls = attributes.cls;
+    const ArticleAttribute* id = attributes.id;
+    unsigned flags = 0;
+    if (cls != nullptr) {
+        names.clear();
+        treeLowerAppend(ArticleStoreValue(store, *cls), names);
+        flags = treeNameFlags(names);
     }
-    node.signal = treeNamesSignal(names);
+    node.styled = treeFlagsSignal(flags);
+    if (id != nullptr && !(flags & TN_FURNITURE)) {
+        names.clear();
+        treeLowerAppend(ArticleStoreValue(store, *id), names);
+        flags |= treeNameFlags(names);
+    }
+    node.signal = treeFlagsSignal(flags);
 }
 
 // ---- Counting text ----
 
-bool treeBlank(unsigned char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == 0xA0; }
+// Each byte of text: a blank (not counted), a mark (a comma or a sentence
+// end: a mark when a blank or the end of the text follows) or any other.
+enum TreeByte : unsigned char { TB_OTHER = 0, TB_BLANK = 1, TB_MARK = 2 };
 
-void treeCountText(const std::string& text, ArticleNode& node, bool inLink) {
-    uint32_t count = 0, marks = 0;
-    for (size_t i = 0; i < text.size(); ++i) {
-        unsigned char c = static_cast<unsigned char>(text[i]);
-        if (treeBlank(c)) continue;
-        ++count;
-        bool punctuation = c == ',' || c == '.' || c == ';' || c == '?' || c == '!';
-        if (punctuation && (i + 1 == text.size() || treeBlank(static_cast<unsigned char>(text[i + 1])))) ++marks;
+struct TreeByteTable {
+    unsigned char of[256];
+};
+
+constexpr TreeByteTable treeMakeByteTable() {
+    TreeByteTable table{};
+    for (unsigned char c : {' ', '\t', '\r', '\n', '\f', '\xA0'}) table.of[c] = TB_BLANK;
+    for (unsigned char c : {',', '.', ';', '?', '!'}) table.of[c] = TB_MARK;
+    return table;
+}
+
+constexpr TreeByteTable kTreeBytes = treeMakeByteTable();
+
+// Eight bytes at a time, as one number whose bytes stand in the order of
+// the text (a machine that keeps the low byte first): the high bit of each
+// byte of a mask marks a byte found.
+const uint64_t kTreeOnes = 0x0101010101010101u;
+const uint64_t kTreeHigh = kTreeOnes * 0x80;
+const uint64_t kTreeLow7 = kTreeOnes * 0x7F;
+
+// The bytes of value (high bits clear) that are zero.
+inline uint64_t treeZeroBytes(uint64_t value) { return ~(value + kTreeLow7) & kTreeHigh; }
+
+// The bytes equal to c, or to c + 0x80 (c below 0x80).
+inline uint64_t treeBytesOf(uint64_t low7, unsigned char c) { return treeZeroBytes(low7 ^ (kTreeOnes * c)); }
+
+inline uint64_t treeBlankBytes(uint64_t word) {
+    uint64_t low7 = word & kTreeLow7;
+    // tab, line feed, form feed, carriage return: 9 to 13 but for 11
+    uint64_t control = (low7 + kTreeOnes * (0x80 - 9)) & ~(low7 + kTreeOnes * (0x80 - 14)) & ~word & kTreeHigh;
+    return treeBytesOf(low7, ' ') | (control & ~treeBytesOf(low7, 0x0B));
+}
+
+inline uint64_t treeMarkBytes(uint64_t word) {
+    uint64_t low7 = word & kTreeLow7;
+    uint64_t marks = treeBytesOf(low7, ',') | treeBytesOf(low7, '.') | treeBytesOf(low7, ';') |
+                     treeBytesOf(low7, '?') | treeBytesOf(low7, '!');
+    return marks & ~word;
+}
+
+inline uint32_t treeCountBytes(uint64_t mask) { return static_cast<uint32_t>(((mask >> 7) * kTreeOnes) >> 56); }
+
+// Counts the text eight bytes at a time, then byte by byte; a mark counts
+// when the byte after it is a blank or the end of the text.
+void treeCountText(std::string_view text, ArticleNode& node, bool inLink) {
+    const unsigned char* bytes = reinterpret_cast<const unsigned char*>(text.data());
+    size_t size = text.size(), i = 0;
+    uint32_t blanks = 0, marks = 0;
+    if constexpr (std::endian::native == std::endian::little) {
+        for (; i + 8 <= size; i += 8) {
+            uint64_t word;
+            std::memcpy(&word, bytes + i, 8);
+            uint64_t blank = treeBlankBytes(word);
+            bool blankAfter = i + 8 == size || kTreeBytes.of[bytes[i + 8]] == TB_BLANK;
+            blanks += treeCountBytes(blank);
+            marks += treeCountBytes(treeMarkBytes(word) & ((blank >> 8) | (uint64_t{blankAfter} << 63)));
+        }
     }
+    for (; i < size; ++i) {
+        unsigned kind = kTreeBytes.of[bytes[i]];
+        blanks += kind & TB_BLANK;
+        if (kind == TB_MARK) marks += i + 1 == size || kTreeBytes.of[bytes[i + 1]] == TB_BLANK;
+    }
+    uint32_t count = static_cast<uint32_t>(text.size()) - blanks;
     node.text += count;
     node.marks += marks;
     if (inLink) node.linkText += count;
@@ -231,19 +385,36 @@ const size_t kTreeKinds = AK_HEAD + 1;
 
 // The depths of the open elements of each name and of each kind, so that
 // finding the innermost open element of a name or kind is one look, however
-// deep the page nests.
+// deep the page nests. Names are the store's numbers: no tag is looked up
+// by its letters more than once a page.
 struct TreeBuilder {
     ArticlePage& page;
+    const ArticleStore& store;
     bool scoring;                // names and text are weighed (reader mode)
-    std::vector<uint32_t> open;  // open elements, outermost first (node 0 at the bottom)
-    std::unordered_map<std::string, std::vector<size_t>> byName;
-    std::vector<std::vector<size_t>*> openNames;  // per open element, its list in byName
+    std::vector<uint32_t> open{0};      // open elements, outermost first (node 0 at the bottom)
+    std::vector<std::vector<size_t>> byName;  // per name number
+    std::vector<uint32_t> openNames{0};  // per open element, its name number
     std::vector<size_t> byKind[kTreeKinds];
+    std::vector<const TreeElement*> elements;  // per name number, once looked up
     int links = 0;               // open links
     uint32_t hiddenNode = 0;     // the element whose content is hidden (0: none)
     int hiddenNest = 0;
+    std::string names;           // work area for class and id
 
-    const std::string& nameOf(uint32_t node) const { return page.tokens[page.nodes[node].begin].name; }
+    TreeBuilder(ArticlePage& built, bool weigh) : page(built), store(built.store), scoring(weigh) {}
+
+    uint32_t nameOf(uint32_t node) const { return store.tokens[page.nodes[node].begin].name; }
+
+    const TreeElement& Element(uint32_t name) {
+        if (name >= elements.size()) elements.resize(store.names.size(), nullptr);
+        if (elements[name] == nullptr) elements[name] = &treeElement(store.names[name]);
+        return *elements[name];
+    }
+
+    std::vector<size_t>& Named(uint32_t name) {
+        if (name >= byName.size()) byName.resize(store.names.size());
+        return byName[name];
+    }
 
     static size_t Top(const std::vector<size_t>& depths) { return depths.empty() ? 0 : depths.back(); }
 
@@ -252,7 +423,7 @@ struct TreeBuilder {
             ArticleNode& node = page.nodes[open.back()];
             node.end = end;
             if (node.kind == AK_A) --links;
-            openNames.back()->pop_back();
+            byName[openNames.back()].pop_back();
             openNames.pop_back();
             byKind[node.kind].pop_back();
             open.pop_back();
@@ -273,11 +444,11 @@ struct TreeBuilder {
             size_t p = Find(AK_P, {AK_TABLE, AK_CELL});
             if (p > 0) Close(p, at);
         }
-        const std::string& name = page.tokens[at].name;
-        if (name == "li") {
+        uint32_t name = store.tokens[at].name;
+        if (name == AN_LI) {
             size_t li = Find(AK_LI, {AK_LIST, AK_TABLE, AK_CELL});
             if (li > 0) Close(li, at);
-        } else if (name == "dt" || name == "dd") {
+        } else if (name == AN_DT || name == AN_DD) {
             size_t item = Find(AK_DD, {AK_DL, AK_TABLE, AK_CELL});
             if (item > 0) Close(item, at);
         } else if (element.kind == AK_A) {
@@ -289,20 +460,19 @@ struct TreeBuilder {
         }
     }
 
-    uint32_t Push(const TreeElement& element, uint32_t at, bool hidden) {
+    uint32_t Push(const TreeElement& element, uint32_t at, const TreeAttributes& attributes, bool hidden) {
         ArticleNode node;
         node.parent = open.back();
         node.begin = at;
-        node.end = static_cast<uint32_t>(page.tokens.size());
         node.kind = element.kind;
         node.hidden = hidden;
-        treeSignal(page.tokens[at], scoring, node);
+        treeSignal(store, attributes, scoring, names, node);
         if (element.flags & TF_BLOCK) page.nodes[node.parent].blockInside = true;
         page.nodes.push_back(node);
         uint32_t index = static_cast<uint32_t>(page.nodes.size() - 1);
-        std::vector<size_t>& named = byName[page.tokens[at].name];
-        named.push_back(open.size());
-        openNames.push_back(&named);
+        uint32_t name = store.tokens[at].name;
+        Named(name).push_back(open.size());
+        openNames.push_back(name);
         byKind[element.kind].push_back(open.size());
         open.push_back(index);
         if (element.kind == AK_A) ++links;
@@ -310,15 +480,16 @@ struct TreeBuilder {
     }
 
     void Start(uint32_t at) {
-        const ModernToken& token = page.tokens[at];
-        const TreeElement& element = treeElement(token.name);
-        bool hidden = (element.flags & TF_HIDDEN) || ArticleTreeAttribute(token, "hidden") != nullptr;
+        const ArticleToken& token = store.tokens[at];
+        const TreeElement& element = Element(token.name);
+        TreeAttributes attributes = treeAttributes(store, at);
+        bool hidden = (element.flags & TF_HIDDEN) || attributes.hidden;
         if (hidden) {
-            bool foreign = token.name == "svg" || token.name == "math";
+            bool foreign = token.name == AN_SVG || token.name == AN_MATH;
             page.owner[at] = open.back();
             if ((element.flags & TF_VOID) || (foreign && token.selfClosing)) return;
-            page.shown[at] = false;
-            hiddenNode = Push(element, at, true);
+            page.shown[at] = 0;
+            hiddenNode = Push(element, at, attributes, true);
             hiddenNest = 1;
             return;
         }
@@ -327,17 +498,16 @@ struct TreeBuilder {
             page.owner[at] = open.back();
             return;
         }
-        page.owner[at] = Push(element, at, false);
+        page.owner[at] = Push(element, at, attributes, false);
     }
 
     void End(uint32_t at) {
-        const std::string& name = page.tokens[at].name;
+        uint32_t name = store.tokens[at].name;
         page.owner[at] = open.back();
-        if (name == "br") return;
-        auto found = byName.find(name);
-        size_t depth = found == byName.end() ? 0 : Top(found->second);
+        if (name == AN_BR) return;
+        size_t depth = Top(Named(name));
         // an end tag inside a table closes nothing outside it
-        if (depth == 0 || (name != "table" && Top(byKind[AK_TABLE]) > depth)) return;
+        if (depth == 0 || (name != AN_TABLE && Top(byKind[AK_TABLE]) > depth)) return;
         Close(depth + 1, at);
         page.nodes[open.back()].ownEnd = true;
         page.owner[at] = open.back();
@@ -348,19 +518,19 @@ struct TreeBuilder {
     // the end tag of a table that holds it (the renderer gathers a table
     // whole, up to its end tag, whatever is hidden in it).
     bool Hidden(uint32_t at) {
-        const ModernToken& token = page.tokens[at];
-        if (token.kind == MODERN_END && token.name == "table" && Find(AK_TABLE, {}) > 0) {
+        const ArticleToken& token = store.tokens[at];
+        if (token.kind == MODERN_END && token.name == AN_TABLE && Find(AK_TABLE, {}) > 0) {
             page.nodes[hiddenNode].hiddenOpen = static_cast<uint32_t>(hiddenNest);
             Close(open.size() - 1, at);
             hiddenNode = 0;
             hiddenNest = 0;
             return false;
         }
-        page.shown[at] = false;
+        page.shown[at] = 0;
         page.owner[at] = hiddenNode;
         if (token.kind == MODERN_TEXT || token.name != nameOf(hiddenNode)) return true;
         if (token.kind == MODERN_START) {
-            if (!token.selfClosing && !(treeElement(token.name).flags & TF_VOID)) ++hiddenNest;
+            if (!token.selfClosing && !(Element(token.name).flags & TF_VOID)) ++hiddenNest;
         } else if (--hiddenNest == 0) {
             page.nodes[hiddenNode].ownEnd = true;
             Close(open.size() - 1, at + 1);
@@ -370,12 +540,14 @@ struct TreeBuilder {
     }
 
     void Token(uint32_t at) {
+        page.owner.push_back(0);
+        page.shown.push_back(1);
         if (hiddenNest > 0 && Hidden(at)) return;
-        const ModernToken& token = page.tokens[at];
+        const ArticleToken& token = store.tokens[at];
         switch (token.kind) {
             case MODERN_TEXT:
                 page.owner[at] = open.back();
-                if (scoring) treeCountText(token.text, page.nodes[open.back()], links > 0);
+                if (scoring) treeCountText(ArticleStoreText(store, at), page.nodes[open.back()], links > 0);
                 break;
             case MODERN_START: Start(at); break;
             case MODERN_END: End(at); break;
@@ -385,10 +557,8 @@ struct TreeBuilder {
 
 }  // namespace
 
-const std::string* ArticleTreeAttribute(const ModernToken& token, const char* name) {
-    for (size_t i = 0; i < token.attributeCount && i < token.attributes.size(); ++i)
-        if (token.attributes[i].name == name) return &token.attributes[i].value;
-    return nullptr;
+const std::string& ArticleTreeName(const ArticlePage& page, uint32_t node) {
+    return ArticleStoreNameOf(page.store, page.nodes[node].begin);
 }
 
 bool ArticleTreeWithin(const ArticlePage& page, uint32_t node, uint32_t ancestor) {
@@ -398,32 +568,40 @@ bool ArticleTreeWithin(const ArticlePage& page, uint32_t node, uint32_t ancestor
 }
 
 void ArticleTreeBuild(const char* text, size_t length, bool utf8, bool scoring, ArticlePage& page) {
-    page.tokens.clear();
-    page.nodes.clear();
-    page.tokens.reserve(length / 16);
-    // each token is read straight into its place
-    ModernInit(text, length, utf8);
-    for (;;) {
-        page.tokens.emplace_back();
-        ModernToken& token = page.tokens.back();
-        if (!ModernNextToken(token)) break;
-        token.attributes.resize(token.attributeCount);
+    ArticleStoreInit(page.store);
+    if (length > kArticleStoreLimit) {
+        page.store.full = true;
+        length = 0;
     }
-    page.tokens.pop_back();
-    page.owner.assign(page.tokens.size(), 0);
-    page.shown.assign(page.tokens.size(), true);
-
+    // room for what pages commonly hold, so that nothing is copied as it
+    // grows (the room not used is never touched)
+    page.store.tokens.reserve(length / 8);
+    page.store.attributes.reserve(length / 32);
+    page.store.bytes.reserve(length);
+    page.nodes.clear();
+    page.owner.clear();
+    page.shown.clear();
+    page.nodes.reserve(length / 32);
+    page.owner.reserve(length / 8);
+    page.shown.reserve(length / 8);
     ArticleNode root;
     root.kind = AK_ROOT;
-    root.end = static_cast<uint32_t>(page.tokens.size());
     page.nodes.push_back(root);
-    TreeBuilder builder{page, scoring, {0}, {}, {nullptr}, {}, 0, 0, 0};
-    for (uint32_t at = 0; at < page.tokens.size(); ++at) builder.Token(at);
+    // each token is read into the one token of the loop, kept in the store
+    // and taken into the tree at once
+    TreeBuilder builder(page, scoring);
+    ModernToken token;
+    ModernInit(text, length, utf8);
+    while (ModernNextToken(token) && !page.store.full) builder.Token(ArticleStoreAppend(page.store, token));
+    page.count = static_cast<uint32_t>(page.store.tokens.size());
+    page.nodes[0].end = page.count;
     if (builder.hiddenNest > 0) page.nodes[builder.hiddenNode].hiddenOpen = static_cast<uint32_t>(builder.hiddenNest);
-    builder.Close(1, static_cast<uint32_t>(page.tokens.size()));
+    builder.Close(1, page.count);
 
     // Counts of each element's content add up in the elements around it:
-    // nodes stand after their parents, so one backward pass suffices.
+    // nodes stand after their parents, so one backward pass suffices
+    // (without scoring there are none).
+    if (!scoring) return;
     for (size_t i = page.nodes.size(); i-- > 1;) {
         ArticleNode& node = page.nodes[i];
         ArticleNode& parent = page.nodes[node.parent];

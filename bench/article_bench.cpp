@@ -82,8 +82,8 @@ void benchArticleBig(benchmark::State& state, int what) {
     const std::string& page = articleBig();
     for (auto _ : state) {
         if (what == 0) {
-            std::vector<ModernToken> tokens;
-            benchmark::DoNotOptimize(ArticleArrange(page.data(), page.size(), false, ARTICLE_READER, tokens));
+            ArticleArranged arranged;
+            benchmark::DoNotOptimize(ArticleArrange(page.data(), page.size(), false, ARTICLE_READER, arranged));
         } else {
             articleRender(page, what == 2);
         }

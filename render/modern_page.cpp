@@ -392,17 +392,15 @@ bool modernPull(ModernState& s) {
     if (!s.replays.empty()) {
         Replay& replay = s.replays.back();
         if (replay.next >= replay.end) return false;
-        if (replay.once != nullptr && s.replays.size() == 1)
-            s.token = std::move((*replay.once)[replay.next++]);
-        else
-            s.token = (*replay.tokens)[replay.next++];
+        s.token = (*replay.tokens)[replay.next++];
         return true;
     }
+    if (s.arranged != nullptr) return ArticleNext(*s.arranged, s.cursor, s.token);
     return ModernNextToken(s.token);
 }
 
 void modernReplay(ModernState& s, const std::vector<ModernToken>& tokens, size_t begin, size_t end) {
-    s.replays.push_back(Replay{&tokens, begin, end, nullptr});
+    s.replays.push_back(Replay{&tokens, begin, end});
     while (modernPull(s)) pageDispatch(s);
     s.replays.pop_back();
     s.hidden = HiddenContent();  // an element hidden inside a cell ends with the cell
@@ -412,10 +410,10 @@ size_t ModernRenderBody(size_t position, const char* text, size_t length) {
     ModernState state;
     state.position = position;
     // the page's tokens as read, or in the order the article module gives
-    std::vector<ModernToken> arranged;
+    ArticleArranged arranged;
     ArticleMode mode = renderSettings.reader ? ARTICLE_READER : ARTICLE_CONTENT_FIRST;
     if (ArticleArrange(text, length, HTMLParserIsUTF8(), mode, arranged) != ARTICLE_AS_IS)
-        state.replays.push_back(Replay{&arranged, 0, arranged.size(), &arranged});
+        state.arranged = &arranged;
     else
         ModernInit(text, length, HTMLParserIsUTF8());
     while (modernPull(state)) pageDispatch(state);

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "article/article.h"
 #include "render/stream_format.h"
 #include "tokenizer/tokenizer.h"
 
@@ -172,12 +173,12 @@ struct StreamStyle {
     bool textOpen = false;  // an ITEM_TEXT is being written: its NUL is still due
 };
 
-// Tokens come from the tokenizer, or again from a table gathered whole.
+// Tokens come from the tokenizer (or from the article's arrangement of the
+// page), or again from a table gathered whole.
 struct Replay {
     const std::vector<ModernToken>* tokens;
     size_t next;
     size_t end;
-    std::vector<ModernToken>* once;  // the same tokens, each read once: taken, not copied
 };
 
 // Work areas of links, reused from link to link.
@@ -196,6 +197,8 @@ struct ModernState {
     Flow flow;
     StreamStyle stream;
     std::vector<Replay> replays;
+    const ArticleArranged* arranged = nullptr;  // the page's tokens in the article's order
+    ArticleCursor cursor;
     int cellDepth = 0;             // cells being laid out, one inside the other
     int tableDepth = 0;            // tables being laid out, one inside the other
     LinkWork link;

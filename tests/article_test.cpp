@@ -107,8 +107,8 @@ std::vector<std::string> Sorted(std::vector<std::string> words) {
 }
 
 ArticleOutcome Outcome(const std::string& page, ArticleMode mode) {
-    std::vector<ModernToken> tokens;
-    return ArticleArrange(page.data(), page.size(), false, mode, tokens);
+    ArticleArranged arranged;
+    return ArticleArrange(page.data(), page.size(), false, mode, arranged);
 }
 
 struct Fixture {
@@ -348,8 +348,7 @@ TEST(Reader, AwkwardPages) {
     std::string named = "<!DOCTYPE html><title>named</title>";
     for (int i = 0; i < 300; ++i) named += "<div class=content><p class=content>Text, text.</p>";
     std::string hiddenMain = "<!DOCTYPE html><title>h</title><template><main>x</main></template><p>Shown.</p>";
-    std::vector<ModernToken> tokens;
-    EXPECT_EQ(ArticleArrange(deep.data(), deep.size(), false, ARTICLE_READER, tokens), ARTICLE_READER_SCORED);
+    EXPECT_EQ(Outcome(deep, ARTICLE_READER), ARTICLE_READER_SCORED);
     for (const std::string& page : {links, named, hiddenMain}) {
         std::string body = Body("p.html", page, {"--reader"});
         EXPECT_FALSE(StreamWords(body).empty()) << page.substr(0, 60);

@@ -21,15 +21,27 @@ void Check(bool condition) {
     if (!condition) std::abort();
 }
 
-size_t TextBytes(const std::vector<ModernToken>& tokens) {
+size_t TextBytes(const ArticleStore& store, uint32_t begin, uint32_t end) {
     size_t bytes = 0;
-    for (const ModernToken& token : tokens)
-        if (token.kind == MODERN_TEXT) bytes += token.text.size();
+    for (uint32_t i = begin; i < end; ++i) bytes += ArticleStoreText(store, i).size();
     return bytes;
 }
 
+// The tokens of an arrangement (each range within the store) and their text.
+size_t ArrangedTokens(const ArticleArranged& arranged, size_t& text) {
+    size_t count = 0;
+    text = 0;
+    for (const ArticleRange& range : arranged.ranges) {
+        Check(range.begin < range.end && range.end <= arranged.store.tokens.size());
+        count += range.end - range.begin;
+        text += TextBytes(arranged.store, range.begin, range.end);
+    }
+    return count;
+}
+
 void CheckTree(const ArticlePage& page) {
-    size_t count = page.tokens.size();
+    size_t count = page.count;
+    Check(page.store.tokens.size() == count);
     Check(!page.nodes.empty() && page.nodes[0].end == count);
     Check(page.owner.size() == count && page.shown.size() == count);
     for (size_t i = 1; i < page.nodes.size(); ++i) {
@@ -54,21 +66,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         ArticlePage page;
         ArticleTreeBuild(text.data(), size, utf8, true, page);
         CheckTree(page);
-        size_t pageText = TextBytes(page.tokens);
+        size_t pageText = TextBytes(page.store, 0, page.count);
 
-        std::vector<ModernToken> tokens;
-        ArticleOutcome first = ArticleArrange(text.data(), size, utf8, ARTICLE_CONTENT_FIRST, tokens);
+        ArticleArranged arranged;
+        size_t arrangedText = 0;
+        ArticleOutcome first = ArticleArrange(text.data(), size, utf8, ARTICLE_CONTENT_FIRST, arranged);
         if (first == ARTICLE_AS_IS) {
-            Check(tokens.empty());
+            Check(arranged.ranges.empty());
         } else {
             Check(first == ARTICLE_MARKED_FIRST);
-            Check(tokens.size() >= page.tokens.size() && TextBytes(tokens) == pageText);
+            Check(ArrangedTokens(arranged, arrangedText) >= page.count && arrangedText == pageText);
         }
 
-        ArticleOutcome reader = ArticleArrange(text.data(), size, utf8, ARTICLE_READER, tokens);
-        if (reader == ARTICLE_AS_IS) Check(tokens.empty());
-        else if (reader != ARTICLE_MARKED_FIRST)
-            Check(TextBytes(tokens) <= pageText + ModernTitle(text.data(), size, utf8).size());
+        ArticleOutcome reader = ArticleArrange(text.data(), size, utf8, ARTICLE_READER, arranged);
+        if (reader == ARTICLE_AS_IS) {
+            Check(arranged.ranges.empty());
+        } else {
+            ArrangedTokens(arranged, arrangedText);
+            if (reader != ARTICLE_MARKED_FIRST)
+                Check(arrangedText <= pageText + ModernTitle(text.data(), size, utf8).size());
+        }
     }
     return 0;
 }
