@@ -21,6 +21,7 @@
 #include <cctype>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "article/article.h"
@@ -84,18 +85,25 @@ bool scoreIsFurnitureBlock(const ArticleNode& node) {
            node.kind == AK_FOOTER || node.kind == AK_FORM;
 }
 
-// Whether a class or id holds the word (letters and digits between other
-// characters), in any case.
-bool scoreNamesWord(const std::string* names, const char* word) {
-    if (names == nullptr) return false;
+// The value of an attribute of a node's start tag; nullptr when it has none.
+const ArticleAttribute* scoreAttribute(const ArticlePage& page, uint32_t node, uint32_t name) {
+    return ArticleStoreAttribute(page.store, page.nodes[node].begin, name);
+}
+
+// Whether a class or id of the node holds the word (letters and digits
+// between other characters), in any case.
+bool scoreNamesWord(const ArticlePage& page, uint32_t node, uint32_t attribute, const char* word) {
+    const ArticleAttribute* found = scoreAttribute(page, node, attribute);
+    if (found == nullptr) return false;
+    std::string_view names = ArticleStoreValue(page.store, *found);
     size_t length = std::strlen(word);
     size_t at = 0;
-    while (at < names->size()) {
+    while (at < names.size()) {
         size_t end = at;
-        while (end < names->size() && std::isalnum(static_cast<unsigned char>((*names)[end]))) ++end;
+        while (end < names.size() && std::isalnum(static_cast<unsigned char>(names[end]))) ++end;
         bool same = end - at == length;
         for (size_t k = 0; same && k < length; ++k)
-            same = std::tolower(static_cast<unsigned char>((*names)[at + k])) == word[k];
+            same = std::tolower(static_cast<unsigned char>(names[at + k])) == word[k];
         if (same) return true;
         at = end + 1;
     }
@@ -115,17 +123,16 @@ uint32_t scoreSampleEnd(const ArticlePage& page, uint32_t index) {
 // it keeps; one of the page's own places repeats its headings. Judged by the
 // first links inside it, so that the test costs little however it nests.
 bool scoreIsContentsAway(const ArticlePage& page, uint32_t index) {
-    const ModernToken& start = page.tokens[page.nodes[index].begin];
-    if (!scoreNamesWord(ArticleTreeAttribute(start, "class"), "toc") &&
-        !scoreNamesWord(ArticleTreeAttribute(start, "id"), "toc"))
+    if (!scoreNamesWord(page, index, AN_CLASS, "toc") && !scoreNamesWord(page, index, AN_ID, "toc"))
         return false;
     uint32_t links = 0, away = 0, stop = scoreSampleEnd(page, index);
     for (uint32_t i = index + 1; i < stop; ++i) {
         if (page.nodes[i].kind != AK_A) continue;
-        const std::string* href = ArticleTreeAttribute(page.tokens[page.nodes[i].begin], "href");
-        if (href == nullptr) continue;
+        const ArticleAttribute* found = scoreAttribute(page, i, AN_HREF);
+        if (found == nullptr) continue;
+        std::string_view href = ArticleStoreValue(page.store, *found);
         ++links;
-        if (!href->empty() && (*href)[0] != '#') ++away;
+        if (!href.empty() && href[0] != '#') ++away;
     }
     return links > 0 && away * 2 > links;
 }
@@ -404,15 +411,16 @@ bool scorePartsHaveWords(const ArticlePage& page, uint32_t index) {
 // label that names it (a rule's number in a reference), not a way
 // elsewhere. Judged by the links at its start.
 bool scoreLinksToItself(const ArticlePage& page, uint32_t index) {
-    const std::string* id = ArticleTreeAttribute(page.tokens[page.nodes[index].begin], "id");
-    if (id == nullptr || id->empty()) return false;
+    const ArticleAttribute* idFound = scoreAttribute(page, index, AN_ID);
+    if (idFound == nullptr || idFound->length == 0) return false;
+    std::string_view id = ArticleStoreValue(page.store, *idFound);
     uint32_t stop = scoreSampleEnd(page, index), links = 0;
     for (uint32_t i = index + 1; i < stop; ++i) {
         if (page.nodes[i].kind != AK_A) continue;
-        const std::string* href = ArticleTreeAttribute(page.tokens[page.nodes[i].begin], "href");
-        if (href == nullptr) continue;
-        if (href->size() != id->size() + 1 || (*href)[0] != '#' || href->compare(1, std::string::npos, *id) != 0)
-            return false;
+        const ArticleAttribute* found = scoreAttribute(page, i, AN_HREF);
+        if (found == nullptr) continue;
+        std::string_view href = ArticleStoreValue(page.store, *found);
+        if (href.size() != id.size() + 1 || href[0] != '#' || href.substr(1) != id) return false;
         ++links;
     }
     return links > 0;
@@ -453,7 +461,7 @@ bool scoreInListing(const ArticlePage& page, uint32_t index) {
 bool scoreIsInset(const ArticlePage& page, uint32_t index) {
     const ArticleNode& node = page.nodes[index];
     return scoreLinkShare(node) <= kScoreInsetLinkShare && node.marks > 0 &&
-           scoreNamesWord(ArticleTreeAttribute(page.tokens[node.begin], "class"), "sidebar");
+           scoreNamesWord(page, index, AN_CLASS, "sidebar");
 }
 
 // The text of the largest table of contents leading to other pages that

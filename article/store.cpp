@@ -14,7 +14,7 @@ namespace {
 
 // The names every store begins with, in the order of ArticleName.
 const char* const kStoreKnownNames[AN_KNOWN] = {
-    "id", "class", "role", "hidden", "name", "alt",
+    "id", "class", "role", "hidden", "name", "alt", "href",
     "a", "span", "h1", "hr", "img", "li", "dt", "dd", "table", "tr", "tbody", "thead",
     "tfoot", "svg", "math", "br",
 };
