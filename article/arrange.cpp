@@ -158,10 +158,18 @@ uint32_t arrangeArticleHeading(const ArticlePage& page, const std::vector<uint32
     bool textBefore = false;
     for (uint32_t piece : pieces) {
         const ArticleNode& article = page.nodes[piece];
+        // the text of furniture left out stands before no heading; an
+        // article's own <header> is where its heading stands
+        uint32_t furnitureEnd = 0;
         for (uint32_t i = piece; i < page.nodes.size() && page.nodes[i].begin < article.end; ++i) {
             const ArticleNode& node = page.nodes[i];
             if (node.hidden) continue;
             if (node.kind == AK_H1) return i;
+            if (node.begin < furnitureEnd) continue;
+            if (i != piece && node.kind != AK_HEADER && ArticleScoreIsFurniture(page, i, article.text)) {
+                furnitureEnd = node.end;
+                continue;
+            }
             if (node.kind == AK_HEADING && other == 0 && !textBefore) other = i;
             if (!node.blockInside && node.text > 0 && node.kind != AK_HEADING) textBefore = true;
         }

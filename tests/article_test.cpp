@@ -146,6 +146,9 @@ TEST(ArticleFixtures, ReaderModeKeepsTheArticle) {
         // a manual's page of sections: a long definition list wins, the
         // page around it is the article (an inset note of text included)
         {"manual_sections.html", ARTICLE_READER_SCORED, "4.2. Copying Data The copy", false, 0},
+        // the whole body is the article: its navigation header is left out
+        // and stands before no heading, so the section's heading leads
+        {"manual_body_content.html", ARTICLE_READER_SCORED, "4.2. Copying Data The copy", false, 0},
         // a chapter's contents leading to its sections are part of it
         {"chapter_contents.html", ARTICLE_READER_SCORED, "Chapter 6. Keeping", false, 0},
         // text straight in the body: a listing before the first paragraph,
