@@ -123,8 +123,7 @@ uint32_t scoreSampleEnd(const ArticlePage& page, uint32_t index) {
 // it keeps; one of the page's own places repeats its headings. Judged by the
 // first links inside it, so that the test costs little however it nests.
 bool scoreIsContentsAway(const ArticlePage& page, uint32_t index) {
-    if (!scoreNamesWord(page, index, AN_CLASS, "toc") && !scoreNamesWord(page, index, AN_ID, "toc"))
-        return false;
+    if (!page.nodes[index].namedContents) return false;
     uint32_t links = 0, away = 0, stop = scoreSampleEnd(page, index);
     for (uint32_t i = index + 1; i < stop; ++i) {
         if (page.nodes[i].kind != AK_A) continue;

@@ -141,6 +141,8 @@ constexpr const char* kFurnitureParts[] = {
 constexpr std::string_view kFurnitureWords[] = {"nav", "ad", "ads", "tags", "toc", "gtoc", "search", "aside",
                                                 "more", "meta", "byline", "dateline"};
 constexpr const char* kWeakFurnitureParts[] = {"header"};
+// A table of contents, by its class or id.
+constexpr std::string_view kContentsWords[] = {"toc"};
 constexpr const char* kContentParts[] = {"article", "content", "entry", "story", "prose",
                                          "post",    "body",    "text",  "main"};
 constexpr std::string_view kFurnitureRoles[] = {"navigation", "banner", "contentinfo", "complementary", "search",
@@ -294,12 +296,14 @@ void treeSignal(const ArticleStore& store, const TreeAttributes& attributes, boo
         names.clear();
         treeLowerAppend(ArticleStoreValue(store, *cls), names);
         flags = treeNameFlags(names);
+        node.namedContents = treeHasWord(names, kContentsWords, TREE_COUNT(kContentsWords));
     }
     node.styled = treeFlagsSignal(flags);
-    if (id != nullptr && !(flags & TN_FURNITURE)) {
+    if (id != nullptr) {
         names.clear();
         treeLowerAppend(ArticleStoreValue(store, *id), names);
-        flags |= treeNameFlags(names);
+        if (!(flags & TN_FURNITURE)) flags |= treeNameFlags(names);
+        node.namedContents = node.namedContents || treeHasWord(names, kContentsWords, TREE_COUNT(kContentsWords));
     }
     node.signal = treeFlagsSignal(flags);
 }
