@@ -146,9 +146,6 @@ TEST(ArticleFixtures, ReaderModeKeepsTheArticle) {
         // a manual's page of sections: a long definition list wins, the
         // page around it is the article (an inset note of text included)
         {"manual_sections.html", ARTICLE_READER_SCORED, "4.2. Copying Data The copy", false, 0},
-        // the whole body is the article: its navigation header is left out
-        // and stands before no heading, so the section's heading leads
-        {"manual_body_content.html", ARTICLE_READER_SCORED, "4.2. Copying Data The copy", false, 0},
         // a chapter's contents leading to its sections are part of it
         {"chapter_contents.html", ARTICLE_READER_SCORED, "Chapter 6. Keeping", false, 0},
         // text straight in the body: a listing before the first paragraph,
@@ -304,6 +301,19 @@ TEST(Reader, TitleAboveLinksStays) {
     auto has = [&](const char* word) { return std::find(words.begin(), words.end(), word) != words.end(); };
     EXPECT_TRUE(has("mend"));
     for (const char* word : {"Three", "Elsewhere", "Ferries"}) EXPECT_FALSE(has(word)) << word;
+}
+
+// When the whole body is the article (a manual whose body is named its
+// content), the navigation header before the section's heading is left out
+// and holds the heading back no longer: the heading leads, not the title.
+TEST(Reader, HeadingAfterLeftOutHeaderLeads) {
+    std::string page = ReadFile(kFixtures + "manual_sections.html");
+    page.replace(page.find("<body>"), 6, "<body id=\"docContent\" class=\"container\">");
+    std::vector<std::string> words = StreamWords(Body("p.html", page, {"--reader"}));
+    std::vector<std::string> lead = Words("4.2. Copying Data The copy");
+    ASSERT_GE(words.size(), lead.size());
+    EXPECT_EQ(std::vector<std::string>(words.begin(), words.begin() + static_cast<long>(lead.size())), lead);
+    EXPECT_EQ(std::find(words.begin(), words.end(), "Sample"), words.end());  // the title's words
 }
 
 // --reader and --no-reader, and "reader on|off" in a list file, hold for the
