@@ -21,6 +21,8 @@
 #include <string>
 #include <vector>
 
+#include "common/common.h"
+
 struct BookZip {
     zip_t* archive = nullptr;
     ~BookZip() {
@@ -124,13 +126,6 @@ void bookAppendCollapsed(std::string& out, const std::string& text) {
     }
 }
 
-std::string bookTrim(const std::string& text) {
-    size_t start = text.find_first_not_of(" \t\r\n");
-    if (start == std::string::npos) return std::string();
-    size_t end = text.find_last_not_of(" \t\r\n");
-    return text.substr(start, end - start + 1);
-}
-
 bool bookHasToken(const std::string& list, const std::string& token) {
     size_t at = 0;
     while (at < list.size()) {
@@ -210,7 +205,7 @@ bool bookIsEpub(Book& book) {
     std::string type;
     bool read = bookReadIndex(book, index, "mimetype", type);
     book.limits.entryBytes = entryBytes;
-    return read && bookTrim(type) == kMimetype;
+    return read && CommonTrim(type) == kMimetype;
 }
 
 // Every entry within the entry limit, all of them within the book limit.
@@ -307,7 +302,7 @@ bool bookReadPackage(Book& book, const std::string& path, BookPackage& package) 
         if (collecting == nullptr || (name != "title" && name != "creator")) return;
         std::string value;
         bookAppendCollapsed(value, text);
-        value = bookTrim(value);
+        value = CommonTrim(value);
         if (name == "title" && !haveTitle && !value.empty()) {
             book.title = value;
             haveTitle = true;
@@ -426,7 +421,7 @@ void bookReadNav(Book& book, const std::string& path) {
     };
     std::string error;
     if (!bookParseXml(xml, handlers, error)) return;  // the NCX or the spine stand in
-    for (BookTocEntry& entry : toc) entry.label = bookTrim(entry.label);
+    for (BookTocEntry& entry : toc) entry.label = CommonTrim(entry.label);
     book.toc = std::move(toc);
 }
 
@@ -463,7 +458,7 @@ void bookReadNcx(Book& book, const std::string& path) {
     };
     std::string error;
     if (!bookParseXml(xml, handlers, error)) return;
-    for (BookTocEntry& entry : toc) entry.label = bookTrim(entry.label);
+    for (BookTocEntry& entry : toc) entry.label = CommonTrim(entry.label);
     book.toc = std::move(toc);
 }
 

@@ -317,6 +317,13 @@ void CommonForgetListings() {
     listingsWorkingDirectory.clear();
 }
 
+std::string CommonTrim(const std::string& text) {
+    size_t start = text.find_first_not_of(" \t\r\n");
+    if (start == std::string::npos) return std::string();
+    size_t end = text.find_last_not_of(" \t\r\n");
+    return text.substr(start, end - start + 1);
+}
+
 bool CommonStartsWith(const std::string& text, const char* prefix, size_t at) {
     size_t length = std::strlen(prefix);
     return at <= text.size() && text.compare(at, length, prefix) == 0;

@@ -84,6 +84,8 @@ void CommonForgetListings();
 // ---- Small text and path helpers ----
 // True when the text holds the prefix at position at (case-sensitive).
 bool CommonStartsWith(const std::string& text, const char* prefix, size_t at = 0);
+// The text without the blanks, tabs and line ends around it.
+std::string CommonTrim(const std::string& text);
 // Every backslash in the path becomes a forward slash.
 void CommonForwardSlashes(std::string& path);
 // Appends a character in UTF-8; a code past U+10FFFF or a surrogate becomes

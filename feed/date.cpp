@@ -7,6 +7,7 @@
 #include <ctime>
 #include <string>
 
+#include "common/common.h"
 #include "feed/feed.h"
 
 namespace {
@@ -133,17 +134,10 @@ bool dateRfc822(const std::string& text, time_t& when) {
     return true;
 }
 
-std::string dateTrim(const std::string& text) {
-    size_t start = text.find_first_not_of(" \t\r\n");
-    if (start == std::string::npos) return std::string();
-    size_t end = text.find_last_not_of(" \t\r\n");
-    return text.substr(start, end - start + 1);
-}
-
 }  // namespace
 
 bool FeedParseDate(const std::string& text, time_t& when) {
-    std::string trimmed = dateTrim(text);
+    std::string trimmed = CommonTrim(text);
     if (trimmed.size() > 100) return false;
     return dateRfc3339(trimmed, when) || dateRfc822(trimmed, when);
 }

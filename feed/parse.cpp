@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "common/common.h"
 #include "feed/feed.h"
 #include "feed/internal.h"
 
@@ -67,23 +68,10 @@ void parseSplitName(const XML_Char* name, std::string& ns, std::string& local) {
     }
 }
 
-std::string parseLower(std::string text) {
-    for (char& c : text)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return text;
-}
-
-std::string parseTrim(const std::string& text) {
-    size_t start = text.find_first_not_of(" \t\r\n");
-    if (start == std::string::npos) return std::string();
-    size_t end = text.find_last_not_of(" \t\r\n");
-    return text.substr(start, end - start + 1);
-}
-
 // Plain text on one line: runs of white space become one blank.
 std::string parseOneLine(const std::string& text) {
     std::string out;
-    for (char c : parseTrim(text)) {
+    for (char c : CommonTrim(text)) {
         bool space = c == ' ' || c == '\t' || c == '\r' || c == '\n';
         if (space && !out.empty() && out.back() == ' ') continue;
         out.push_back(space ? ' ' : c);
@@ -199,7 +187,10 @@ void XMLCALL parseStartElement(void* data, const XML_Char* name, const XML_Char*
             frame.explicitBase = true;
         }
     }
-    if (const XML_Char* type = parseAttribute(attributes, "type")) frame.type = parseLower(parseTrim(type));
+    if (const XML_Char* type = parseAttribute(attributes, "type")) {
+        frame.type = CommonTrim(type);
+        LowerCase(frame.type);
+    }
 
     if (parent == nullptr) parseRoot(state, frame);
     bool isItem = (parseIsRss(frame) && frame.local == "item" && state.format != FORMAT_ATOM) ||
@@ -220,14 +211,14 @@ void XMLCALL parseStartElement(void* data, const XML_Char* name, const XML_Char*
 void parseDate(ParseState& state, const std::string& text, int priority) {
     if (priority <= state.datePriority) return;
     state.datePriority = priority;
-    state.item.dateText = parseTrim(text);
+    state.item.dateText = CommonTrim(text);
     state.item.hasDate = FeedParseDate(text, state.item.date);
 }
 
 void parseContent(ParseState& state, const ParseFrame& frame, bool full, bool isHtml) {
     if (state.contentFromFull && !full) return;
     if (!full && !state.item.content.empty()) return;
-    if (full && parseTrim(frame.text).empty() && !state.item.content.empty()) return;
+    if (full && CommonTrim(frame.text).empty() && !state.item.content.empty()) return;
     state.contentFromFull = full;
     state.item.content = frame.text;
     state.item.contentIsHtml = isHtml;
@@ -242,11 +233,11 @@ void parseItemField(ParseState& state, const ParseFrame& frame) {
     if ((rss || atom) && local == "title" && state.item.title.empty()) {
         state.item.title = parseOneLine(atom && parseAtomIsHtml(frame.type) ? FeedHtmlToText(frame.text) : frame.text);
     } else if (rss && local == "link") {
-        std::string resolved = FeedResolveUrl(frame.base, parseTrim(frame.text));
-        state.item.link = resolved.empty() ? parseTrim(frame.text) : resolved;
+        std::string resolved = FeedResolveUrl(frame.base, CommonTrim(frame.text));
+        state.item.link = resolved.empty() ? CommonTrim(frame.text) : resolved;
         state.guidIsLink = false;
     } else if (rss && local == "guid" && frame.type == "true" && state.item.link.empty()) {
-        state.item.link = FeedResolveUrl(frame.base, parseTrim(frame.text));
+        state.item.link = FeedResolveUrl(frame.base, CommonTrim(frame.text));
         state.guidIsLink = true;
     } else if ((rss && local == "pubDate") || parseIs(frame, kDublinCore, "date") || (atom && local == "published")) {
         parseDate(state, frame.text, 2);

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <string>
 
+#include "common/common.h"
 #include "feed/feed.h"
 
 namespace {
@@ -91,22 +92,15 @@ std::string urlJoin(const UrlParts& parts) {
     return text;
 }
 
-std::string urlTrim(const std::string& text) {
-    size_t start = text.find_first_not_of(" \t\r\n");
-    if (start == std::string::npos) return std::string();
-    size_t end = text.find_last_not_of(" \t\r\n");
-    return text.substr(start, end - start + 1);
-}
-
 }  // namespace
 
 std::string FeedResolveUrl(const std::string& base, const std::string& reference) {
-    UrlParts ref = urlSplit(urlTrim(reference));
+    UrlParts ref = urlSplit(CommonTrim(reference));
     if (!ref.scheme.empty()) {
         ref.path = urlRemoveDots(ref.path);
         return urlJoin(ref);
     }
-    UrlParts target = urlSplit(urlTrim(base));
+    UrlParts target = urlSplit(CommonTrim(base));
     if (target.scheme.empty()) return std::string();
     target.hasFragment = ref.hasFragment;
     target.fragment = ref.fragment;
