@@ -155,6 +155,7 @@ struct ArticleNode {
     bool ownEnd = false;       // closed by its own end tag
     bool blockInside = false;  // holds a block element
     bool namedContents = false;  // its class or id says "toc" (reader mode)
+    bool namedInset = false;     // its class says "sidebar" (reader mode)
     uint32_t hiddenOpen = 0;   // hidden content left open at its end: levels
     uint32_t text = 0;         // visible characters inside (blanks not counted)
     uint32_t linkText = 0;     // of them, inside links

@@ -18,8 +18,6 @@
 // beside their links, a table of contents leading to other pages, a title
 // above a list, a listing's highlighting and a boxed note are content.
 #include <algorithm>
-#include <cctype>
-#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -88,26 +86,6 @@ bool scoreIsFurnitureBlock(const ArticleNode& node) {
 // The value of an attribute of a node's start tag; nullptr when it has none.
 const ArticleAttribute* scoreAttribute(const ArticlePage& page, uint32_t node, uint32_t name) {
     return ArticleStoreAttribute(page.store, page.nodes[node].begin, name);
-}
-
-// Whether a class or id of the node holds the word (letters and digits
-// between other characters), in any case.
-bool scoreNamesWord(const ArticlePage& page, uint32_t node, uint32_t attribute, const char* word) {
-    const ArticleAttribute* found = scoreAttribute(page, node, attribute);
-    if (found == nullptr) return false;
-    std::string_view names = ArticleStoreValue(page.store, *found);
-    size_t length = std::strlen(word);
-    size_t at = 0;
-    while (at < names.size()) {
-        size_t end = at;
-        while (end < names.size() && std::isalnum(static_cast<unsigned char>(names[end]))) ++end;
-        bool same = end - at == length;
-        for (size_t k = 0; same && k < length; ++k)
-            same = std::tolower(static_cast<unsigned char>(names[at + k])) == word[k];
-        if (same) return true;
-        at = end + 1;
-    }
-    return false;
 }
 
 // The end of the elements at the start of one (itself left out) that the
@@ -459,8 +437,7 @@ bool scoreInListing(const ArticlePage& page, uint32_t index) {
 // sidebar is mostly links.
 bool scoreIsInset(const ArticlePage& page, uint32_t index) {
     const ArticleNode& node = page.nodes[index];
-    return scoreLinkShare(node) <= kScoreInsetLinkShare && node.marks > 0 &&
-           scoreNamesWord(page, index, AN_CLASS, "sidebar");
+    return node.namedInset && scoreLinkShare(node) <= kScoreInsetLinkShare && node.marks > 0;
 }
 
 // The text of the largest table of contents leading to other pages that

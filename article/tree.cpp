@@ -141,8 +141,10 @@ constexpr const char* kFurnitureParts[] = {
 constexpr std::string_view kFurnitureWords[] = {"nav", "ad", "ads", "tags", "toc", "gtoc", "search", "aside",
                                                 "more", "meta", "byline", "dateline"};
 constexpr const char* kWeakFurnitureParts[] = {"header"};
-// A table of contents, by its class or id.
+// A table of contents, by its class or id; a boxed note of a book, by its
+// class.
 constexpr std::string_view kContentsWords[] = {"toc"};
+constexpr std::string_view kInsetWords[] = {"sidebar"};
 constexpr const char* kContentParts[] = {"article", "content", "entry", "story", "prose",
                                          "post",    "body",    "text",  "main"};
 constexpr std::string_view kFurnitureRoles[] = {"navigation", "banner", "contentinfo", "complementary", "search",
@@ -275,8 +277,10 @@ TreeAttributes treeAttributes(const ArticleStore& store, uint32_t at) {
 // What the element's role, class and id say (signal), and its role and class
 // alone (styled): an id is often made from a heading's words (a section
 // "cookie-objects" of a manual), a class names what the site's design makes
-// of the element. With scoring off, only whether it has role="main". names
-// is a work area.
+// of the element. Its class and id also tell whether it is a table of
+// contents, and its class whether it is a boxed note ("sidebar"), whatever
+// its role. With scoring off, only whether it has role="main". names is a
+// work area.
 void treeSignal(const ArticleStore& store, const TreeAttributes& attributes, bool scoring, std::string& names,
                 ArticleNode& node) {
     if (const ArticleAttribute* role = attributes.role) {
@@ -286,25 +290,26 @@ void treeSignal(const ArticleStore& store, const TreeAttributes& attributes, boo
         if (names == "main" || names == "article") node.signal = node.styled = SIGNAL_CONTENT;
         else if (scoring && treeHasWord(names, kFurnitureRoles, TREE_COUNT(kFurnitureRoles)))
             node.signal = node.styled = SIGNAL_FURNITURE;
-        if (node.signal != SIGNAL_NONE) return;
     }
     if (!scoring) return;
-    const ArticleAttribute* cls = attributes.cls;
-    const ArticleAttribute* id = attributes.id;
-    unsigned flags = 0;
-    if (cls != nullptr) {
+    bool byRole = node.signal != SIGNAL_NONE;
+    unsigned flags = 0, classFlags = 0;
+    if (const ArticleAttribute* cls = attributes.cls) {
         names.clear();
         treeLowerAppend(ArticleStoreValue(store, *cls), names);
-        flags = treeNameFlags(names);
+        if (!byRole) flags = treeNameFlags(names);
+        classFlags = flags;
         node.namedContents = treeHasWord(names, kContentsWords, TREE_COUNT(kContentsWords));
+        node.namedInset = treeHasWord(names, kInsetWords, TREE_COUNT(kInsetWords));
     }
-    node.styled = treeFlagsSignal(flags);
-    if (id != nullptr) {
+    if (const ArticleAttribute* id = attributes.id) {
         names.clear();
         treeLowerAppend(ArticleStoreValue(store, *id), names);
-        if (!(flags & TN_FURNITURE)) flags |= treeNameFlags(names);
+        if (!byRole && !(flags & TN_FURNITURE)) flags |= treeNameFlags(names);
         node.namedContents = node.namedContents || treeHasWord(names, kContentsWords, TREE_COUNT(kContentsWords));
     }
+    if (byRole) return;
+    node.styled = treeFlagsSignal(classFlags);
     node.signal = treeFlagsSignal(flags);
 }
 
