@@ -182,7 +182,9 @@ HEIGHTS = {0: 11, 1: 11, 2: 14}
 
 
 def stream_lines(body):
-    lines, words, font, height = [], [], 0, 11
+    """The stream's lines without the part links: (words, height, drawn as
+    a heading: its first words bold, large or underlined) each."""
+    lines, words, font, underline, height, styled = [], [], 0, False, 11, None
     i = 0
     while i < len(body):
         code = body[i]
@@ -192,11 +194,13 @@ def stream_lines(body):
         elif code == 7:
             end = body.find(b"\0", i + 1)
             end = len(body) if end < 0 else end
+            if styled is None and body[i + 1:end].strip():
+                styled = font != 0 or underline
             words.append(body[i + 1:end])
             i = end + 1
         elif code == 5:
-            lines.append((b"".join(words), height))
-            words, height = [], HEIGHTS.get(font, 11)
+            lines.append((b"".join(words), height, bool(styled)))
+            words, height, styled = [], HEIGHTS.get(font, 11), None
             i += 1
         elif code == 6:
             words.append(b" ")
@@ -205,14 +209,17 @@ def stream_lines(body):
             font = body[i + 1] if i + 1 < len(body) else 0
             height = max(height, HEIGHTS.get(font, 11))
             i += 2
-        elif code in (4, 8, 9):
+        elif code == 4:
+            underline = i + 1 < len(body) and body[i + 1] != 0
+            i += 2
+        elif code in (8, 9):
             i += 2
         elif code == 2:
             break
         else:
             i += 1
-    lines.append((b"".join(words), height))
-    return [(text.split(), h) for text, h in lines if not wordcount.NAVIGATION.match(text.strip())]
+    lines.append((b"".join(words), height, bool(styled)))
+    return [(text.split(), h, s) for text, h, s in lines if not wordcount.NAVIGATION.match(text.strip())]
 
 
 def skeleton(word):
@@ -226,7 +233,7 @@ def measure(exe, site, path, reader, unmark=False):
         return None
     lines = record_lines(exe, path, reader, unmark)
     record, tops, y = [], [], 0
-    for words, height in lines:
+    for words, height, _ in lines:
         for w in words:
             s = skeleton(w)
             if s:

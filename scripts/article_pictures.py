@@ -34,43 +34,6 @@ SCREEN = 320
 WIDTH = 520
 
 
-def styled_lines(body):
-    """The stream's lines: (words, height, drawn as a heading) each."""
-    lines, words, font, underline, height, styled = [], [], 0, False, 11, None
-    i = 0
-    while i < len(body):
-        code = body[i]
-        if code == 1:
-            end = body.find(b"\0", body.find(b"\0", i + 1) + 1)
-            i = len(body) if end < 0 else end + 1
-        elif code == 7:
-            end = body.find(b"\0", i + 1)
-            end = len(body) if end < 0 else end
-            if styled is None and body[i + 1:end].strip():
-                styled = font != 0 or underline
-            words.append(body[i + 1:end])
-            i = end + 1
-        elif code == 5:
-            lines.append((b"".join(words), height, bool(styled)))
-            words, height, styled = [], article_measure.HEIGHTS.get(font, 11), None
-            i += 1
-        elif code == 3:
-            font = body[i + 1] if i + 1 < len(body) else 0
-            height = max(height, article_measure.HEIGHTS.get(font, 11))
-            i += 2
-        elif code == 4:
-            underline = i + 1 < len(body) and body[i + 1] != 0
-            i += 2
-        elif code in (6, 8, 9):
-            i += 2
-        elif code == 2:
-            break
-        else:
-            i += 1
-    lines.append((b"".join(words), height, bool(styled)))
-    return [(text.split(), h, s) for text, h, s in lines if not wordcount.NAVIGATION.match(text.strip())]
-
-
 def skeletons(words):
     return [s for s in (article_measure.skeleton(w) for w in words) if s]
 
@@ -86,7 +49,7 @@ def heading_place(database, heading):
     want = skeletons(heading.encode("latin-1", "replace").split())
     words, starts, y, number = [], [], 0, 0
     for _, body in sorted(parts):
-        for line_words, height, styled in styled_lines(body):
+        for line_words, height, styled in article_measure.stream_lines(body):
             line = skeletons(line_words)
             number += 1
             if styled and line:
