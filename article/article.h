@@ -92,7 +92,6 @@ uint32_t ArticleStoreAddText(ArticleStore& store, const std::string& text);
 // Gives the last token (a start tag made up) an attribute whose value is
 // bytes already in the store.
 void ArticleStoreAddAttribute(ArticleStore& store, uint32_t name, uint32_t offset, uint32_t length);
-const std::string& ArticleStoreNameOf(const ArticleStore& store, uint32_t token);
 std::string_view ArticleStoreText(const ArticleStore& store, uint32_t token);
 // A start tag's attribute of that name, or nullptr.
 const ArticleAttribute* ArticleStoreAttribute(const ArticleStore& store, uint32_t token, uint32_t name);
@@ -170,15 +169,14 @@ struct ArticlePage {
     std::vector<ArticleNode> nodes;    // in the order their start tags stand
     std::vector<uint32_t> owner;       // per token: the innermost element holding it
     std::vector<unsigned char> shown;  // per token: outside hidden content (1) or not (0)
-    std::string title;                 // the page's <title>
 };
 
 // Reads the page's tokens and builds the tree (tree.cpp). Without scoring,
 // only the ranges, kinds and role="main" are found (content first needs no
 // more); with it, the names' signals and the counts of text as well.
 void ArticleTreeBuild(const char* text, size_t length, bool utf8, bool scoring, ArticlePage& page);
-// The name of the element a node is.
-const std::string& ArticleTreeName(const ArticlePage& page, uint32_t node);
+// The name of the element a node is, as the store numbers it.
+uint32_t ArticleTreeName(const ArticlePage& page, uint32_t node);
 
 // The marked main content: the one <main>, else the one role="main", else
 // the one <article>; 0 when the page marks none (score.cpp).

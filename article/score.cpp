@@ -182,8 +182,7 @@ bool scoreSiblingJoins(const ArticlePage& page, uint32_t index, uint32_t winner,
     if (sibling.score > 0 && scoreFinal(sibling) >= std::max(kScoreSiblingFloor, best * kScoreSiblingShare))
         return true;
     // one of a run of elements like the winner (the sections of a page)
-    const std::string& name = ArticleTreeName(page, index);
-    if (sibling.kind != AK_OTHER && name == ArticleTreeName(page, winner))
+    if (sibling.kind != AK_OTHER && ArticleTreeName(page, index) == ArticleTreeName(page, winner))
         return scoreLinkShare(sibling) <= kScoreLinkListShare;
     if (sibling.kind != AK_P) return false;
     double links = scoreLinkShare(sibling);
@@ -212,8 +211,8 @@ uint32_t scoreReadingText(const ArticlePage& page) {
 // itself, a part of it, or an element around one table that holds most of it.
 bool scoreMostlyTable(const ArticlePage& page, uint32_t index) {
     const ArticleNode& node = page.nodes[index];
-    const std::string& name = ArticleTreeName(page, index);
-    if (node.kind == AK_TABLE || name == "tr" || name == "tbody" || name == "thead" || name == "tfoot") return true;
+    uint32_t name = ArticleTreeName(page, index);
+    if (node.kind == AK_TABLE || name == AN_TR || name == AN_TBODY || name == AN_THEAD || name == AN_TFOOT) return true;
     uint32_t inTables = 0;
     for (uint32_t i = index + 1; i < page.nodes.size() && page.nodes[i].begin < node.end;) {
         if (page.nodes[i].kind != AK_TABLE) {

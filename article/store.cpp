@@ -132,10 +132,6 @@ void ArticleStoreAddAttribute(ArticleStore& store, uint32_t name, uint32_t offse
     ++store.tokens.back().length;
 }
 
-const std::string& ArticleStoreNameOf(const ArticleStore& store, uint32_t token) {
-    return store.names[store.tokens[token].name];
-}
-
 std::string_view ArticleStoreText(const ArticleStore& store, uint32_t token) {
     const ArticleToken& record = store.tokens[token];
     if (record.kind != MODERN_TEXT) return std::string_view();

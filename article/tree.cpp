@@ -566,8 +566,8 @@ struct TreeBuilder {
 
 }  // namespace
 
-const std::string& ArticleTreeName(const ArticlePage& page, uint32_t node) {
-    return ArticleStoreNameOf(page.store, page.nodes[node].begin);
+uint32_t ArticleTreeName(const ArticlePage& page, uint32_t node) {
+    return page.store.tokens[page.nodes[node].begin].name;
 }
 
 bool ArticleTreeWithin(const ArticlePage& page, uint32_t node, uint32_t ancestor) {
