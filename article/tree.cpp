@@ -412,8 +412,6 @@ struct TreeBuilder {
 
     TreeBuilder(ArticlePage& built, bool weigh) : page(built), store(built.store), scoring(weigh) {}
 
-    uint32_t nameOf(uint32_t node) const { return store.tokens[page.nodes[node].begin].name; }
-
     const TreeElement& Element(uint32_t name) {
         if (name >= elements.size()) elements.resize(store.names.size(), nullptr);
         if (elements[name] == nullptr) elements[name] = &treeElement(store.names[name]);
@@ -537,7 +535,7 @@ struct TreeBuilder {
         }
         page.shown[at] = 0;
         page.owner[at] = hiddenNode;
-        if (token.kind == MODERN_TEXT || token.name != nameOf(hiddenNode)) return true;
+        if (token.kind == MODERN_TEXT || token.name != ArticleTreeName(page, hiddenNode)) return true;
         if (token.kind == MODERN_START) {
             if (!token.selfClosing && !(Element(token.name).flags & TF_VOID)) ++hiddenNest;
         } else if (--hiddenNest == 0) {
