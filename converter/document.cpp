@@ -51,27 +51,27 @@ bool documentReadText(FILE* file, std::string& text) {
 
 // Whether a document is read in the modern profile: as the run says, or, by
 // default, when it begins with a modern doctype.
-bool documentIsModern(const std::string& text, size_t mark) {
-    if (documentProfile != PROFILE_AUTO) return documentProfile == PROFILE_MODERN;
+bool documentIsModern(DocumentProfile profile, const std::string& text, size_t mark) {
+    if (profile != PROFILE_AUTO) return profile == PROFILE_MODERN;
     return ModernHasDoctype(text.data() + mark, text.size() - mark);
 }
 
 // The title a document named without one takes from its <title>, when it is
 // read in the modern profile and has one; "" otherwise.
-std::string documentOwnTitle(const std::string& text) {
+std::string documentOwnTitle(DocumentProfile profile, const std::string& text) {
     size_t mark = CharsetByteOrderMark(text.data(), text.size());
-    if (!documentIsModern(text, mark)) return std::string();
+    if (!documentIsModern(profile, text, mark)) return std::string();
     return ModernTitle(text.data() + mark, text.size() - mark, CharsetDeclaresUTF8(text.data(), text.size()));
 }
 
 // The title of the first document, which names the database, read before the
 // database is made. Nothing is printed: the document is read again, with its
 // messages, when it is converted.
-std::string documentPeekTitle(const std::string& path) {
+std::string documentPeekTitle(DocumentProfile profile, const std::string& path) {
     FILE* file = CommonOpenRead(path);
     if (file == nullptr) return std::string();
     DocumentKind kind = DocumentKindOf(file);
-    if (kind != DOCUMENT_TEXT || documentProfile == PROFILE_CLASSIC) {
+    if (kind != DOCUMENT_TEXT || profile == PROFILE_CLASSIC) {
         std::string title = kind == DOCUMENT_ZIP ? BookTitleOf(file) : std::string();
         std::fclose(file);
         return title;
@@ -83,16 +83,17 @@ std::string documentPeekTitle(const std::string& path) {
         text.clear();
     }
     std::fclose(file);
-    return documentOwnTitle(text);
+    return documentOwnTitle(profile, text);
 }
 
 // What one record of this document may hold, and the room its links to
 // named places may need once settled.
-PartLimits documentLimits(const std::string& name) {
+PartLimits documentLimits(const ConvertRun& run, const std::string& name) {
     PartLimits limits;
-    if (compressRecords) limits.bytes = kCompressLimit;
-    limits.linkRoom = [name](const std::string& href, size_t ownParts) {
-        return RecordsLinkRoom(href, name, ownParts);
+    if (run.options.compress) limits.bytes = kCompressLimit;
+    const RecordsState* records = &run.records;
+    limits.linkRoom = [records, name](const std::string& href, size_t ownParts) {
+        return RecordsLinkRoom(*records, href, name, ownParts);
     };
     return limits;
 }
@@ -112,17 +113,17 @@ bool documentNeedsParts(const unsigned char* stream, size_t length, const PartLi
 // when it passes what a record holds ("<title>::[<path>/<k>]" for part k > 1).
 // path is the one the document is found by (where links to it lead); name
 // the one its messages give.
-void documentKeep(const unsigned char* stream, size_t length, const std::string& key, const std::string& keyTitle,
+void documentKeep(ConvertRun& run, const unsigned char* stream, size_t length, const std::string& key, const std::string& keyTitle,
                   const std::string& path, const std::string& name, bool modern) {
-    PartLimits limits = documentLimits(path);
+    PartLimits limits = documentLimits(run, path);
     std::string whole(reinterpret_cast<const char*>(stream), length);
     if (documentNeedsParts(stream, length, limits, modern)) {
         std::vector<std::string> parts = RenderSplitParts(stream, length, limits, path);
         if (parts.size() > 1) {
             std::printf("This document is stored in %d parts.\n\n", static_cast<int>(parts.size()));
-            RecordsNoteParts(path, parts);
+            RecordsNoteParts(run.records, path, parts);
             for (size_t k = 1; k <= parts.size(); ++k)
-                RecordsAdd(k == 1 ? key : keyTitle + "::[" + RenderPartReference(path, k) + "]", name,
+                RecordsAdd(run, k == 1 ? key : keyTitle + "::[" + RenderPartReference(path, k) + "]", name,
                            std::move(parts[k - 1]));
             return;
         }
@@ -130,8 +131,8 @@ void documentKeep(const unsigned char* stream, size_t length, const std::string&
         // smaller.
         whole.swap(parts.front());
     }
-    RecordsNoteWhole(path);
-    RecordsAdd(key, name, std::move(whole));
+    RecordsNoteWhole(run.records, path);
+    RecordsAdd(run, key, name, std::move(whole));
 }
 
 // Marks a document converted. A document named with a directory part (the
@@ -139,34 +140,33 @@ void documentKeep(const unsigned char* stream, size_t length, const std::string&
 // path: that entry is marked, so that the cross-link pass does not convert it
 // a second time and its short name makes no entry of its own. Any other
 // document is marked under its name, which is its registered path already.
-void documentMarkConverted(const std::string& name, CrossLink* self, bool namedWithDirectory) {
+void documentMarkConverted(LinkRegistry& links, const std::string& name, CrossLink* self, bool namedWithDirectory) {
     if (namedWithDirectory)
         CrossLinkMarkEntryConverted(self);
     else
-        CrossLinkMarkConverted(name);
+        CrossLinkMarkConverted(links, name);
 }
 
 }  // namespace
 
-void ProcessDocument(const std::string& documentName, const char* title, const char* referringTitle,
+void ProcessDocument(ConvertRun& run, const std::string& documentName, const char* title, const char* referringTitle,
                      bool crossLinked) {
     std::string name = documentName;
-    const char* directory = GetDocumentDirectory();
+    const char* directory = GetDocumentDirectory(run.links);
     const bool namedWithDirectory = directory != nullptr;
     std::string path = directory != nullptr ? std::string(directory) + "/" + name : name;
-    if (database == nullptr) {
+    if (run.database == nullptr) {
         std::string databaseName = title != nullptr ? title : name;
         if (title == nullptr && !crossLinked) {
-            std::string own = documentPeekTitle(path);
+            std::string own = documentPeekTitle(run.options.profile, path);
             if (!own.empty()) databaseName = own;
         }
-        database = PilotDBCreate(outputPath, "LFCV", "DATA", databaseName, 0, 0, 0);
-        if (database == nullptr) {
+        run.database = PilotDBCreate(run.options.output, "LFCV", "DATA", databaseName, 0, 0, 0);
+        if (run.database == nullptr) {
             std::fflush(stdout);
             std::exit(255);
         }
     }
-    currentDocumentName = name;
     std::printf("Processing '%s' ... \n", name.c_str());
     std::fflush(stdout);
 
@@ -182,7 +182,7 @@ void ProcessDocument(const std::string& documentName, const char* title, const c
     DocumentKind kind = DocumentKindOf(file);
     if (kind != DOCUMENT_TEXT) {
         if (kind == DOCUMENT_ZIP)
-            ConvertBook(file, path, name, title, referringTitle, crossLinked);
+            ConvertBook(run, file, path, name, title, referringTitle, crossLinked);
         else
             std::printf("'%s' is not an HTML document\n", path.c_str());
         std::fclose(file);
@@ -192,9 +192,9 @@ void ProcessDocument(const std::string& documentName, const char* title, const c
     // A cross-linked name carries its own directory; links found in the
     // document are resolved against it.
     std::string nameDirectory, shortName;
-    if (CommonSplitPath(name, nameDirectory, shortName)) SetDocumentDirectory(nameDirectory.c_str());
-    if (referringTitle == nullptr) SetReferringTitle(title != nullptr ? title : name.c_str());
-    CrossLink* self = CrossLinkRegisterDocument(shortName);
+    if (CommonSplitPath(name, nameDirectory, shortName)) SetDocumentDirectory(run.links, nameDirectory.c_str());
+    if (referringTitle == nullptr) SetReferringTitle(run.links, title != nullptr ? title : name.c_str());
+    CrossLink* self = CrossLinkRegisterDocument(run.links, shortName);
 
     std::string text;
     bool haveText = documentReadText(file, text);
@@ -202,8 +202,8 @@ void ProcessDocument(const std::string& documentName, const char* title, const c
     if (!haveText) {
         // Without its text the document is skipped; it still counts as
         // attempted so that the cross-link pass does not offer it again.
-        documentMarkConverted(name, self, namedWithDirectory);
-        SetDocumentDirectory(nullptr);
+        documentMarkConverted(run.links, name, self, namedWithDirectory);
+        SetDocumentDirectory(run.links, nullptr);
         return;
     }
 
@@ -211,9 +211,10 @@ void ProcessDocument(const std::string& documentName, const char* title, const c
     // handheld's character set; its byte-order mark is not part of the text.
     HTMLParserSetUTF8(CharsetDeclaresUTF8(text.data(), text.size()));
     size_t mark = CharsetByteOrderMark(text.data(), text.size());
-    RenderSettings settings(renderImages, currentDocumentName);
-    settings.modern = documentIsModern(text, mark);
-    settings.reader = readerMode;
+    RenderSettings settings(run.options.images, name);
+    settings.modern = documentIsModern(run.options.profile, text, mark);
+    settings.reader = run.options.reader;
+    settings.links = &run.links;
     settings.selfReference = shortName;
 
     // A page of the modern profile named without a title is titled by its
@@ -223,7 +224,7 @@ void ProcessDocument(const std::string& documentName, const char* title, const c
         ownTitle = ModernTitle(text.data() + mark, text.size() - mark, HTMLParserIsUTF8());
         if (!ownTitle.empty()) {
             title = ownTitle.c_str();
-            if (referringTitle == nullptr) SetReferringTitle(title);
+            if (referringTitle == nullptr) SetReferringTitle(run.links, title);
         }
     }
 
@@ -239,10 +240,10 @@ void ProcessDocument(const std::string& documentName, const char* title, const c
     if (referringTitle == nullptr) LowerCase(name);
     const std::string& storedPath = registered != nullptr ? *registered : name;
 
-    documentKeep(stream, displayEnd, key, referringTitle != nullptr ? referringTitle : titlePart, storedPath, name,
+    documentKeep(run, stream, displayEnd, key, referringTitle != nullptr ? referringTitle : titlePart, storedPath, name,
                  settings.modern);
-    documentMarkConverted(name, self, namedWithDirectory);
-    SetDocumentDirectory(nullptr);
+    documentMarkConverted(run.links, name, self, namedWithDirectory);
+    SetDocumentDirectory(run.links, nullptr);
 }
 
 std::string DocumentRecordKey(std::string name, const char* title, const char* referringTitle, bool crossLinked,
@@ -254,7 +255,7 @@ std::string DocumentRecordKey(std::string name, const char* title, const char* r
     return titlePart + "@@[" + (registeredPath != nullptr ? *registeredPath : name) + "]";
 }
 
-void StoreDocumentStream(const unsigned char* stream, size_t length, bool modern, const std::string& key,
+void StoreDocumentStream(ConvertRun& run, const unsigned char* stream, size_t length, bool modern, const std::string& key,
                          const std::string& keyTitle, const std::string& name) {
-    documentKeep(stream, length, key, keyTitle, name, name, modern);
+    documentKeep(run, stream, length, key, keyTitle, name, name, modern);
 }

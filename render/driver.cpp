@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "common/common.h"
+#include "links/links.h"
 #include "render/classic.h"
 #include "render/modern.h"
 #include "tokenizer/tokenizer.h"
@@ -41,7 +42,7 @@ const RendererEntry* driverLookup(int id) {
 }
 
 // Hands one known tag to its renderer.
-void driverRenderTag(HTMLTag* token) {
+void driverRenderTag(ClassicState& state, HTMLTag* token) {
     // The check before each token: a document that reaches it is stored as
     // parts. The buffer itself grows, so nothing is lost past the mark.
     if (displayEnd >= kMaxStreamBytes) displayLimitReached = true;
@@ -49,7 +50,7 @@ void driverRenderTag(HTMLTag* token) {
     if (entry == nullptr)
         ReportQuoted("There is no renderer for ", HTMLParserTagName(token));
     else if (entry->renderer != nullptr)
-        displayEnd = entry->renderer(displayEnd, token);
+        displayEnd = entry->renderer(state, displayEnd, token);
 }
 
 void driverUnknownTag(HTMLTag* token) {
@@ -91,10 +92,10 @@ void driverCollapseEmptyLines() {
 
 }  // namespace
 
-RenderSettings renderSettings;
-
-const unsigned char* RenderDocument(const char* text, const RenderSettings& settings) {
-    renderSettings = settings;
+const unsigned char* RenderDocument(const char* text, const RenderSettings& given) {
+    LinkRegistry own;
+    RenderSettings settings = given;
+    if (settings.links == nullptr) settings.links = &own;
     displayEnd = 0;
     lineLimitReached = false;
     displayLimitReached = false;
@@ -106,7 +107,7 @@ const unsigned char* RenderDocument(const char* text, const RenderSettings& sett
     if (settings.modern) {
         // A page of the modern profile is read whole, its first line included.
         displayEnd = InsertNewLine(displayEnd);
-        displayEnd = ModernRenderBody(displayEnd, text, std::strlen(text));
+        displayEnd = ModernRenderBody(displayEnd, text, std::strlen(text), settings);
         displayEnd = FlushText(displayEnd);
         displayEnd = EmitEndOfText(displayEnd);
         driverCollapseEmptyLines();
@@ -116,11 +117,12 @@ const unsigned char* RenderDocument(const char* text, const RenderSettings& sett
     while (*text != '\0' && *text != '\r') ++text;  // the first line is never rendered
     if (*text == '\r') ++text;
     HTMLParserInit(text);
+    ClassicState state(settings);
 
     displayEnd = InsertNewLine(displayEnd);
     while (HTMLTag* token = HTMLParserNextTag()) {
         if (token->id != TAG_NULL)
-            driverRenderTag(token);
+            driverRenderTag(state, token);
         else
             driverUnknownTag(token);
         HTMLParserFreeTag(token);

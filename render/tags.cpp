@@ -118,26 +118,26 @@ size_t tagsList(size_t position, HTMLTag* token, bool numbered, const char* clos
 
 }  // namespace
 
-size_t RenderBold(size_t position, HTMLTag* token) {
+size_t RenderBold(ClassicState&, size_t position, HTMLTag* token) {
     position = FlushText(position);
     return tagsSetFont(position, token->opening ? boldFont : stdFont);
 }
 
-size_t RenderBreak(size_t position, HTMLTag* token) {
+size_t RenderBreak(ClassicState&, size_t position, HTMLTag* token) {
     return token->opening ? InsertNewLine(position) : position;
 }
 
-size_t RenderCenter(size_t position, HTMLTag* token) {
+size_t RenderCenter(ClassicState&, size_t position, HTMLTag* token) {
     position = InsertNewLine(position);
     tagsFrame().center = token->opening != 0;
     return position;
 }
 
-size_t RenderEmphasis(size_t position, HTMLTag* token) {
+size_t RenderEmphasis(ClassicState&, size_t position, HTMLTag* token) {
     return tagsSwitch(position, ITEM_UNDERLINE, token->opening != 0);
 }
 
-size_t RenderFont(size_t position, HTMLTag* token) {
+size_t RenderFont(ClassicState&, size_t position, HTMLTag* token) {
     position = FlushText(position);
     if (!token->opening) {
         tagsFrame().font = stdFont;
@@ -157,12 +157,12 @@ size_t RenderFont(size_t position, HTMLTag* token) {
     return position;
 }
 
-size_t RenderHeading1(size_t position, HTMLTag* token) { return tagsHeading(position, token, largeFont); }
+size_t RenderHeading1(ClassicState&, size_t position, HTMLTag* token) { return tagsHeading(position, token, largeFont); }
 
-size_t RenderHeading2(size_t position, HTMLTag* token) { return tagsHeading(position, token, boldFont); }
+size_t RenderHeading2(ClassicState&, size_t position, HTMLTag* token) { return tagsHeading(position, token, boldFont); }
 
 // Level-three headings are underlined standard text between empty lines.
-size_t RenderHeading3(size_t position, HTMLTag* token) {
+size_t RenderHeading3(ClassicState&, size_t position, HTMLTag* token) {
     position = InsertNewLine(position);
     position = InsertNewLine(position);
     tagsFrame().font = stdFont;
@@ -170,7 +170,7 @@ size_t RenderHeading3(size_t position, HTMLTag* token) {
     return tagsSwitch(position, ITEM_UNDERLINE, token->opening != 0);
 }
 
-size_t RenderRule(size_t position, HTMLTag* token) {
+size_t RenderRule(ClassicState&, size_t position, HTMLTag* token) {
     if (!token->opening) return position;
     position = InsertNewLine(position);
     int width = kDefaultRuleWidth;
@@ -189,8 +189,8 @@ size_t RenderRule(size_t position, HTMLTag* token) {
 // An image is shown as its ALT text in square brackets, one text item per
 // word; an image without ALT text leaves no trace. A closing IMG tag does
 // nothing.
-size_t RenderImage(size_t position, HTMLTag* token) {
-    if (!renderSettings.images || !token->opening) return position;
+size_t RenderImage(ClassicState& state, size_t position, HTMLTag* token) {
+    if (!state.settings.images || !token->opening) return position;
     char label[kImageLabelSize];
     std::snprintf(label, sizeof label, "[image]");
     for (HTMLParameter* p = HTMLParserFirstParameter(token); p != nullptr; p = HTMLParserNextParameter()) {
@@ -226,7 +226,7 @@ size_t RenderImage(size_t position, HTMLTag* token) {
     return InsertNewLine(position);
 }
 
-size_t RenderListItem(size_t position, HTMLTag* token) {
+size_t RenderListItem(ClassicState&, size_t position, HTMLTag* token) {
     LayoutFrame& frame = tagsFrame();
     if (!token->opening || frame.itemOpen) {
         frame.indent -= frame.numbered ? kNumberColumn : kBulletColumn;
@@ -253,22 +253,22 @@ size_t RenderListItem(size_t position, HTMLTag* token) {
     return position;
 }
 
-size_t RenderNumberedList(size_t position, HTMLTag* token) {
+size_t RenderNumberedList(ClassicState&, size_t position, HTMLTag* token) {
     return tagsList(position, token, true, "RenderNumberedList() -- close for unopened list!");
 }
 
-size_t RenderUnnumberedList(size_t position, HTMLTag* token) {
+size_t RenderUnnumberedList(ClassicState&, size_t position, HTMLTag* token) {
     return tagsList(position, token, false, "RenderUnnumberedList() -- close for unopened list!");
 }
 
-size_t RenderParagraph(size_t position, HTMLTag* token) {
+size_t RenderParagraph(ClassicState&, size_t position, HTMLTag* token) {
     if (!token->opening) return position;
     position = InsertNewLine(position);
     return InsertNewLine(position);
 }
 
-size_t RenderQuote(size_t position, HTMLTag*) { return AppendPending(position, "\"", 1, 0); }
+size_t RenderQuote(ClassicState&, size_t position, HTMLTag*) { return AppendPending(position, "\"", 1, 0); }
 
-size_t RenderStrike(size_t position, HTMLTag* token) {
+size_t RenderStrike(ClassicState&, size_t position, HTMLTag* token) {
     return tagsSwitch(position, ITEM_STRIKETHROUGH, token->opening != 0);
 }
