@@ -31,7 +31,10 @@ void indirectDocument(ConvertRun& run, const std::string& value) {
     std::string directory, name;
     if (CommonSplitPath(path, directory, name)) SetDocumentDirectory(run.links, directory.c_str());
     else SetDocumentDirectory(run.links, nullptr);
-    ProcessDocument(run, name, title.empty() ? nullptr : title.c_str(), nullptr, false);
+    DocumentRequest request;
+    request.name = name;
+    if (!title.empty()) request.title = title.c_str();
+    ProcessDocument(run, request);
     ChangeDirectory(run.home);
 }
 

@@ -91,7 +91,10 @@ void runDocumentArgument(ConvertRun& run, const std::string& argument) {
             if (c != '"') unquoted.push_back(c);
         SetDocumentDirectory(run.links, unquoted.c_str());
     }
-    ProcessDocument(run, name, run.options.haveTitle ? run.options.title.c_str() : nullptr, nullptr, false);
+    DocumentRequest request;
+    request.name = name;
+    if (run.options.haveTitle) request.title = run.options.title.c_str();
+    ProcessDocument(run, request);
     run.options.haveTitle = false;
 }
 
@@ -105,7 +108,11 @@ void runCrossLinkPass(ConvertRun& run) {
         std::string referring = entryTitle != nullptr ? entryTitle : "";
         if (entryTitle != nullptr) SetReferringTitle(run.links, referring.c_str());
         std::string path = CrossLinkPath(entry);
-        ProcessDocument(run, path, nullptr, entryTitle != nullptr ? referring.c_str() : nullptr, true);
+        DocumentRequest request;
+        request.name = path;
+        request.referringTitle = entryTitle != nullptr ? referring.c_str() : nullptr;
+        request.crossLinked = true;
+        ProcessDocument(run, request);
         CrossLinkMarkConverted(run.links, path);
         // Marking by path canonicalises it once more, which can name a
         // different entry ('a/../c.htm' becomes 'c.htm'); mark the entry taken
