@@ -98,13 +98,15 @@ int LeafconvMain(int argc, char** argv);
 // A document as it was named.
 struct DocumentRequest {
     std::string name;                     // as named; a cross-linked one carries its directory
+    std::string directory;                // the directory it was named in ("" for none)
     const char* title = nullptr;          // given with the name ("-t", "document <file> <title>")
     const char* referringTitle = nullptr; // the title of the document whose link led here
     bool crossLinked = false;             // reached through a link, not named
 };
 
 // Converts one document (input.cpp): the reader of its kind (converter/input.h)
-// renders and keeps its records.
+// renders and keeps its records. Links found in it are joined to the
+// directory it was named in.
 void ProcessDocument(ConvertRun& run, const DocumentRequest& request);
 
 // Lays out one record (key, NUL, optional "X", decimal length, NUL, body) and

@@ -28,11 +28,8 @@ void indirectDocument(ConvertRun& run, const std::string& value) {
     std::string title = value.substr(at, close == std::string::npos ? std::string::npos : close - at);
 
     std::fputs("\n", stdout);
-    std::string directory, name;
-    if (CommonSplitPath(path, directory, name)) SetDocumentDirectory(run.links, directory.c_str());
-    else SetDocumentDirectory(run.links, nullptr);
     DocumentRequest request;
-    request.name = name;
+    CommonSplitPath(path, request.directory, request.name);
     if (!title.empty()) request.title = title.c_str();
     ProcessDocument(run, request);
     ChangeDirectory(run.home);

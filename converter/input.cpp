@@ -52,8 +52,9 @@ void inputCreateDatabase(ConvertRun& run, const DocumentRequest& request, const 
 }  // namespace
 
 void ProcessDocument(ConvertRun& run, const DocumentRequest& request) {
-    const char* directory = GetDocumentDirectory(run.links);
-    std::string path = directory != nullptr ? std::string(directory) + "/" + request.name : request.name;
+    SetDocumentDirectory(run.links, request.directory.empty() ? nullptr : request.directory.c_str());
+    if (request.referringTitle != nullptr) SetReferringTitle(run.links, request.referringTitle);
+    std::string path = request.directory.empty() ? request.name : request.directory + "/" + request.name;
     if (run.database == nullptr) inputCreateDatabase(run, request, path);
     std::printf("Processing '%s' ... \n", request.name.c_str());
     std::fflush(stdout);
