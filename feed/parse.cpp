@@ -56,7 +56,7 @@ struct ParseFrame {
     std::string base;   // the base URL in force inside the element
     bool explicitBase = false;  // set by an xml:base here or above
     std::string text;    // character data, its own and its markup's
-    std::string markup;  // for a text element: its content as HTML
+    std::string markup;  // for a text element with child elements: its content as HTML
     bool keepsMarkup = false;  // a text element: child elements are markup
     bool hasChildren = false;  // markup came as child elements
     bool unwrapped = false;    // markup element left out, its content kept (Atom's div)
@@ -166,8 +166,8 @@ void parseInheritBase(ParseState& state, ParseFrame& frame, const XML_Char** att
     } else {
         frame.base = state.location;
     }
-    std::string baseName = std::string(kXml) + kSeparator + "base";
-    if (const XML_Char* base = parseAttribute(attributes, baseName.c_str())) {
+    static const std::string kBaseName = std::string(kXml) + kSeparator + "base";
+    if (const XML_Char* base = parseAttribute(attributes, kBaseName.c_str())) {
         std::string resolved = FeedResolveUrl(frame.base, base);
         if (!resolved.empty()) {
             frame.base = resolved;
@@ -197,6 +197,8 @@ void parseMarkupStart(ParseState& state, ParseFrame& element, const XML_Char** a
     // Atom's xhtml content comes wrapped in one div that is no part of it
     element.unwrapped = state.stack.size() == state.markupDepth && owner.type == "xhtml" && !owner.hasChildren &&
                         element.local == "div";
+    // the text before the first child becomes markup too (escaped)
+    if (!owner.hasChildren) owner.markup = FeedEscapeHtml(owner.text);
     owner.hasChildren = true;
     std::string lowered = element.local;
     LowerCase(lowered);
@@ -285,8 +287,9 @@ void XMLCALL parseStartElement(void* data, const XML_Char* name, const XML_Char*
         const XML_Char* permalink = parseAttribute(attributes, "isPermaLink");
         frame.type = permalink != nullptr && std::strcmp(permalink, "false") == 0 ? "false" : "true";
     }
-    state.stack.push_back(frame);
-    if (frame.keepsMarkup && !root) state.markupDepth = state.stack.size();
+    bool keepsMarkup = frame.keepsMarkup && !root;
+    state.stack.push_back(std::move(frame));
+    if (keepsMarkup) state.markupDepth = state.stack.size();
 }
 
 void parseDate(ParseState& state, const std::string& text, int priority) {
@@ -317,7 +320,7 @@ TextKind parseAtom03Text(const ParseFrame& frame, std::string& value) {
 TextKind parseText(const ParseFrame& frame, bool rssHtml, std::string& value) {
     if (frame.ns == kAtom03) return parseAtom03Text(frame, value);
     if (frame.hasChildren || frame.type == "xhtml") {
-        value = frame.markup;
+        value = frame.hasChildren ? frame.markup : FeedEscapeHtml(frame.text);
         return TEXT_HTML;
     }
     value = frame.text;
@@ -433,9 +436,8 @@ void XMLCALL parseCharacters(void* data, const XML_Char* text, int length) {
     ParseState& state = *static_cast<ParseState*>(data);
     if (state.stack.empty()) return;
     ParseFrame& target = state.markupDepth > 0 ? state.stack[state.markupDepth - 1] : state.stack.back();
-    std::string piece(text, static_cast<size_t>(length));
-    if (target.keepsMarkup) target.markup += FeedEscapeHtml(piece);
-    target.text += piece;
+    target.text.append(text, static_cast<size_t>(length));
+    if (target.hasChildren) target.markup += FeedEscapeHtml(std::string(text, static_cast<size_t>(length)));
 }
 
 void XMLCALL parseCdataStart(void* data) {
