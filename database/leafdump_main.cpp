@@ -26,7 +26,7 @@
 
 #include "common/common.h"
 #include "database/database.h"
-#include "render/stream_format.h"
+#include "format/stream_format.h"
 
 namespace {
 

@@ -24,46 +24,6 @@ bool displayLimitReached = false;
 
 namespace {
 
-// Advance in pixels of the codes 32 to 127, one row per font id.
-constexpr unsigned char kFontWidths[3][96] = {
-    {// stdFont
-     2, 2, 4, 8, 6, 8, 7, 2, 4, 4, 6, 6, 3, 4, 2, 5,
-     5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 2, 3, 6, 6, 6, 5,
-     8, 5, 5, 5, 6, 4, 4, 6, 6, 2, 4, 6, 5, 8, 6, 7,
-     5, 7, 5, 5, 6, 6, 6, 8, 6, 6, 6, 3, 5, 3, 6, 4,
-     3, 5, 5, 4, 5, 5, 4, 5, 5, 2, 3, 5, 2, 8, 5, 5,
-     5, 5, 4, 4, 4, 5, 5, 6, 6, 6, 4, 4, 2, 4, 7, 5},
-    {// boldFont
-     2, 3, 6, 10, 6, 13, 9, 3, 5, 5, 6, 6, 3, 5, 3, 6,
-     6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 3, 3, 6, 6, 6, 6,
-     10, 7, 7, 6, 7, 5, 5, 8, 8, 3, 5, 7, 6, 10, 7, 8,
-     7, 8, 8, 6, 7, 7, 8, 11, 7, 7, 7, 4, 6, 4, 6, 5,
-     4, 6, 6, 5, 6, 6, 5, 6, 6, 3, 4, 6, 3, 9, 6, 6,
-     6, 6, 5, 5, 6, 6, 6, 9, 6, 6, 5, 5, 3, 5, 7, 5},
-    {// largeFont
-     4, 2, 4, 9, 6, 11, 8, 2, 4, 4, 6, 8, 3, 4, 2, 5,
-     7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 2, 3, 7, 7, 7, 5,
-     11, 9, 6, 7, 7, 6, 6, 8, 7, 3, 4, 7, 5, 10, 7, 8,
-     6, 8, 6, 5, 6, 7, 7, 11, 7, 6, 5, 3, 5, 3, 6, 6,
-     3, 6, 7, 6, 7, 7, 4, 7, 6, 3, 3, 6, 2, 10, 7, 7,
-     7, 7, 4, 5, 4, 7, 6, 10, 6, 7, 6, 4, 2, 4, 7, 5},
-};
-
-const int kLineHeights[3] = {11, 11, 14};
-
-// The widths of all 256 codes, one row per font: codes outside 32 to 127
-// are as wide as "W".
-struct LayoutWidths {
-    unsigned char of[3][256] = {};
-    constexpr LayoutWidths() {
-        for (int font = 0; font < 3; ++font) {
-            for (int c = 0; c < 256; ++c)
-                of[font][c] = kFontWidths[font][(c >= 32 && c <= 127 ? c : 'W') - 32];
-        }
-    }
-};
-constexpr LayoutWidths kWidths;
-
 // Character classes of the text pieces, one table look-up per character.
 enum : unsigned char {
     kLetterOrDigit = 1,  // letters A to Z, a to z and digits
@@ -86,7 +46,7 @@ constexpr LayoutClasses kClasses;
 
 // The end of the piece that NextTextPiece would copy from text: a word, or a
 // run of separators, of at most kWordBufferSize - 1 characters. Adds the
-// piece's width by the given row of kWidths to *width on the way.
+// piece's width by the given row of font widths to *width on the way.
 const char* layoutPieceEnd(const char* text, const unsigned char* widths, int* width) {
     const unsigned char* c = reinterpret_cast<const unsigned char*>(text);
     const size_t limit = kWordBufferSize - 1;
@@ -126,8 +86,6 @@ void layoutCenterLastLine(size_t position) {
 
 }  // namespace
 
-int FontLineHeight(int font) { return font >= 0 && font < 3 ? kLineHeights[font] : 0; }
-
 void LayoutReset() {
     currentFont = stdFont;
     if (pendingText.capacity() < kPendingTextLimit + 1) pendingText.reserve(kPendingTextLimit + 1);
@@ -139,16 +97,6 @@ void LayoutReset() {
     excessListDepth = 0;
     layoutFrames[0] = LayoutFrame{false, stdFont, 0, false, 0, false};
 }
-
-int FontTextWidth(int font, const char* text, size_t count) {
-    if (font < 0 || font > 2) return 0;
-    const unsigned char* widths = kWidths.of[font];
-    int width = 0;
-    for (size_t i = 0; i < count; ++i) width += widths[static_cast<unsigned char>(text[i])];
-    return width;
-}
-
-const unsigned char* FontWidths(int font) { return kWidths.of[font >= 0 && font <= 2 ? font : stdFont]; }
 
 int TextWidth(const char* text, size_t count) {
     if (currentFont < 0 || currentFont > 2) {
@@ -177,7 +125,7 @@ size_t AppendPending(size_t position, const char* text, size_t length, int width
 
 const char* NextTextPiece(const char* text, char* word) {
     int width = 0;
-    const char* end = layoutPieceEnd(text, kWidths.of[stdFont], &width);
+    const char* end = layoutPieceEnd(text, FontWidths(stdFont), &width);
     std::memcpy(word, text, static_cast<size_t>(end - text));
     word[end - text] = '\0';
     return end;
@@ -191,7 +139,7 @@ size_t RenderText(ClassicState&, size_t position, HTMLTag* token) {
     // pendingText together (run, of runLength bytes); their widths are
     // counted in pendingWidth at once.
     const bool fontKnown = currentFont >= stdFont && currentFont <= largeFont;
-    const unsigned char* widths = kWidths.of[fontKnown ? currentFont : stdFont];
+    const unsigned char* widths = FontWidths(fontKnown ? currentFont : stdFont);
     const char* run = text;
     size_t runLength = 0;
     while (*text != '\0') {

@@ -182,11 +182,7 @@ void modernDropMarkers(ModernState& s, size_t item) {
 }
 
 // Places the gathered word on the line, on a new line when it does not fit.
-void modernPlaceWord(ModernState& s) {
-    if (s.flow.pre.depth > 0) {
-        modernPreEndRun(s);
-        return;
-    }
+void modernFlowPlaceWord(ModernState& s) {
     if (s.flow.word.atoms.empty()) return;
     int spaceWidth = 0;
     if (s.flow.space && s.flow.line.hasWord) spaceWidth = FontTextWidth(s.flow.spaceStyle.font, " ", 1);
@@ -261,6 +257,26 @@ size_t flowCutAt(const std::string& text, const std::vector<int>& widths, size_t
 
 }  // namespace
 
+int modernPreLeft(const ModernState& s) { return modernIndent(s) + (s.flow.pre.wrapped ? kWrapIndent : 0); }
+
+void modernPrePut(ModernState& s, const Line& run, int x) {
+    if (x != s.flow.line.x) {
+        Atom position{ATOM_POSITION, 0, false, false, x, 0, 0, 0, 0};
+        s.flow.line.atoms.push_back(position);
+        s.flow.line.x = x;
+    }
+    for (const Atom& atom : run.atoms) modernAppendAtom(s.flow.line, atom, run.bytes);
+    s.flow.line.x += run.x;
+    s.flow.line.hasWord = true;
+    s.flow.line.mustWrite = true;
+}
+
+void modernPreWrap(ModernState& s, int column) {
+    s.flow.pre.wrapped = true;
+    s.flow.pre.wrapColumn = column;
+    modernEndLine(s, modernPreLeft(s));
+}
+
 // Places the gathered word from x on, broken where flowCutAt says; each
 // break ends the line, and the rest goes on where the next line begins: 10
 // pixels in, its columns counted from the break, in preformatted text; at
@@ -320,17 +336,6 @@ void modernCutWord(ModernState& s, int x, bool pre) {
     if (s.flow.centered > 0) s.flow.line.center = true;
 }
 
-// Ends the line at a block's edge: the word goes on the line, blanks around
-// it are dropped.
-void modernBreak(ModernState& s) {
-    modernPlaceWord(s);
-    s.flow.space = false;
-    modernEndLine(s, modernIndent(s));
-    // a block inside preformatted text begins its lines at column 0 again
-    s.flow.pre.column = s.flow.pre.wrapColumn = 0;
-    s.flow.pre.wrapped = false;
-}
-
 void modernWordText(ModernState& s, const char* text, size_t length) {
     const Style& style = modernStyle(s);
     modernLineText(s.flow.word, text, length, style);
@@ -360,13 +365,13 @@ struct TextStops {
 constexpr TextStops kTextStops;
 
 // Places a word of one piece of text in the current style on the line, on a
-// new line when it does not fit: modernPlaceWord without the word's buffer.
+// new line when it does not fit: modernFlowPlaceWord without the word's buffer.
 void flowPlaceText(ModernState& s, const char* text, size_t length, int width) {
     const Style& style = modernStyle(s);
     if (width > s.flow.right - modernIndent(s)) {
         modernLineText(s.flow.word, text, length, style, width);
         s.flow.word.hasWord = true;
-        modernPlaceWord(s);
+        modernFlowPlaceWord(s);
         return;
     }
     int spaceWidth = 0;
@@ -386,17 +391,13 @@ void flowPlaceText(ModernState& s, const char* text, size_t length, int width) {
 
 // Text in the flow: blanks collapse into one place to break, a hyphen ends a
 // word, a no-break space (0xA0) is a space that belongs to its word.
-void modernText(ModernState& s, const std::string& text) {
-    if (s.flow.pre.depth > 0) {
-        modernPreText(s, text);
-        return;
-    }
+void modernFlowText(ModernState& s, const std::string& text) {
     const char* p = text.data();
     const char* end = p + text.size();
     while (p < end) {
         unsigned char c = static_cast<unsigned char>(*p);
         if (modernBlank(c)) {
-            modernPlaceWord(s);
+            modernFlowPlaceWord(s);
             if (!s.flow.space) {
                 s.flow.space = true;
                 s.flow.spaceStyle = modernStyle(s);
@@ -427,7 +428,7 @@ void modernText(ModernState& s, const std::string& text) {
         } else if (p < end && *p == '-') {
             modernWordText(s, "-", 1);
             ++p;
-            modernPlaceWord(s);
+            modernFlowPlaceWord(s);
         }
     }
 }
@@ -438,9 +439,4 @@ void modernWriteLastLine(ModernState& s) {
         s.flow.line.mustWrite = true;
         modernWriteLine(s, s.flow.line);
     }
-}
-
-void modernFinish(ModernState& s) {
-    modernPlaceWord(s);
-    modernWriteLastLine(s);
 }

@@ -1,5 +1,6 @@
 // modern_pre.cpp -- the modern renderer's preformatted text (pre, listing,
-// xmp, plaintext).
+// xmp, plaintext), and the entry points that hand text and words to it
+// inside pre and to the flow elsewhere (above both, so neither calls back).
 #include <string>
 #include <vector>
 
@@ -14,29 +15,8 @@
 namespace {
 
 const int kColumnWidth = 5;   // pixels of a character column (the width of "0")
-const int kWrapIndent = 10;   // a wrapped line goes on this much further right
 
 }  // namespace
-
-int modernPreLeft(const ModernState& s) { return modernIndent(s) + (s.flow.pre.wrapped ? kWrapIndent : 0); }
-
-void modernPrePut(ModernState& s, const Line& run, int x) {
-    if (x != s.flow.line.x) {
-        Atom position{ATOM_POSITION, 0, false, false, x, 0, 0, 0, 0};
-        s.flow.line.atoms.push_back(position);
-        s.flow.line.x = x;
-    }
-    for (const Atom& atom : run.atoms) modernAppendAtom(s.flow.line, atom, run.bytes);
-    s.flow.line.x += run.x;
-    s.flow.line.hasWord = true;
-    s.flow.line.mustWrite = true;
-}
-
-void modernPreWrap(ModernState& s, int column) {
-    s.flow.pre.wrapped = true;
-    s.flow.pre.wrapColumn = column;
-    modernEndLine(s, modernPreLeft(s));
-}
 
 void modernPreEndRun(ModernState& s) {
     if (!s.flow.word.hasWord) return;  // anchors alone wait for the next run
@@ -105,4 +85,39 @@ void modernPreText(ModernState& s, const std::string& text) {
             s.flow.pre.column += static_cast<int>(p - start);
         }
     }
+}
+
+// ---- The flow's entry points: text and words go to the preformatted
+// layout inside pre, to the flow elsewhere ----
+
+void modernPlaceWord(ModernState& s) {
+    if (s.flow.pre.depth > 0) {
+        modernPreEndRun(s);
+        return;
+    }
+    modernFlowPlaceWord(s);
+}
+
+void modernText(ModernState& s, const std::string& text) {
+    if (s.flow.pre.depth > 0) {
+        modernPreText(s, text);
+        return;
+    }
+    modernFlowText(s, text);
+}
+
+// Ends the line at a block's edge: the word goes on the line, blanks around
+// it are dropped.
+void modernBreak(ModernState& s) {
+    modernPlaceWord(s);
+    s.flow.space = false;
+    modernEndLine(s, modernIndent(s));
+    // a block inside preformatted text begins its lines at column 0 again
+    s.flow.pre.column = s.flow.pre.wrapColumn = 0;
+    s.flow.pre.wrapped = false;
+}
+
+void modernFinish(ModernState& s) {
+    modernPlaceWord(s);
+    modernWriteLastLine(s);
 }

@@ -4,7 +4,8 @@
 //
 // The files, by subject: modern_elements.cpp (the element table and what it
 // hides), modern_flow.cpp (text flow, word placement, writing lines into the
-// stream), modern_pre.cpp (preformatted text), modern_table.cpp (tables) and
+// stream), modern_pre.cpp (preformatted text, and the entry points
+// that hand text and words to it or to the flow), modern_table.cpp (tables) and
 // modern_page.cpp (the entry point: tokens, open and close, dispatch).
 #pragma once
 
@@ -215,6 +216,9 @@ const int kMaxIndent = 60;
 // call deeper into the layout, and no screen shows so many anyway.
 const int kMaxTableDepth = 16;
 
+// A wrapped line of preformatted text goes on this much further right.
+const int kWrapIndent = 10;
+
 // ---- Text flow (modern_flow.cpp) ----
 
 const Style& modernStyle(const ModernState& s);
@@ -231,18 +235,15 @@ void modernEndLine(ModernState& s, int indent);
 // Takes the markers of the items at index item of the open elements and
 // further in off the line when nothing was shown after them.
 void modernDropMarkers(ModernState& s, size_t item);
-void modernPlaceWord(ModernState& s);
+// The gathered word on the line outside pre, on a new line when it does not fit.
+void modernFlowPlaceWord(ModernState& s);
 void modernCutWord(ModernState& s, int x, bool pre);
-void modernBreak(ModernState& s);
 void modernWordText(ModernState& s, const char* text, size_t length);
 void modernWordAnchor(ModernState& s, const std::string& name, const std::string& href);
-void modernText(ModernState& s, const std::string& text);
+// Text outside pre: blanks collapse, words wrap.
+void modernFlowText(ModernState& s, const std::string& text);
 // Writes the line being filled when anything stands on it (anchors too).
 void modernWriteLastLine(ModernState& s);
-// Ends the flow: the last word and line are written.
-void modernFinish(ModernState& s);
-
-// ---- Preformatted text (modern_pre.cpp) ----
 
 // Where a line of preformatted text begins: at the indent, further right
 // once wrapped.
@@ -252,12 +253,27 @@ int modernPreLeft(const ModernState& s);
 void modernPrePut(ModernState& s, const Line& run, int x);
 // Ends a wrapped line; the rest counts its columns from column.
 void modernPreWrap(ModernState& s, int column);
+
+// ---- Preformatted text (modern_pre.cpp) ----
+
 // Places the run gathered in the word at its column.
 void modernPreEndRun(ModernState& s);
 // Ends a line of the source (an empty one keeps a blank).
 void modernPreEndLine(ModernState& s);
 // Text inside pre: lines, tabs and runs at their columns.
 void modernPreText(ModernState& s, const std::string& text);
+
+// ---- The flow's entry points (modern_pre.cpp, above both layouts) ----
+
+// Places the gathered word: at its column inside pre, in the flow elsewhere.
+void modernPlaceWord(ModernState& s);
+// Text: preformatted inside pre, flowed elsewhere.
+void modernText(ModernState& s, const std::string& text);
+// Ends the line at a block's edge: the word goes on the line, blanks around
+// it are dropped.
+void modernBreak(ModernState& s);
+// Ends the flow: the last word and line are written.
+void modernFinish(ModernState& s);
 
 // ---- Tables (modern_table.cpp) ----
 
