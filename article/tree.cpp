@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/ascii.h"
 #include "article/article.h"
 
 namespace {
@@ -247,7 +248,7 @@ ArticleSignal treeFlagsSignal(unsigned flags) {
 }
 
 void treeLowerAppend(std::string_view value, std::string& out) {
-    for (char c : value) out.push_back(c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c);
+    for (char c : value) out.push_back(CommonLowerChar(c));
 }
 
 // The attributes of a start tag the tree reads, found in one pass.

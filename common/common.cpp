@@ -1,4 +1,5 @@
 // common.cpp -- working directory, case-insensitive file names, text reads.
+#include "common/ascii.h"
 #include "common/common.h"
 
 #include <dirent.h>
@@ -153,12 +154,12 @@ FILE* commonOpenFile(const std::string& path) {
 
 void LowerCase(std::string& text) {
     for (char& c : text)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        c = CommonLowerChar(c);
 }
 
 void LowerCase(char* text) {
     for (; *text; ++text)
-        if (*text >= 'A' && *text <= 'Z') *text = static_cast<char>(*text - 'A' + 'a');
+        *text = CommonLowerChar(*text);
 }
 
 std::string CommonWorkingDirectory() {

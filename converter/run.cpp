@@ -10,6 +10,7 @@
 #include <string>
 
 #include "common/common.h"
+#include "common/usage.h"
 #include "converter/converter.h"
 #include "database/database.h"
 #include "links/links.h"
@@ -120,16 +121,8 @@ void runCrossLinkPass(ConvertRun& run) {
 // whether one was found.
 bool runHelpOrVersion(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
-        std::string argument = argv[i];
-        if (argument == "-h" || argument == "--help") {
-            std::fputs(kHelp, stdout);
-            return true;
-        }
-        if (argument == "--version") {
-            std::printf("leafconv %s\n", CommonPackageVersion());
-            return true;
-        }
-        if (OptionsTakesValue(argument)) ++i;
+        if (CommonHelpOrVersion(argv[i], "leafconv", kHelp)) return true;
+        if (OptionsTakesValue(argv[i])) ++i;
     }
     return false;
 }

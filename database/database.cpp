@@ -77,49 +77,41 @@ void pilotPutName(PilotDB* db, const std::string& name) {
     std::memcpy(db->name, name.data(), length);
 }
 
+// Hands every header field to visit in file order, with its size: the one
+// list of the 78 bytes that writing and reading the header both walk.
+template <typename Database, typename Visit>
+void pilotEachHeaderField(Database* db, Visit visit) {
+    visit(db->name, sizeof db->name);
+    visit(db->attributes, sizeof db->attributes);
+    visit(db->version, sizeof db->version);
+    visit(db->creationDate, sizeof db->creationDate);
+    visit(db->modificationDate, sizeof db->modificationDate);
+    visit(db->lastBackupDate, sizeof db->lastBackupDate);
+    visit(db->modificationNumber, sizeof db->modificationNumber);
+    visit(db->appInfoOffset, sizeof db->appInfoOffset);
+    visit(db->sortInfoOffset, sizeof db->sortInfoOffset);
+    visit(db->type, sizeof db->type);
+    visit(db->creator, sizeof db->creator);
+    visit(db->uniqueIDSeed, sizeof db->uniqueIDSeed);
+    visit(db->nextRecordListID, sizeof db->nextRecordListID);
+    visit(db->numberOfRecords, sizeof db->numberOfRecords);
+}
+
 // The header image in file order, as the 78 bytes the file holds.
 void pilotHeaderImage(const PilotDB* db, unsigned char* image) {
     unsigned char* at = image;
-    auto put = [&at](const unsigned char* field, size_t size) {
+    pilotEachHeaderField(db, [&at](const unsigned char* field, size_t size) {
         std::memcpy(at, field, size);
         at += size;
-    };
-    put(db->name, 32);
-    put(db->attributes, 2);
-    put(db->version, 2);
-    put(db->creationDate, 4);
-    put(db->modificationDate, 4);
-    put(db->lastBackupDate, 4);
-    put(db->modificationNumber, 4);
-    put(db->appInfoOffset, 4);
-    put(db->sortInfoOffset, 4);
-    put(db->type, 4);
-    put(db->creator, 4);
-    put(db->uniqueIDSeed, 4);
-    put(db->nextRecordListID, 4);
-    put(db->numberOfRecords, 2);
+    });
 }
 
 void pilotReadHeaderImage(PilotDB* db, const unsigned char* image) {
     const unsigned char* at = image;
-    auto take = [&at](unsigned char* field, size_t size) {
+    pilotEachHeaderField(db, [&at](unsigned char* field, size_t size) {
         std::memcpy(field, at, size);
         at += size;
-    };
-    take(db->name, 32);
-    take(db->attributes, 2);
-    take(db->version, 2);
-    take(db->creationDate, 4);
-    take(db->modificationDate, 4);
-    take(db->lastBackupDate, 4);
-    take(db->modificationNumber, 4);
-    take(db->appInfoOffset, 4);
-    take(db->sortInfoOffset, 4);
-    take(db->type, 4);
-    take(db->creator, 4);
-    take(db->uniqueIDSeed, 4);
-    take(db->nextRecordListID, 4);
-    take(db->numberOfRecords, 2);
+    });
 }
 
 // True when the record's leading zero-terminated text (all of its bytes when

@@ -25,6 +25,7 @@
 #include <string>
 
 #include "common/common.h"
+#include "common/usage.h"
 #include "database/database.h"
 #include "format/stream_format.h"
 
@@ -105,14 +106,7 @@ int main(int argc, char** argv) {
     const char* path = nullptr;
     bool verbose = false;
     for (int i = 1; i < argc; i++) {
-        if (std::strcmp(argv[i], "-h") == 0 || std::strcmp(argv[i], "--help") == 0) {
-            std::fputs(kHelp, stdout);
-            return 0;
-        }
-        if (std::strcmp(argv[i], "--version") == 0) {
-            std::printf("leafdump %s\n", CommonPackageVersion());
-            return 0;
-        }
+        if (CommonHelpOrVersion(argv[i], "leafdump", kHelp)) return 0;
         if (std::strcmp(argv[i], "-v") == 0)
             verbose = true;
         else if (path == nullptr)

@@ -5,21 +5,12 @@
 #include <cstdint>
 #include <string>
 
+#include "common/ascii.h"
+#include "common/windows1252.h"
 #include "feed/internal.h"
 #include "feed/feed.h"
 
 namespace {
-
-// windows-1252 at 0x80-0x9F. The five bytes the set leaves undefined stand
-// for the C1 control of the same number, as browsers read them.
-const uint16_t kWindowsHigh[32] = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
-    0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
-};
-
-char encodeLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
 bool encodeIsWindows1252(const std::string& lowered) {
     return lowered == "windows-1252" || lowered == "cp1252" || lowered == "x-cp1252";
@@ -27,7 +18,7 @@ bool encodeIsWindows1252(const std::string& lowered) {
 
 bool encodeIsWindows1252(const XML_Char* name) {
     std::string lowered;
-    for (const XML_Char* p = name; *p != 0; ++p) lowered.push_back(encodeLower(static_cast<char>(*p)));
+    for (const XML_Char* p = name; *p != 0; ++p) lowered.push_back(CommonLowerChar(static_cast<char>(*p)));
     return encodeIsWindows1252(lowered);
 }
 
@@ -35,7 +26,7 @@ bool encodeIsWindows1252(const XML_Char* name) {
 char encodeHandheldByte(uint32_t code) {
     if (code < 0x80 || (code >= 0xA0 && code <= 0xFF)) return static_cast<char>(code);
     for (int i = 0; i < 32; ++i)
-        if (kWindowsHigh[i] == code && code > 0xFF) return static_cast<char>(0x80 + i);
+        if (kWindows1252High[i] == code && code > 0xFF) return static_cast<char>(0x80 + i);
     return '?';
 }
 
@@ -59,8 +50,12 @@ size_t encodeDecode(const std::string& text, size_t at, uint32_t& code) {
 
 int XMLCALL FeedUnknownEncoding(void*, const XML_Char* name, XML_Encoding* info) {
     if (!encodeIsWindows1252(name)) return XML_STATUS_ERROR;
-    for (int byte = 0; byte < 256; ++byte)
-        info->map[byte] = byte >= 0x80 && byte < 0xA0 ? kWindowsHigh[byte - 0x80] : byte;
+    // the five bytes the set leaves undefined stand for the C1 control of the
+    // same number, as browsers read them
+    for (int byte = 0; byte < 256; ++byte) {
+        uint16_t high = byte >= 0x80 && byte < 0xA0 ? kWindows1252High[byte - 0x80] : 0;
+        info->map[byte] = high != 0 ? high : byte;
+    }
     info->data = nullptr;
     info->convert = nullptr;
     info->release = nullptr;
@@ -74,7 +69,7 @@ bool FeedReadableCharset(const std::string& lowered) {
 
 std::string FeedContentTypeCharset(const std::string& contentType) {
     std::string lowered;
-    for (char c : contentType) lowered.push_back(encodeLower(c));
+    for (char c : contentType) lowered.push_back(CommonLowerChar(c));
     for (size_t at = lowered.find(';'); at != std::string::npos; at = lowered.find(';', at + 1)) {
         size_t name = lowered.find_first_not_of(" \t", at + 1);
         if (name == std::string::npos || lowered.compare(name, 7, "charset") != 0) continue;

@@ -12,6 +12,7 @@
 // and have "word/.." pairs removed with a one-word look-back. The rules are
 // deliberately simple (and not idempotent); stored paths and lookups depend
 // on them exactly as they are.
+#include "common/ascii.h"
 #include "links/links.h"
 
 #include <algorithm>
@@ -134,9 +135,7 @@ bool ReferenceNamesPage(const std::string& path) {
         if (path.size() < n) continue;
         bool same = true;
         for (size_t i = 0; i < n && same; ++i) {
-            char c = path[path.size() - n + i];
-            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-            same = c == ending[i];
+            same = CommonLowerChar(path[path.size() - n + i]) == ending[i];
         }
         if (same) return true;
     }

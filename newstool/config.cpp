@@ -7,16 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "common/ascii.h"
 #include "common/common.h"
 #include "newstool/newstool.h"
-
-namespace {
-
-char configLowerByte(char c) {
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-}  // namespace
 
 long WirefeedDecimal(const std::string& text) {
     size_t at = 0;
@@ -77,7 +70,7 @@ bool WirefeedMatchPattern(const std::string& pattern, const std::string& name) {
             starAt = p++;
             starName = n;
         } else if (p < pattern.size() &&
-                   (pattern[p] == '?' || configLowerByte(pattern[p]) == configLowerByte(name[n]))) {
+                   (pattern[p] == '?' || CommonLowerChar(pattern[p]) == CommonLowerChar(name[n]))) {
             ++p;
             ++n;
         } else if (starAt != std::string::npos) {

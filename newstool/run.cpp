@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "common/common.h"
+#include "common/usage.h"
 #include "newstool/newstool.h"
 
 bool queryUser = false;
@@ -391,14 +392,7 @@ void RemoveRememberedFiles() {
 
 int WirefeedMain(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "-h") == 0 || std::strcmp(argv[i], "--help") == 0) {
-            std::fputs(kHelp, stdout);
-            return 0;
-        }
-        if (std::strcmp(argv[i], "--version") == 0) {
-            std::printf("wirefeed %s\n", CommonPackageVersion());
-            return 0;
-        }
+        if (CommonHelpOrVersion(argv[i], "wirefeed", kHelp)) return 0;
     }
     std::printf("\nNewsloom version 1.17 (beta) 32-bit by Arno Quist\n\n");
 

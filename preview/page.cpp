@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <string>
 
+#include "common/windows1252.h"
 #include "preview/preview.h"
 #include "render/stream_format.h"
 
@@ -94,15 +95,10 @@ void pageUtf8(std::string& out, unsigned code) {
 
 // The character the handheld shows for a byte; 0 where it shows none.
 unsigned pageCharacter(unsigned char byte) {
-    // Windows-1252 in 0x80 to 0x9F; 0 marks the five codes it leaves empty.
-    static const unsigned short kHigh[32] = {
-        0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-        0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,
-        0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-        0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
+    // 0 for the five codes Windows-1252 leaves empty
     if (byte >= 0x20 && byte <= 0x7E) return byte;
     if (byte >= 0xA0) return byte;
-    if (byte >= 0x80) return kHigh[byte - 0x80];
+    if (byte >= 0x80) return kWindows1252High[byte - 0x80];
     return 0;
 }
 

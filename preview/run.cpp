@@ -15,6 +15,7 @@
 #include <string>
 
 #include "common/common.h"
+#include "common/usage.h"
 #include "preview/preview.h"
 
 namespace {
@@ -54,8 +55,7 @@ std::string runDefaultDirectory(const std::string& file) {
     std::string base = file;
     if (base.size() > 4) {
         std::string tail = base.substr(base.size() - 4);
-        for (char& c : tail)
-            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        LowerCase(tail);
         if (tail == ".pdb") base.resize(base.size() - 4);
     }
     return base + "_view";
@@ -68,14 +68,7 @@ int LeafviewMain(int argc, char** argv) {
     bool check = false, haveDirectory = false;
     for (int i = 1; i < argc; ++i) {
         std::string argument = argv[i];
-        if (argument == "--help" || argument == "-h") {
-            std::fputs(kHelp, stdout);
-            return 0;
-        }
-        if (argument == "--version") {
-            std::printf("leafview %s\n", CommonPackageVersion());
-            return 0;
-        }
+        if (CommonHelpOrVersion(argv[i], "leafview", kHelp)) return 0;
         if (argument == "--check") {
             check = true;
         } else if (argument == "-o") {

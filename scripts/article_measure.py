@@ -48,6 +48,7 @@ import sys
 import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import stream_format as sf  # noqa: E402
 import wordcount  # noqa: E402
 
 VOID = {"area", "base", "br", "col", "embed", "hr", "img", "input", "link", "meta", "param",
@@ -178,43 +179,40 @@ def record_lines(exe, path, reader, unmark=False):
         shutil.rmtree(work)
 
 
-HEIGHTS = {0: 11, 1: 11, 2: 14}
-
-
 def stream_lines(body):
     """The stream's lines without the part links: (words, height, drawn as
     a heading: its first words bold, large or underlined) each."""
-    lines, words, font, underline, height, styled = [], [], 0, False, 11, None
+    lines, words, font, underline, height, styled = [], [], sf.STD_FONT, False, sf.STD_HEIGHT, None
     i = 0
     while i < len(body):
         code = body[i]
-        if code == 1:
+        if code == sf.ANCHOR:
             end = body.find(b"\0", body.find(b"\0", i + 1) + 1)
             i = len(body) if end < 0 else end + 1
-        elif code == 7:
+        elif code == sf.TEXT:
             end = body.find(b"\0", i + 1)
             end = len(body) if end < 0 else end
             if styled is None and body[i + 1:end].strip():
-                styled = font != 0 or underline
+                styled = font != sf.STD_FONT or underline
             words.append(body[i + 1:end])
             i = end + 1
-        elif code == 5:
+        elif code == sf.NEWLINE:
             lines.append((b"".join(words), height, bool(styled)))
-            words, height, styled = [], HEIGHTS.get(font, 11), None
+            words, height, styled = [], sf.HEIGHTS.get(font, sf.STD_HEIGHT), None
             i += 1
-        elif code == 6:
+        elif code == sf.POSITION:
             words.append(b" ")
             i += 2
-        elif code == 3:
-            font = body[i + 1] if i + 1 < len(body) else 0
-            height = max(height, HEIGHTS.get(font, 11))
+        elif code == sf.FONT:
+            font = body[i + 1] if i + 1 < len(body) else sf.STD_FONT
+            height = max(height, sf.HEIGHTS.get(font, sf.STD_HEIGHT))
             i += 2
-        elif code == 4:
+        elif code == sf.UNDERLINE:
             underline = i + 1 < len(body) and body[i + 1] != 0
             i += 2
-        elif code in (8, 9):
+        elif code in (sf.HR, sf.STRIKETHROUGH):
             i += 2
-        elif code == 2:
+        elif code == sf.EOT:
             break
         else:
             i += 1

@@ -30,6 +30,7 @@ import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from wordcount import read_records  # noqa: E402
+import stream_format as sf  # noqa: E402
 
 HIDDEN = {"head", "script", "style", "template", "noscript", "svg", "math", "canvas", "audio",
           "video", "iframe", "object", "select", "textarea", "button", "title"}
@@ -159,23 +160,23 @@ def stream_lines(body):
     i = 0
     while i < len(body):
         code = body[i]
-        if code == 1:
+        if code == sf.ANCHOR:
             end = body.find(b"\0", body.find(b"\0", i + 1) + 1)
             i = len(body) if end < 0 else end + 1
-        elif code == 7:
+        elif code == sf.TEXT:
             end = body.find(b"\0", i + 1)
             end = len(body) if end < 0 else end
             line.append(body[i + 1:end].decode("latin-1"))
             i = end + 1
-        elif code == 5:
+        elif code == sf.NEWLINE:
             lines.append("".join(line))
             line = []
             i += 1
-        elif code == 6:  # a position parts the runs of a line
+        elif code == sf.POSITION:  # a position parts the runs of a line
             if line:
                 line.append(" ")
             i += 2
-        elif code in (3, 4, 8, 9):
+        elif code in sf.WITH_OPERAND:
             i += 2
         else:
             i += 1

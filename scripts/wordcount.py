@@ -25,6 +25,9 @@ import re
 import struct
 import sys
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import stream_format as sf  # noqa: E402
+
 
 def read_records(path):
     """The records of a database file: (key, body) with the body expanded."""
@@ -81,24 +84,24 @@ def stream_words(body):
     i = 0
     while i < len(body):
         code = body[i]
-        if code == 1:  # anchor: name and href
+        if code == sf.ANCHOR:  # anchor: name and href
             end = body.find(b"\0", body.find(b"\0", i + 1) + 1)
             i = len(body) if end < 0 else end + 1
-        elif code == 7:
+        elif code == sf.TEXT:
             end = body.find(b"\0", i + 1)
             end = len(body) if end < 0 else end
             line.append(body[i + 1:end])
             i = end + 1
-        elif code == 5:
+        elif code == sf.NEWLINE:
             lines.append(b"".join(line))
             line = []
             i += 1
-        elif code == 6:  # a move of the pen parts two runs (columns, cells)
+        elif code == sf.POSITION:  # a move of the pen parts two runs (columns, cells)
             line.append(b" ")
             i += 2
-        elif code in (3, 4, 8, 9):
+        elif code in sf.WITH_OPERAND:
             i += 2
-        elif code == 2:
+        elif code == sf.EOT:
             break
         else:
             i += 1
