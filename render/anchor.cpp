@@ -8,8 +8,6 @@
 #include "render/classic.h"
 #include "tokenizer/tokenizer.h"
 
-int namedAnchorCount = 0;
-
 namespace {
 
 bool anchorHasQueryMark(const std::string& text) {
@@ -40,8 +38,8 @@ size_t InsertAnchor(ClassicState& state, size_t position, const std::string& nam
     if (!name.empty()) {
         // A document past what one record holds is stored as parts, each
         // within the limit; so is every page of the modern profile.
-        if (namedAnchorCount < kMaxNamedAnchors)
-            ++namedAnchorCount;
+        if (state.namedAnchors < kMaxNamedAnchors)
+            ++state.namedAnchors;
         else if (!state.settings.modern && !lineLimitReached && !displayLimitReached)
             ReportQuoted("InsertAnchor() -- too many named anchors in ", state.settings.documentName);
     }

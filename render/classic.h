@@ -26,6 +26,7 @@ struct ClassicState {
     std::string anchorJoined;
     std::string anchorCanonical;
     std::string anchorStored;  // the path a link to a file registered under another spelling is written with
+    int namedAnchors = 0;      // named anchors written in this document's stream
 };
 
 // One level of indentation: the document's own (frame 0) or an open list.

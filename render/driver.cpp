@@ -96,7 +96,6 @@ const unsigned char* RenderDocument(const char* text, const RenderSettings& give
     lineLimitReached = false;
     displayLimitReached = false;
     LayoutReset();
-    namedAnchorCount = 0;
     InitSkipList();
 
     if (settings.modern) {

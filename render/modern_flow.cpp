@@ -81,7 +81,6 @@ size_t flowWriteAtoms(StreamStyle& stream, size_t position, const Line& line, in
                 position = EmitByte(position, 0);
                 position = EmitBytes(position, line.bytes.data() + atom.offset2, atom.length2);
                 position = EmitByte(position, 0);
-                if (atom.length > 0) ++namedAnchorCount;
                 break;
             case ATOM_POSITION:
                 position = flowCloseText(stream, position);

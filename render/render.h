@@ -32,9 +32,6 @@ const int kMaxLines = 500;             // lines of one record's stream
 const size_t kMaxStreamBytes = 40000;  // bytes of one record's stream
 const int kMaxNamedAnchors = 200;      // named anchors of one record's stream
 
-// Named anchors written in this document's stream.
-extern int namedAnchorCount;
-
 // ---- The render driver ----
 // What the caller tells the renderer about the run.
 struct RenderSettings {
