@@ -177,6 +177,7 @@ void ProcessDocument(ConvertRun& run, const std::string& documentName, const cha
         std::printf("Current directory is '%s'\n", CommonWorkingDirectory().c_str());
         return;
     }
+    run.inputs.insert(CommonRealPath(CommonResolvePath(path)));
     // A book is converted from the zip; any other file that is plainly not
     // text is refused rather than stored as noise.
     DocumentKind kind = DocumentKindOf(file);
