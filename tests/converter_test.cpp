@@ -288,7 +288,7 @@ TEST(ConverterRun, DatabaseThatCannotBeWritten) {
     for (const std::string& target : {std::string("nowhere/x.pdb"), std::string("out.pdb")}) {
         RunResult run = Leafconv(dir, {"-o" + target, "a.htm"});
         std::string why = target == "out.pdb" ? "Is a directory" : "No such file or directory";
-        EXPECT_EQ(kBanner + Processing("a.htm") + "\rPilotDBWriteDatabase() -- failed to write file '" + target +
+        EXPECT_EQ(kBanner + Processing("a.htm") + "\rCould not write the database file '" + target +
                       "'; error is " + why + "\n",
                   run.output);
         EXPECT_EQ(1, run.status);
