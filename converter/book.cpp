@@ -24,6 +24,7 @@
 #include "book/book.h"
 #include "common/common.h"
 #include "converter/converter.h"
+#include "converter/input.h"
 #include "links/links.h"
 #include "render/render.h"
 #include "tokenizer/tokenizer.h"
@@ -193,27 +194,25 @@ struct BookRun {
 
 // Renders a page in the modern profile and returns its stream (displayEnd
 // marks its end); xhtml: "<x/>" closes x.
-const unsigned char* bookRenderStream(ConvertRun& run, const std::string& page, bool xhtml, const std::string& selfReference,
-                                      const std::string& name) {
+const unsigned char* bookRenderStream(ConvertRun& run, const std::string& page, bool xhtml,
+                                      const std::string& selfReference, const std::string& name) {
     std::string text = page;
     CommonTextLineEnds(text, '\r');
-    size_t mark = CharsetByteOrderMark(text.data(), text.size());
-    RenderSettings settings(run.options.images, name);
-    settings.links = &run.links;
-    settings.modern = true;
-    settings.selfReference = selfReference;
-    HTMLParserSetUTF8(true);
-    ModernSetXHTML(xhtml);
-    const unsigned char* stream = RenderDocument(text.c_str() + mark, settings);
-    ModernSetXHTML(false);
-    return stream;
+    InputPage input;
+    input.text = &text;
+    input.name = name;
+    input.selfReference = selfReference;
+    input.modern = true;
+    input.xhtml = xhtml;
+    input.utf8 = true;
+    return StoreRender(run, input);
 }
 
 // Renders a page in the modern profile and stores it under the key.
-void bookRender(ConvertRun& run, const std::string& page, bool xhtml, const std::string& selfReference, const std::string& key,
-                const std::string& keyTitle, const std::string& name) {
+void bookRender(ConvertRun& run, const std::string& page, bool xhtml, const std::string& selfReference,
+                const std::string& key, const std::string& keyTitle, const std::string& name) {
     const unsigned char* stream = bookRenderStream(run, page, xhtml, selfReference, name);
-    StoreDocumentStream(run, stream, displayEnd, true, key, keyTitle, name);
+    StoreKeep(run, stream, displayEnd, true, key, keyTitle, name, name);
 }
 
 // Renders one chapter; one that shows no text at all is stored as its
@@ -231,7 +230,7 @@ void bookRenderChapter(BookRun& run, size_t index) {
     if (!picture) {
         const unsigned char* stream = bookRenderStream(run.run, text, true, shortName, name);
         if (bookShowsText(stream, displayEnd)) {
-            StoreDocumentStream(run.run, stream, displayEnd, true, key, run.keyTitle, name);
+            StoreKeep(run.run, stream, displayEnd, true, key, run.keyTitle, name, name);
             return;
         }
     }
@@ -268,7 +267,14 @@ DocumentKind DocumentKindOf(FILE* file) {
     return DOCUMENT_TEXT;
 }
 
-std::string BookTitleOf(FILE* file) {
+namespace {
+
+// A zip: a book, or no document at all.
+bool bookTakes(FILE* file) { return DocumentKindOf(file) == DOCUMENT_ZIP; }
+
+// The title of the book in the file, as the handheld's bytes ("" when it is
+// no book or has none). Nothing is printed.
+std::string bookPeekTitle(const ConvertOptions&, FILE* file) {
     Book book;
     std::string bytes;
     try {
@@ -281,8 +287,14 @@ std::string BookTitleOf(FILE* file) {
     return bookHandheldText(book.title);
 }
 
-void ConvertBook(ConvertRun& convertRun, FILE* file, const std::string& path, const std::string& name, const char* title,
-                 const char* referringTitle, bool crossLinked) {
+// Converts the book in the open file (path as opened): its contents page
+// under the document's key, then each document of its reading order. A file
+// that is no readable book is reported, naming the path, and nothing is
+// stored.
+void bookConvert(ConvertRun& convertRun, FILE* file, const std::string& path, const DocumentRequest& request) {
+    const std::string& name = request.name;
+    const char* title = request.title;
+    const char* referringTitle = request.referringTitle;
     BookRun run{convertRun, {}, {}, path, {}, {}, {}};
     if (!bookLoad(run, file)) return;
     std::string bookTitle = bookHandheldText(run.book.title);
@@ -294,7 +306,9 @@ void ConvertBook(ConvertRun& convertRun, FILE* file, const std::string& path, co
     // A book whose paths an earlier document of the run has (another book
     // of the same layout) gets its own: its paths are put under its file's.
     for (const BookSpineItem& item : run.book.spine)
-        if (CrossLinkFind(convertRun.links, item.reference) != nullptr || CrossLinkFind(convertRun.links, item.path) != nullptr) run.prefix = path + "/";
+        if (CrossLinkFind(convertRun.links, item.reference) != nullptr ||
+            CrossLinkFind(convertRun.links, item.path) != nullptr)
+            run.prefix = path + "/";
     // Links lead to the book's own documents, and nowhere else.
     for (const BookSpineItem& item : run.book.spine) {
         CrossLinkStoreInner(convertRun.links, run.prefix + item.reference);
@@ -303,13 +317,17 @@ void ConvertBook(ConvertRun& convertRun, FILE* file, const std::string& path, co
     CrossLinkSeal(convertRun.links, true);
     SetDocumentDirectory(convertRun.links, nullptr);
     if (referringTitle == nullptr) SetReferringTitle(convertRun.links, run.keyTitle.c_str());
-    std::string key = DocumentRecordKey(name, run.keyTitle.c_str(), referringTitle, crossLinked);
+    std::string key = DocumentRecordKey(name, run.keyTitle.c_str(), referringTitle, request.crossLinked);
     std::string contentsName = name;
     if (referringTitle == nullptr) LowerCase(contentsName);
     std::string shownTitle = run.book.title.empty() ? name : run.book.title;
-    bookRender(convertRun, bookContentsPage(run.book, shownTitle, run.texts, run.prefix), false, bookFileName(name), key,
-               referringTitle != nullptr ? referringTitle : run.keyTitle, contentsName);
+    bookRender(convertRun, bookContentsPage(run.book, shownTitle, run.texts, run.prefix), false, bookFileName(name),
+               key, referringTitle != nullptr ? referringTitle : run.keyTitle, contentsName);
     for (size_t i = 0; i < run.book.spine.size(); ++i) bookRenderChapter(run, i);
     CrossLinkSeal(convertRun.links, false);
     SetDocumentDirectory(convertRun.links, nullptr);
 }
+
+}  // namespace
+
+const InputReader kBookReader = {bookTakes, bookPeekTitle, bookConvert};

@@ -106,19 +106,19 @@ struct ConvertRun {
 // Returns the exit status (255 for the usage text or a failed database).
 int LeafconvMain(int argc, char** argv);
 
-// Converts one document into one record. title and referringTitle may be null.
-void ProcessDocument(ConvertRun& run, const std::string& name, const char* title, const char* referringTitle,
-                     bool crossLinked);
+// A document as it was named.
+struct DocumentRequest {
+    std::string name;                     // as named; a cross-linked one carries its directory
+    std::string directory;                // the directory it was named in ("" for none)
+    const char* title = nullptr;          // given with the name ("-t", "document <file> <title>")
+    const char* referringTitle = nullptr; // the title of the document whose link led here
+    bool crossLinked = false;             // reached through a link, not named
+};
 
-// The record key of a document: "<title or name>@@[<name lowercased>]", or
-// "<referring title>::<title or [name]>" for one reached from another.
-std::string DocumentRecordKey(std::string name, const char* title, const char* referringTitle, bool crossLinked,
-                              const std::string* registeredPath = nullptr);
-
-// Stores a rendered stream under the key: as one record, or, when it passes
-// what one record holds, as parts keyed "<keyTitle>::[<name>/<k>]".
-void StoreDocumentStream(ConvertRun& run, const unsigned char* stream, size_t length, bool modern, const std::string& key,
-                         const std::string& keyTitle, const std::string& name);
+// Converts one document (input.cpp): the reader of its kind (converter/input.h)
+// renders and keeps its records. Links found in it are joined to the
+// directory it was named in.
+void ProcessDocument(ConvertRun& run, const DocumentRequest& request);
 
 // Lays out one record (key, NUL, optional "X", decimal length, NUL, body) and
 // adds it to the database. False with no database or when it cannot be stored.
@@ -149,21 +149,6 @@ size_t RecordsLinkRoom(const RecordsState& records, const std::string& href, con
 // compresses, lays out and adds every record in the order kept, and counts
 // the totals.
 void RecordsStoreAll(ConvertRun& run);
-
-// ---- Books and documents that are not text (book.cpp) ----
-// What the first bytes of an open file say it is (the read position is not
-// moved): a zip (perhaps a book), plainly binary, or text to read as HTML.
-enum DocumentKind { DOCUMENT_TEXT, DOCUMENT_ZIP, DOCUMENT_BINARY };
-DocumentKind DocumentKindOf(FILE* file);
-// The title of the book in the file, as the handheld's bytes ("" when it is
-// no book or has none). Nothing is printed.
-std::string BookTitleOf(FILE* file);
-// Converts the book in the open file (path as opened, name as passed to
-// ProcessDocument): its contents page under the document's key, then each
-// document of its reading order. A file that is no readable book is
-// reported, naming the path, and nothing is stored.
-void ConvertBook(ConvertRun& run, FILE* file, const std::string& path, const std::string& name, const char* title,
-                 const char* referringTitle, bool crossLinked);
 
 // Reads an indirect command file and converts the documents it lists.
 // The run's home is the directory to return to after each document; the

@@ -1,12 +1,8 @@
-// document.cpp -- the document pipeline: one HTML file in, one record out
-// (or, for a document longer than one record holds, one record per part).
-//
-// ProcessDocument reads a document as text, has it rendered into the item
-// stream, cuts the stream into parts when it passes what one record holds,
-// and keeps each body under a key that ties it to its title and to the
-// document that led to it; the records themselves are compressed and laid
-// out once every document is converted (records.cpp). Part k > 1 of a long
-// document is kept under "<title>::[<path>/<k>]".
+// document.cpp -- the page reader: a page on disk, read as text (a page in
+// UTF-16 decoded to UTF-8), registered so that no link converts it again,
+// titled by its <title> when it is read in the modern profile and named
+// without a title, then rendered and kept by the recipe of store.cpp: one
+// record, or one per part for a page longer than one record holds.
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -19,7 +15,7 @@
 
 #include "common/common.h"
 #include "converter/converter.h"
-#include "database/database.h"
+#include "converter/input.h"
 #include "links/links.h"
 #include "render/render.h"
 #include "tokenizer/tokenizer.h"
@@ -67,73 +63,19 @@ std::string documentOwnTitle(DocumentProfile profile, const std::string& text) {
 // The title of the first document, which names the database, read before the
 // database is made. Nothing is printed: the document is read again, with its
 // messages, when it is converted.
-std::string documentPeekTitle(DocumentProfile profile, const std::string& path) {
-    FILE* file = CommonOpenRead(path);
-    if (file == nullptr) return std::string();
-    DocumentKind kind = DocumentKindOf(file);
-    if (kind != DOCUMENT_TEXT || profile == PROFILE_CLASSIC) {
-        std::string title = kind == DOCUMENT_ZIP ? BookTitleOf(file) : std::string();
-        std::fclose(file);
-        return title;
-    }
+std::string documentPeekTitle(const ConvertOptions& options, FILE* file) {
+    if (options.profile == PROFILE_CLASSIC) return std::string();
     std::string text;
     try {
         documentLoadText(file, text);
     } catch (const std::bad_alloc&) {
         text.clear();
     }
-    std::fclose(file);
-    return documentOwnTitle(profile, text);
+    return documentOwnTitle(options.profile, text);
 }
 
-// What one record of this document may hold, and the room its links to
-// named places may need once settled.
-PartLimits documentLimits(const ConvertRun& run, const std::string& name) {
-    PartLimits limits;
-    if (run.options.compress) limits.bytes = kCompressLimit;
-    const RecordsState* records = &run.records;
-    limits.linkRoom = [records, name](const std::string& href, size_t ownParts) {
-        return RecordsLinkRoom(*records, href, name, ownParts);
-    };
-    return limits;
-}
-
-// Whether a document must be stored as parts. A document read in the classic
-// profile is looked at only when it passed the line or byte mark while it
-// was rendered, and then not for its named anchors; a page of the modern
-// profile is always measured, named anchors and settled links included.
-bool documentNeedsParts(const unsigned char* stream, size_t length, const PartLimits& limits, bool modern) {
-    if (!modern && !lineLimitReached && !displayLimitReached) return false;
-    PartLimits trigger = limits;
-    if (!modern) trigger.namedAnchors = 0;
-    return !RenderStreamFits(stream, length, trigger);
-}
-
-// Keeps the record or records of a rendered document: one, or one per part
-// when it passes what a record holds ("<title>::[<path>/<k>]" for part k > 1).
-// path is the one the document is found by (where links to it lead); name
-// the one its messages give.
-void documentKeep(ConvertRun& run, const unsigned char* stream, size_t length, const std::string& key, const std::string& keyTitle,
-                  const std::string& path, const std::string& name, bool modern) {
-    PartLimits limits = documentLimits(run, path);
-    std::string whole(reinterpret_cast<const char*>(stream), length);
-    if (documentNeedsParts(stream, length, limits, modern)) {
-        std::vector<std::string> parts = RenderSplitParts(stream, length, limits, path);
-        if (parts.size() > 1) {
-            std::printf("This document is stored in %d parts.\n\n", static_cast<int>(parts.size()));
-            RecordsNoteParts(run.records, path, parts);
-            for (size_t k = 1; k <= parts.size(); ++k)
-                RecordsAdd(run, k == 1 ? key : keyTitle + "::[" + RenderPartReference(path, k) + "]", name,
-                           std::move(parts[k - 1]));
-            return;
-        }
-        // One part: the stream, or the stream with its overlong lines made
-        // smaller.
-        whole.swap(parts.front());
-    }
-    RecordsNoteWhole(run.records, path);
-    RecordsAdd(run, key, name, std::move(whole));
-}
+// Text to read as HTML: neither a zip nor plainly binary.
+bool documentTakes(FILE* file) { return DocumentKindOf(file) == DOCUMENT_TEXT; }
 
 // Marks a document converted. A document named with a directory part (the
 // caller set the current document directory) was registered under its joined
@@ -147,48 +89,15 @@ void documentMarkConverted(LinkRegistry& links, const std::string& name, CrossLi
         CrossLinkMarkConverted(links, name);
 }
 
-}  // namespace
-
-void ProcessDocument(ConvertRun& run, const std::string& documentName, const char* title, const char* referringTitle,
-                     bool crossLinked) {
-    std::string name = documentName;
-    const char* directory = GetDocumentDirectory(run.links);
-    const bool namedWithDirectory = directory != nullptr;
-    std::string path = directory != nullptr ? std::string(directory) + "/" + name : name;
-    if (run.database == nullptr) {
-        std::string databaseName = title != nullptr ? title : name;
-        if (title == nullptr && !crossLinked) {
-            std::string own = documentPeekTitle(run.options.profile, path);
-            if (!own.empty()) databaseName = own;
-        }
-        run.database = PilotDBCreate(run.options.output, "LFCV", "DATA", databaseName, 0, 0, 0);
-        if (run.database == nullptr) {
-            std::fflush(stdout);
-            std::exit(255);
-        }
-    }
-    std::printf("Processing '%s' ... \n", name.c_str());
-    std::fflush(stdout);
-
-    FILE* file = CommonOpenRead(path);
-    if (file == nullptr) {
-        int error = errno;
-        std::printf("Sorry, I can't read '%s'; error is %s\n", path.c_str(), CommonErrorText(error).c_str());
-        std::printf("Current directory is '%s'\n", CommonWorkingDirectory().c_str());
-        return;
-    }
-    run.inputs.insert(CommonRealPath(CommonResolvePath(path)));
-    // A book is converted from the zip; any other file that is plainly not
-    // text is refused rather than stored as noise.
-    DocumentKind kind = DocumentKindOf(file);
-    if (kind != DOCUMENT_TEXT) {
-        if (kind == DOCUMENT_ZIP)
-            ConvertBook(run, file, path, name, title, referringTitle, crossLinked);
-        else
-            std::printf("'%s' is not an HTML document\n", path.c_str());
-        std::fclose(file);
-        return;
-    }
+// Converts a page on disk (the file open, path as opened). A document named
+// with a directory part (the caller set the current document directory) is
+// registered under its joined path.
+void documentConvert(ConvertRun& run, FILE* file, const std::string&, const DocumentRequest& request) {
+    std::string name = request.name;
+    const char* title = request.title;
+    const char* referringTitle = request.referringTitle;
+    const bool crossLinked = request.crossLinked;
+    const bool namedWithDirectory = GetDocumentDirectory(run.links) != nullptr;
 
     // A cross-linked name carries its own directory; links found in the
     // document are resolved against it.
@@ -199,7 +108,6 @@ void ProcessDocument(ConvertRun& run, const std::string& documentName, const cha
 
     std::string text;
     bool haveText = documentReadText(file, text);
-    std::fclose(file);
     if (!haveText) {
         // Without its text the document is skipped; it still counts as
         // attempted so that the cross-link pass does not offer it again.
@@ -212,16 +120,18 @@ void ProcessDocument(ConvertRun& run, const std::string& documentName, const cha
     // handheld's character set; its byte-order mark is not part of the text.
     HTMLParserSetUTF8(CharsetDeclaresUTF8(text.data(), text.size()));
     size_t mark = CharsetByteOrderMark(text.data(), text.size());
-    RenderSettings settings(run.options.images, name);
-    settings.modern = documentIsModern(run.options.profile, text, mark);
-    settings.reader = run.options.reader;
-    settings.links = &run.links;
-    settings.selfReference = shortName;
+    InputPage page;
+    page.text = &text;
+    page.name = name;
+    page.selfReference = shortName;
+    page.modern = documentIsModern(run.options.profile, text, mark);
+    page.reader = run.options.reader;
+    page.utf8 = HTMLParserIsUTF8();
 
     // A page of the modern profile named without a title is titled by its
     // <title>, and so are the records of the pages its links lead to.
     std::string ownTitle;
-    if (settings.modern && title == nullptr && !crossLinked) {
+    if (page.modern && title == nullptr && !crossLinked) {
         ownTitle = ModernTitle(text.data() + mark, text.size() - mark, HTMLParserIsUTF8());
         if (!ownTitle.empty()) {
             title = ownTitle.c_str();
@@ -229,7 +139,7 @@ void ProcessDocument(ConvertRun& run, const std::string& documentName, const cha
         }
     }
 
-    const unsigned char* stream = RenderDocument(text.c_str() + mark, settings);
+    const unsigned char* stream = StoreRender(run, page);
     std::string().swap(text);
 
     std::string titlePart = crossLinked ? "[" + name + "]" : name;
@@ -241,22 +151,12 @@ void ProcessDocument(ConvertRun& run, const std::string& documentName, const cha
     if (referringTitle == nullptr) LowerCase(name);
     const std::string& storedPath = registered != nullptr ? *registered : name;
 
-    documentKeep(run, stream, displayEnd, key, referringTitle != nullptr ? referringTitle : titlePart, storedPath, name,
-                 settings.modern);
+    StoreKeep(run, stream, displayEnd, page.modern, key, referringTitle != nullptr ? referringTitle : titlePart,
+              storedPath, name);
     documentMarkConverted(run.links, name, self, namedWithDirectory);
     SetDocumentDirectory(run.links, nullptr);
 }
 
-std::string DocumentRecordKey(std::string name, const char* title, const char* referringTitle, bool crossLinked,
-                              const std::string* registeredPath) {
-    std::string titlePart = crossLinked ? "[" + name + "]" : name;
-    if (title != nullptr) titlePart = title;
-    if (referringTitle != nullptr) return std::string(referringTitle) + "::" + titlePart;
-    LowerCase(name);
-    return titlePart + "@@[" + (registeredPath != nullptr ? *registeredPath : name) + "]";
-}
+}  // namespace
 
-void StoreDocumentStream(ConvertRun& run, const unsigned char* stream, size_t length, bool modern, const std::string& key,
-                         const std::string& keyTitle, const std::string& name) {
-    documentKeep(run, stream, length, key, keyTitle, name, name, modern);
-}
+const InputReader kPageReader = {documentTakes, documentPeekTitle, documentConvert};

@@ -28,10 +28,10 @@ void indirectDocument(ConvertRun& run, const std::string& value) {
     std::string title = value.substr(at, close == std::string::npos ? std::string::npos : close - at);
 
     std::fputs("\n", stdout);
-    std::string directory, name;
-    if (CommonSplitPath(path, directory, name)) SetDocumentDirectory(run.links, directory.c_str());
-    else SetDocumentDirectory(run.links, nullptr);
-    ProcessDocument(run, name, title.empty() ? nullptr : title.c_str(), nullptr, false);
+    DocumentRequest request;
+    CommonSplitPath(path, request.directory, request.name);
+    if (!title.empty()) request.title = title.c_str();
+    ProcessDocument(run, request);
     ChangeDirectory(run.home);
 }
 

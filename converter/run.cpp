@@ -83,31 +83,31 @@ void runPrintUsage() {
 }
 
 // A document argument: a directory part (before the last forward slash, with
-// any double quotes removed) becomes the current document directory.
+// any double quotes removed) is the directory it is named in.
 void runDocumentArgument(ConvertRun& run, const std::string& argument) {
-    SetDocumentDirectory(run.links, nullptr);
-    std::string directory, name;
-    if (CommonSplitPath(argument, directory, name)) {
-        std::string unquoted;
+    DocumentRequest request;
+    std::string directory;
+    if (CommonSplitPath(argument, directory, request.name)) {
         for (char c : directory)
-            if (c != '"') unquoted.push_back(c);
-        SetDocumentDirectory(run.links, unquoted.c_str());
+            if (c != '"') request.directory.push_back(c);
     }
-    ProcessDocument(run, name, run.options.haveTitle ? run.options.title.c_str() : nullptr, nullptr, false);
+    if (run.options.haveTitle) request.title = run.options.title.c_str();
+    ProcessDocument(run, request);
     run.options.haveTitle = false;
 }
 
 // Converts every registered document that exists and is not converted yet,
 // including those that documents converted here link to in turn.
 void runCrossLinkPass(ConvertRun& run) {
-    SetDocumentDirectory(run.links, nullptr);
     while (CrossLink* entry = CrossLinkNextPending(run.links)) {
-        SetDocumentDirectory(run.links, nullptr);
         const char* entryTitle = CrossLinkTitle(entry);
         std::string referring = entryTitle != nullptr ? entryTitle : "";
-        if (entryTitle != nullptr) SetReferringTitle(run.links, referring.c_str());
         std::string path = CrossLinkPath(entry);
-        ProcessDocument(run, path, nullptr, entryTitle != nullptr ? referring.c_str() : nullptr, true);
+        DocumentRequest request;
+        request.name = path;
+        request.referringTitle = entryTitle != nullptr ? referring.c_str() : nullptr;
+        request.crossLinked = true;
+        ProcessDocument(run, request);
         CrossLinkMarkConverted(run.links, path);
         // Marking by path canonicalises it once more, which can name a
         // different entry ('a/../c.htm' becomes 'c.htm'); mark the entry taken

@@ -19,24 +19,20 @@ struct RendererEntry {
     Renderer renderer;  // nullptr: the token is ignored
 };
 
-RendererEntry rendererTable[TAG_UL + 1];  // TAG_TEXT to TAG_UL and the end mark
-
-void driverFillTable() {
-    const RendererEntry entries[] = {
-        {TAG_TEXT, RenderText},        {TAG_A, RenderAnchor},           {TAG_BODY, nullptr},
-        {TAG_B, RenderBold},           {TAG_BR, RenderBreak},           {TAG_CENTER, RenderCenter},
-        {TAG_I, RenderEmphasis},       {TAG_FONT, RenderFont},          {TAG_H1, RenderHeading1},
-        {TAG_H2, RenderHeading2},      {TAG_H3, RenderHeading3},        {TAG_HTML, nullptr},
-        {TAG_HR, RenderRule},          {TAG_IMG, RenderImage},          {TAG_LI, RenderListItem},
-        {TAG_OL, RenderNumberedList},  {TAG_P, RenderParagraph},        {TAG_Q, RenderQuote},
-        {TAG_S, RenderStrike},         {TAG_UL, RenderUnnumberedList},  {0, nullptr},
-    };
-    static_assert(sizeof entries / sizeof entries[0] == sizeof rendererTable / sizeof rendererTable[0]);
-    for (size_t i = 0; i < sizeof entries / sizeof entries[0]; ++i) rendererTable[i] = entries[i];
-}
+// TAG_TEXT to TAG_UL and the end mark.
+const RendererEntry kRenderers[] = {
+    {TAG_TEXT, RenderText},        {TAG_A, RenderAnchor},           {TAG_BODY, nullptr},
+    {TAG_B, RenderBold},           {TAG_BR, RenderBreak},           {TAG_CENTER, RenderCenter},
+    {TAG_I, RenderEmphasis},       {TAG_FONT, RenderFont},          {TAG_H1, RenderHeading1},
+    {TAG_H2, RenderHeading2},      {TAG_H3, RenderHeading3},        {TAG_HTML, nullptr},
+    {TAG_HR, RenderRule},          {TAG_IMG, RenderImage},          {TAG_LI, RenderListItem},
+    {TAG_OL, RenderNumberedList},  {TAG_P, RenderParagraph},        {TAG_Q, RenderQuote},
+    {TAG_S, RenderStrike},         {TAG_UL, RenderUnnumberedList},  {0, nullptr},
+};
+static_assert(sizeof kRenderers / sizeof kRenderers[0] == TAG_UL + 1);
 
 const RendererEntry* driverLookup(int id) {
-    for (const RendererEntry* entry = rendererTable; entry->id != 0; ++entry)
+    for (const RendererEntry* entry = kRenderers; entry->id != 0; ++entry)
         if (entry->id == id) return entry;
     return nullptr;
 }
@@ -99,7 +95,6 @@ const unsigned char* RenderDocument(const char* text, const RenderSettings& give
     displayEnd = 0;
     lineLimitReached = false;
     displayLimitReached = false;
-    driverFillTable();
     LayoutReset();
     namedAnchorCount = 0;
     InitSkipList();

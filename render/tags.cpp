@@ -19,7 +19,6 @@ const int kBulletColumn = 7;
 const int kNumberColumn = 18;
 const char kBullet[] = "\x95";
 const size_t kImageLabelSize = 100;  // brackets, text and NUL
-std::string tagsLabelArea;           // a label mapped from UTF-8
 
 LayoutFrame& tagsFrame() { return layoutFrames[frameDepth]; }
 
@@ -205,9 +204,10 @@ size_t RenderImage(ClassicState& state, size_t position, HTMLTag* token) {
         if (*in != '"') *out++ = *in;
     *out = '\0';
     char* word = label;
+    std::string mapped;  // the label mapped from UTF-8
     if (HTMLParserIsUTF8()) {
-        tagsMapLabel(label, tagsLabelArea);
-        word = tagsLabelArea.data();
+        tagsMapLabel(label, mapped);
+        word = mapped.data();
     }
 
     bool first = true;
