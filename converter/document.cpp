@@ -78,7 +78,7 @@ std::string documentPeekTitle(const ConvertOptions& options, FILE* file) {
 bool documentTakes(FILE* file) { return DocumentKindOf(file) == DOCUMENT_TEXT; }
 
 // Marks a document converted. A document named with a directory part (the
-// caller set the current document directory) was registered under its joined
+// directory ProcessDocument set) was registered under its joined
 // path: that entry is marked, so that the cross-link pass does not convert it
 // a second time and its short name makes no entry of its own. Any other
 // document is marked under its name, which is its registered path already.
@@ -89,8 +89,30 @@ void documentMarkConverted(LinkRegistry& links, const std::string& name, CrossLi
         CrossLinkMarkConverted(links, name);
 }
 
+// Keeps a rendered page's records under its key (title: the one given, or
+// its own), marks it converted and leaves its directory.
+void documentKeepRecords(ConvertRun& run, const DocumentRequest& request, const char* title,
+                         const unsigned char* stream, bool modern, CrossLink* self, bool namedWithDirectory) {
+    std::string name = request.name;
+    const char* referringTitle = request.referringTitle;
+    const bool crossLinked = request.crossLinked;
+    std::string titlePart = crossLinked ? "[" + name + "]" : name;
+    if (title != nullptr) titlePart = title;
+    // The path the record is found by: the one the document was registered
+    // under, which is where links to it lead.
+    const std::string* registered = namedWithDirectory && self != nullptr ? &self->path : nullptr;
+    std::string key = DocumentRecordKey(name, title, referringTitle, crossLinked, registered);
+    if (referringTitle == nullptr) LowerCase(name);
+    const std::string& storedPath = registered != nullptr ? *registered : name;
+
+    StoreKeep(run, stream, displayEnd, modern, key, referringTitle != nullptr ? referringTitle : titlePart,
+              storedPath, name);
+    documentMarkConverted(run.links, name, self, namedWithDirectory);
+    SetDocumentDirectory(run.links, nullptr);
+}
+
 // Converts a page on disk (the file open, path as opened). A document named
-// with a directory part (the caller set the current document directory) is
+// with a directory part (ProcessDocument set it as the current directory) is
 // registered under its joined path.
 void documentConvert(ConvertRun& run, FILE* file, const std::string&, const DocumentRequest& request) {
     std::string name = request.name;
@@ -142,19 +164,7 @@ void documentConvert(ConvertRun& run, FILE* file, const std::string&, const Docu
     const unsigned char* stream = StoreRender(run, page);
     std::string().swap(text);
 
-    std::string titlePart = crossLinked ? "[" + name + "]" : name;
-    if (title != nullptr) titlePart = title;
-    // The path the record is found by: the one the document was registered
-    // under, which is where links to it lead.
-    const std::string* registered = namedWithDirectory && self != nullptr ? &self->path : nullptr;
-    std::string key = DocumentRecordKey(name, title, referringTitle, crossLinked, registered);
-    if (referringTitle == nullptr) LowerCase(name);
-    const std::string& storedPath = registered != nullptr ? *registered : name;
-
-    StoreKeep(run, stream, displayEnd, page.modern, key, referringTitle != nullptr ? referringTitle : titlePart,
-              storedPath, name);
-    documentMarkConverted(run.links, name, self, namedWithDirectory);
-    SetDocumentDirectory(run.links, nullptr);
+    documentKeepRecords(run, request, title, stream, page.modern, self, namedWithDirectory);
 }
 
 }  // namespace
