@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <string>
@@ -179,6 +180,15 @@ std::string CommonResolvePath(const std::string& path) {
     struct stat status;
     if (path.empty() || ::stat(path.c_str(), &status) == 0) return path;
     return commonResolveMissing(path);
+}
+
+std::string CommonRealPath(const std::string& path) {
+    if (path.empty()) return std::string();
+    char* real = ::realpath(path.c_str(), nullptr);
+    if (real == nullptr) return std::string();
+    std::string result = real;
+    std::free(real);
+    return result;
 }
 
 bool CommonPathExists(const std::string& path) {

@@ -38,6 +38,12 @@ std::string CommonErrorText(int error);
 // resolved is returned as written.
 std::string CommonResolvePath(const std::string& path);
 
+// The absolute path of an existing file with every link and "." or ".."
+// resolved, so that two names of one file compare equal; "" when there is no
+// such file. Case is not resolved: pass CommonResolvePath's result for a file
+// that was opened that way.
+std::string CommonRealPath(const std::string& path);
+
 // True when a file or directory exists at the path (case resolved).
 bool CommonPathExists(const std::string& path);
 

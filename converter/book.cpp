@@ -300,7 +300,8 @@ void bookConvert(ConvertRun& convertRun, FILE* file, const std::string& path, co
     std::string bookTitle = bookHandheldText(run.book.title);
     if (bookTitle.empty()) bookTitle = name;
     run.keyTitle = title != nullptr ? title : bookTitle;
-    std::printf("Book '%s': %d documents\n", run.keyTitle.c_str(), static_cast<int>(run.book.spine.size()));
+    size_t count = run.book.spine.size();
+    std::printf("Book '%s': %zu document%s\n", run.keyTitle.c_str(), count, count == 1 ? "" : "s");
 
     // A book whose paths an earlier document of the run has (another book
     // of the same layout) gets its own: its paths are put under its file's.

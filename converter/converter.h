@@ -53,6 +53,14 @@ bool OptionsReadKeyword(ConvertOptions& options, const std::string& line, size_t
 bool OptionsReadArgument(ConvertOptions& options, int argc, char** argv, int& i);
 // Whether a command-line flag takes the next argument as its value ("-t", "-o").
 bool OptionsTakesValue(const std::string& argument);
+// The message for argv[i] when it is a flag that takes the next argument as
+// its value and is the last argument ("Title missing for -t flag\n");
+// nullptr otherwise.
+const char* OptionsValueMissing(int argc, char** argv, int i);
+// Whether an argument that OptionsReadArgument did not take is a mistyped
+// option rather than a document: one that begins with "--". (A single "-x"
+// stays a document name.)
+bool OptionsIsUnknown(const std::string& argument);
 
 // ---- The records of the run, until they are assembled (records.cpp) ----
 struct PendingRecord {
@@ -86,6 +94,9 @@ struct ConvertRun {
     PilotDB* database = nullptr;    // created with the first document
     RecordsState records;
     LinkRegistry links;             // every document met, converted or not
+    // The real path of every file read (documents, books, command files):
+    // the database is never written over one of them.
+    std::unordered_set<std::string> inputs;
     int32_t totalUncompressed = 0;
     int32_t totalStored = 0;
     bool anyCompressed = false;

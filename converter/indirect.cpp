@@ -41,10 +41,11 @@ void ReadIndirectFile(ConvertRun& run, const std::string& path) {
     FILE* file = CommonOpenRead(path);
     if (file == nullptr) {
         int error = errno;
-        std::printf("ReadIndirectFile() -- sorry, I can't read '%s'; error is %s\n", path.c_str(),
+        std::printf("Sorry, I can't read the command file '%s'; error is %s\n", path.c_str(),
                     CommonErrorText(error).c_str());
         return;
     }
+    run.inputs.insert(CommonRealPath(CommonResolvePath(path)));
 
     // Documents listed in the file are found relative to the file itself.
     size_t separator = path.rfind('/');

@@ -66,6 +66,7 @@ void ProcessDocument(ConvertRun& run, const DocumentRequest& request) {
         std::printf("Current directory is '%s'\n", CommonWorkingDirectory().c_str());
         return;
     }
+    run.inputs.insert(CommonRealPath(CommonResolvePath(path)));
     const InputReader* reader = inputReaderFor(file);
     if (reader != nullptr)
         reader->convert(run, file, path, request);

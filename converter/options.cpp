@@ -68,7 +68,7 @@ void optionsTitle(ConvertOptions& options, int argc, char** argv, int& i) {
     } else if (OptionsTakesValue(argument) && i + 1 < argc) {
         options.title = argv[++i];
     } else {
-        std::fputs("Title missing for -t flag\n", stdout);
+        std::fputs(OptionsValueMissing(argc, argv, i), stdout);
         return;
     }
     options.haveTitle = true;
@@ -82,7 +82,7 @@ void optionsOutputFlag(ConvertOptions& options, int argc, char** argv, int& i) {
     } else if (OptionsTakesValue(argument) && i + 1 < argc) {
         OptionsSet(options, "output", argv[++i], OPTION_ARGUMENT);
     } else {
-        std::fputs("Output file path missing for -o flag\n", stdout);
+        std::fputs(OptionsValueMissing(argc, argv, i), stdout);
         CommonForwardSlashes(options.output);
     }
 }
@@ -127,3 +127,13 @@ bool OptionsReadArgument(ConvertOptions& options, int argc, char** argv, int& i)
 }
 
 bool OptionsTakesValue(const std::string& argument) { return argument == "-t" || argument == "-o"; }
+
+const char* OptionsValueMissing(int argc, char** argv, int i) {
+    if (i + 1 < argc) return nullptr;
+    std::string argument = argv[i];
+    if (argument == "-t") return "Title missing for -t flag\n";
+    if (argument == "-o") return "Output file path missing for -o flag\n";
+    return nullptr;
+}
+
+bool OptionsIsUnknown(const std::string& argument) { return CommonStartsWith(argument, "--"); }

@@ -58,9 +58,11 @@ const char kHelp[] =
     "                       convert a document (quote a path that holds blanks)\n"
     "\n"
     "Exit status: 0 when the database was written (documents that could not be\n"
-    "read are reported and skipped) or when no document was named; 1 when no\n"
-    "document was converted or the database could not be written, and then no\n"
-    "file is changed; 255 for the usage text or when the database cannot be made.\n";
+    "read are reported and skipped); 1 when no document was named or converted,\n"
+    "when the output file is one of the files read, or when the database could\n"
+    "not be written, and then no file is changed; 255 for the usage text, a\n"
+    "flag missing its value or an unknown option (then nothing is converted),\n"
+    "or when the database cannot be made.\n";
 
 void runPrintUsage() {
     static const char* const lines[] = {
@@ -127,19 +129,59 @@ bool runHelpOrVersion(int argc, char** argv) {
     return false;
 }
 
-// Writes the database and returns the exit status. A run that stored no
-// record writes nothing (an existing file stays as it was); a run that named
-// no document has no database at all, which the write step reports.
-int runWriteDatabase(PilotDB*& database) {
-    if (database != nullptr && database->firstRecord == nullptr) {
-        std::printf("No document was converted; '%s' was not written.\n", database->path.c_str());
+// Looks at every argument before anything is converted: a flag missing its
+// value or an unknown "--" option is reported and false returned. Otherwise
+// lastDocument is the place of the last document or command file (0 when
+// there is none).
+bool runCheckArguments(int argc, char** argv, int& lastDocument) {
+    ConvertOptions scratch;
+    lastDocument = 0;
+    for (int i = 1; i < argc; ++i) {
+        std::string argument = argv[i];
+        if (const char* missing = OptionsValueMissing(argc, argv, i)) {
+            std::fputs(missing, stdout);
+            return false;
+        }
+        if (OptionsReadArgument(scratch, argc, argv, i)) continue;
+        if (OptionsIsUnknown(argument)) {
+            std::printf("Unknown option '%s'; 'leafconv --help' lists the options.\n", argument.c_str());
+            return false;
+        }
+        lastDocument = i;
+    }
+    return true;
+}
+
+// An option after the last document: the output file and the title apply to
+// documents named after them, and none is.
+void runReportLateOption(const std::string& argument) {
+    for (const char* flag : {"-o", "-t"})
+        if (argument.compare(0, 2, flag) == 0) std::printf("%s after the last document has no effect\n", flag);
+}
+
+// Writes the database and returns the exit status. Nothing is written, and
+// an existing file stays as it was, when no document was named, when none
+// was converted, or when the output file is one of the files read.
+int runWriteDatabase(ConvertRun& run) {
+    PilotDB*& database = run.database;
+    if (database == nullptr) {
+        std::fputs("No document was named; nothing was written.\n", stdout);
+        return kExitNothingWritten;
+    }
+    std::string refusal;
+    if (database->firstRecord == nullptr) {
+        refusal = "No document was converted; '" + database->path + "' was not written.\n";
+    } else {
+        std::string real = CommonRealPath(database->path);
+        if (!real.empty() && run.inputs.count(real) != 0)
+            refusal = "'" + database->path + "' is one of the files read; it was not written over. " +
+                      "Name another output file with -o.\n";
+    }
+    if (!refusal.empty()) {
+        std::fputs(refusal.c_str(), stdout);
         PilotDBFree(database);
         database = nullptr;
         return kExitNothingWritten;
-    }
-    if (database == nullptr) {
-        PilotDBWriteAndFree(database);
-        return 0;
     }
     bool written = PilotDBWriteAndFree(database);
     if (!written) PilotDBFree(database);
@@ -163,11 +205,20 @@ int LeafconvMain(int argc, char** argv) {
         return kExitFailure;
     }
 
+    int lastDocument = 0;
+    if (!runCheckArguments(argc, argv, lastDocument)) {
+        std::fflush(stdout);
+        return kExitFailure;
+    }
+
     ConvertRun run;
     run.home = home;
     for (int i = 1; i < argc; ++i) {
         std::string argument = argv[i];
-        if (OptionsReadArgument(run.options, argc, argv, i)) continue;
+        if (OptionsReadArgument(run.options, argc, argv, i)) {
+            if (lastDocument > 0 && i > lastDocument) runReportLateOption(argument);
+            continue;
+        }
         if (!argument.empty() && argument[0] == '@') {
             ReadIndirectFile(run, argument.substr(1));
         } else {
@@ -181,9 +232,12 @@ int LeafconvMain(int argc, char** argv) {
     std::fputs("\r", stdout);
     std::fflush(stdout);
     ChangeDirectory(run.home);
-    int status = runWriteDatabase(run.database);
-    std::printf("Total uncompressed size   = %ld bytes\n", static_cast<long>(run.totalUncompressed));
-    if (run.anyCompressed) std::printf("Compressed + uncompressed = %ld bytes\n", static_cast<long>(run.totalStored));
+    int status = runWriteDatabase(run);
+    if (status == 0) {
+        std::printf("Total uncompressed size   = %ld bytes\n", static_cast<long>(run.totalUncompressed));
+        if (run.anyCompressed)
+            std::printf("Compressed + uncompressed = %ld bytes\n", static_cast<long>(run.totalStored));
+    }
     std::fflush(stdout);
     return status;
 }

@@ -264,7 +264,7 @@ bool PilotDBWriteDatabase(PilotDB* db) {
     else
         descriptor = pilotCreateTemporary(path, temporary);
     if (descriptor < 0) {
-        std::printf("PilotDBWriteDatabase() -- failed to write file '%s'; error is %s\n", path.c_str(),
+        std::printf("Could not write the database file '%s'; error is %s\n", path.c_str(),
                     CommonErrorText(errno).c_str());
         return false;
     }
@@ -279,7 +279,7 @@ bool PilotDBWriteDatabase(PilotDB* db) {
     struct iovec pieces[kWriteBatch];
     pieces[0] = {header, kHeaderSize};
     if (!pilotWritePieces(descriptor, pieces, 1)) {
-        pilotReportFailure("PilotDBWriteDatabase() -- write of database header header failed; error is %s\n");
+        pilotReportFailure("Could not write the database file's header; error is %s\n");
         return pilotAbandon(descriptor, temporary);
     }
     std::printf("\nStoring records ...\n");
@@ -295,7 +295,7 @@ bool PilotDBWriteDatabase(PilotDB* db) {
         }
         pieces[0] = {entries, kEntrySize * batch};
         if (!pilotWritePieces(descriptor, pieces, 1)) {
-            pilotReportFailure("PilotDBWriteDatabase() -- failed to write record header; error is %s\n");
+            pilotReportFailure("Could not write the database file's record list; error is %s\n");
             return pilotAbandon(descriptor, temporary);
         }
     }
@@ -310,19 +310,19 @@ bool PilotDBWriteDatabase(PilotDB* db) {
             largest = std::max<long>(largest, record->size);
         }
         if (!pilotWritePieces(descriptor, pieces, used)) {
-            pilotReportFailure("PilotDBWriteDatabase() -- failed to write record; error is %s\n");
+            pilotReportFailure("Could not write a record to the database file; error is %s\n");
             return pilotAbandon(descriptor, temporary);
         }
     }
     if (::close(descriptor) != 0) {
-        pilotReportFailure("PilotDBWriteDatabase() -- failed to write record; error is %s\n");
+        pilotReportFailure("Could not write a record to the database file; error is %s\n");
         ::unlink(temporary.c_str());
         return false;
     }
     if (std::rename(temporary.c_str(), path.c_str()) != 0) {
         int saved = errno;
         ::unlink(temporary.c_str());
-        std::printf("PilotDBWriteDatabase() -- failed to write file '%s'; error is %s\n", path.c_str(),
+        std::printf("Could not write the database file '%s'; error is %s\n", path.c_str(),
                     CommonErrorText(saved).c_str());
         return false;
     }

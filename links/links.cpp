@@ -183,9 +183,11 @@ CrossLink* CrossLinkFind(LinkRegistry& links, const std::string& reference) {
 
 CrossLink* CrossLinkStore(LinkRegistry& links, const std::string& canonicalReference) {
     if (IsExternalReference(canonicalReference)) return nullptr;
-    if (links.entries.size() >= kMaxCrossLinks) {
+    bool available = !links.sealed && CommonPathExists(canonicalReference);
+    if (available && links.entries.size() - links.unavailable >= kMaxCrossLinks) {
         if (!links.fullReported) {
-            std::printf("\nCrossLinkStore() -- too many links! Maximum is %d.\n",
+            std::printf("\nToo many linked documents: only the first %d are converted, and links to the "
+                        "others are kept as text.\n",
                         static_cast<int>(kMaxCrossLinks));
             links.fullReported = true;
         }
@@ -195,8 +197,9 @@ CrossLink* CrossLinkStore(LinkRegistry& links, const std::string& canonicalRefer
     entry.hasTitle = !links.referringTitle.empty();
     entry.title = links.referringTitle;
     entry.path = canonicalReference;
-    entry.available = !links.sealed && CommonPathExists(canonicalReference);
+    entry.available = available;
     entry.converted = false;
+    if (!available) ++links.unavailable;
     links.index.emplace(canonicalReference, links.entries.size() - 1);
     unsigned long long device = 0, inode = 0;
     if (entry.available && CommonFileIdentity(canonicalReference, device, inode))

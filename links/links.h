@@ -31,6 +31,10 @@ struct LinkRegistry {
     // Every entry before this index is converted or unavailable; both are
     // final, so the search for the next pending entry never looks back.
     size_t pendingFrom = 0;
+    // Entries that name no file (missing, or outside a book): they are kept
+    // so that each is reported once, but take none of the registry's places,
+    // which are for pages.
+    size_t unavailable = 0;
     bool fullReported = false;
     // On while a book's documents are converted: no reference looks at the disk.
     bool sealed = false;

@@ -1,27 +1,36 @@
 #!/usr/bin/env bash
-# Installs the build tools the project needs when the machine lacks any of them.
+# Installs what the project needs when the machine lacks any of it, and does
+# nothing (no package list update either) when nothing is missing.
+#
+#   scripts/setup.sh           the build and every test tool (scripts/test.sh)
+#   scripts/setup.sh --build   only what building the programs needs (the demo)
 set -euo pipefail
+have_header() {  # a header in /usr/include or in a multiarch folder below it
+  compgen -G "/usr/include/$1" >/dev/null || compgen -G "/usr/include/*/$1" >/dev/null
+}
 need=()
 command -v cmake >/dev/null || need+=(cmake)
 command -v g++ >/dev/null || need+=(g++)
 command -v ninja >/dev/null || need+=(ninja-build)
-command -v clang++ >/dev/null || need+=(clang)
-[ -f /usr/include/gtest/gtest.h ] || need+=(libgtest-dev)
-[ -f /usr/include/benchmark/benchmark.h ] || need+=(libbenchmark-dev)
-[ -f /usr/include/utf8proc.h ] || need+=(libutf8proc-dev)
+have_header utf8proc.h || need+=(libutf8proc-dev)
 # wirefeed: feeds are read with expat and fetched with libcurl; books: the
 # zip with libzip, its container, package and contents with expat
-[ -f /usr/include/expat.h ] || need+=(libexpat1-dev)
-[ -f /usr/include/zip.h ] || need+=(libzip-dev)
-ls /usr/include/curl/curl.h /usr/include/*/curl/curl.h >/dev/null 2>&1 || need+=(libcurl4-openssl-dev)
-command -v python3 >/dev/null || need+=(python3)  # the tests' loopback web server
-command -v chromium >/dev/null || need+=(chromium)  # leafview's browser test
-ls /usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a >/dev/null 2>&1 || need+=(libclang-rt-dev)
-# Checking the manual pages and building the .deb (scripts/install_check.sh).
-command -v mandoc >/dev/null || need+=(mandoc)
-command -v groff >/dev/null || need+=(groff-base)
-command -v dpkg-shlibdeps >/dev/null || need+=(dpkg-dev)
-command -v file >/dev/null || need+=(file)
+have_header expat.h || need+=(libexpat1-dev)
+have_header zip.h || need+=(libzip-dev)
+have_header curl/curl.h || need+=(libcurl4-openssl-dev)
+if [ "${1:-}" != --build ]; then
+  command -v clang++ >/dev/null || need+=(clang)
+  have_header gtest/gtest.h || need+=(libgtest-dev)
+  have_header benchmark/benchmark.h || need+=(libbenchmark-dev)
+  command -v python3 >/dev/null || need+=(python3)  # the tests' loopback web server
+  command -v chromium >/dev/null || need+=(chromium)  # leafview's browser test
+  compgen -G "/usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a" >/dev/null || need+=(libclang-rt-dev)
+  # Checking the manual pages and building the .deb (scripts/install_check.sh).
+  command -v mandoc >/dev/null || need+=(mandoc)
+  command -v groff >/dev/null || need+=(groff-base)
+  command -v dpkg-shlibdeps >/dev/null || need+=(dpkg-dev)
+  command -v file >/dev/null || need+=(file)
+fi
 if [ ${#need[@]} -gt 0 ]; then
   SUDO=""; [ "$(id -u)" = 0 ] || SUDO=sudo
   $SUDO apt-get update

@@ -1,6 +1,8 @@
 // Books (EPUB) end to end: a small book made by pandoc, books built here
 // with libzip to show each bad input, and files that are plainly not text.
 #include <gtest/gtest.h>
+
+#include <algorithm>
 #include <zip.h>
 
 #include <string>
@@ -15,8 +17,9 @@ namespace {
 using Entries = std::vector<std::pair<std::string, std::string>>;
 
 // Writes a zip of the entries, in order, each stored (not compressed) so the
-// sizes in a test stay what it says.
-void WriteZip(const std::string& path, const Entries& entries) {
+// sizes in a test stay what it says; the entries named in encrypted are
+// encrypted with a password.
+void WriteZip(const std::string& path, const Entries& entries, const std::vector<std::string>& encrypted = {}) {
     int error = 0;
     zip_t* archive = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
     ASSERT_NE(nullptr, archive);
@@ -26,6 +29,9 @@ void WriteZip(const std::string& path, const Entries& entries) {
         zip_int64_t index = zip_file_add(archive, name.c_str(), source, ZIP_FL_ENC_UTF_8);
         ASSERT_GE(index, 0);
         zip_set_file_compression(archive, static_cast<zip_uint64_t>(index), ZIP_CM_DEFLATE, 1);
+        if (std::find(encrypted.begin(), encrypted.end(), name) != encrypted.end()) {
+            ASSERT_EQ(0, zip_file_set_encryption(archive, static_cast<zip_uint64_t>(index), ZIP_EM_AES_256, "secret"));
+        }
     }
     ASSERT_EQ(0, zip_close(archive));
 }
@@ -249,6 +255,15 @@ TEST(Book, BadBooksAreRefusedWithWhatIsWrong) {
         Conversion run = Convert(dir, {"x.epub"});
         EXPECT_TRUE(Has(run.output, "Processing 'x.epub' ... \n" + c.message)) << c.what << "\n" << run.output;
         EXPECT_TRUE(run.records.empty()) << c.what;
+    }
+
+    // a chapter encrypted by the zip itself (no META-INF/encryption.xml)
+    {
+        TempDir dir;
+        WriteZip(dir / "x.epub", TinyBook("<p>Words</p>"), {"OEBPS/one.xhtml"});
+        Conversion run = Convert(dir, {"x.epub"});
+        EXPECT_TRUE(Has(run.output, "Processing 'x.epub' ... \n'x.epub' is encrypted\n")) << run.output;
+        EXPECT_TRUE(run.records.empty());
     }
 
     // a damaged (cut) zip, and a book whose fonts alone are obfuscated

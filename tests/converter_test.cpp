@@ -36,11 +36,6 @@ const std::string kUsage =
     "Note that if no title is specified for a document then the file\n"
     "path is used.\n\n";
 
-// What a run with no database prints after its documents.
-const std::string kNoDatabaseEnd =
-    "\rPilotDBWriteDatabase() -- database pointer is NULL!\n"
-    "Total uncompressed size   = 0 bytes\n";
-
 // Bodies pinned as bytes. The render driver passes over the first line of a
 // document, so a one-line document is a single empty line.
 const std::string kEmptyBody = Bytes({5, 6, 0, 2});
@@ -94,24 +89,91 @@ TEST(ConverterRun, NoArgumentsPrintsUsage) {
     EXPECT_FALSE(FileExists(dir / "html.pdb"));
 }
 
-TEST(ConverterRun, OptionsWithoutDocuments) {
+// Mistakes on the command line: each is named, ends the run with a non-zero
+// status and leaves no database behind. A flag missing its value and an
+// unknown "--" option are found before anything is converted.
+TEST(ConverterRun, MistakesOnTheCommandLine) {
+    const std::string nothing = "\rNo document was named; nothing was written.\n";
     const struct {
         std::vector<std::string> arguments;
-        std::string messages;
+        std::string output;
+        int status;
     } cases[] = {
-        {{"-c"}, ""},
-        {{"-t"}, "Title missing for -t flag\n"},
-        {{"-o"}, "Output file path missing for -o flag\n"},
-        {{"-c", "-i", "-ox.pdb", "-tT"}, ""},
+        {{"-c"}, nothing, 1},
+        {{"-c", "-i", "-ox.pdb", "-tT"}, nothing, 1},
+        {{"@missing.lst"},
+         "Sorry, I can't read the command file 'missing.lst'; error is No such file or directory\n" + nothing, 1},
+        {{"-t"}, "Title missing for -t flag\n", 255},
+        {{"-o"}, "Output file path missing for -o flag\n", 255},
+        {{"a.htm", "-o"}, "Output file path missing for -o flag\n", 255},
+        {{"--reder", "a.htm"}, "Unknown option '--reder'; 'leafconv --help' lists the options.\n", 255},
+        {{"a.htm", "--"}, "Unknown option '--'; 'leafconv --help' lists the options.\n", 255},
     };
     for (const auto& c : cases) {
         TempDir dir;
+        WriteFile(dir / "a.htm", "<p>a\n");
         RunResult run = Leafconv(dir, c.arguments);
-        EXPECT_EQ(kBanner + c.messages + kNoDatabaseEnd, run.output) << c.arguments[0];
-        EXPECT_EQ(0, run.status);
+        EXPECT_EQ(kBanner + c.output, run.output) << c.arguments[0];
+        EXPECT_EQ(c.status, run.status) << c.arguments[0];
         EXPECT_EQ("", run.errors);
-        EXPECT_FALSE(FileExists(dir / "html.pdb"));
+        EXPECT_FALSE(FileExists(dir / "html.pdb")) << c.arguments[0];
+        EXPECT_FALSE(FileExists(dir / "x.pdb"));
     }
+}
+
+// An output file or title after the last document applies to nothing: it is
+// reported, and the run goes on as without it.
+TEST(ConverterRun, OptionsAfterTheLastDocumentAreReported) {
+    TempDir dir;
+    WriteFile(dir / "a.htm", "<p>a\n");
+    RunResult plain = Leafconv(dir, {"a.htm"});
+    std::string written = ReadFile(dir / "html.pdb");
+    RunResult run = Leafconv(dir, {"a.htm", "-o", "late.pdb", "-tTitle"});
+    EXPECT_EQ(0, run.status);
+    EXPECT_FALSE(FileExists(dir / "late.pdb"));
+    std::string late = "-o after the last document has no effect\n-t after the last document has no effect\n";
+    std::string head = kBanner + Processing("a.htm") + late;
+    EXPECT_EQ(head, run.output.substr(0, head.size()));
+    EXPECT_EQ(plain.output.substr(kBanner.size() + Processing("a.htm").size()), run.output.substr(head.size()));
+    EXPECT_EQ(written, ReadFile(dir / "html.pdb"));
+}
+
+// The database is never written over a file the run read: a document named,
+// one reached by a link, a command file, or one of them by another name.
+TEST(ConverterRun, OutputThatIsAnInputIsRefused) {
+    TempDir dir;
+    WriteFile(dir / "victim.htm", "\n<p>victim <a href=\"linked.htm\">l</a>\n");
+    WriteFile(dir / "linked.htm", "<p>linked\n");
+    WriteFile(dir / "list.txt", "document victim.htm\n");
+    WriteFile(dir / "sub/keep", "");
+    std::filesystem::create_symlink(dir / "victim.htm", dir / "alias.pdb");
+    const struct {
+        std::vector<std::string> arguments;
+        std::string target;
+    } cases[] = {
+        {{"-o", "victim.htm", "victim.htm"}, "victim.htm"},
+        {{"-o", "linked.htm", "victim.htm"}, "linked.htm"},
+        {{"-o", "list.txt", "@list.txt"}, "list.txt"},
+        {{"-osub/../victim.htm", "victim.htm"}, "sub/../victim.htm"},
+        {{"-o", "alias.pdb", "victim.htm"}, "alias.pdb"},
+    };
+    for (const auto& c : cases) {
+        std::string victim = ReadFile(dir / "victim.htm"), linked = ReadFile(dir / "linked.htm");
+        std::string list = ReadFile(dir / "list.txt");
+        RunResult run = Leafconv(dir, c.arguments);
+        std::string refusal = "\r'" + c.target +
+                              "' is one of the files read; it was not written over. Name another output file "
+                              "with -o.\n";
+        ASSERT_GE(run.output.size(), refusal.size());
+        EXPECT_EQ(refusal, run.output.substr(run.output.size() - refusal.size())) << run.output;
+        EXPECT_EQ(1, run.status);
+        EXPECT_EQ(victim, ReadFile(dir / "victim.htm"));
+        EXPECT_EQ(linked, ReadFile(dir / "linked.htm"));
+        EXPECT_EQ(list, ReadFile(dir / "list.txt"));
+    }
+    // Another name of a file not read is written as before.
+    RunResult other = Leafconv(dir, {"-o", "VICTIM.HTM", "victim.htm"});
+    EXPECT_EQ(0, other.status) << other.output;
 }
 
 TEST(ConverterRun, OutputPathForms) {
@@ -210,8 +272,7 @@ TEST(ConverterRun, RunThatStoresNothingLeavesTheOldDatabase) {
     for (const auto& c : cases) {
         std::string before = ReadFile(dir / c.target);
         RunResult run = Leafconv(dir, c.arguments);
-        EXPECT_EQ(kBanner + c.messages + "\rNo document was converted; '" + c.target + "' was not written.\n" +
-                      "Total uncompressed size   = 0 bytes\n",
+        EXPECT_EQ(kBanner + c.messages + "\rNo document was converted; '" + c.target + "' was not written.\n",
                   run.output);
         EXPECT_EQ(1, run.status);
         EXPECT_EQ(before, ReadFile(dir / c.target));
@@ -227,9 +288,8 @@ TEST(ConverterRun, DatabaseThatCannotBeWritten) {
     for (const std::string& target : {std::string("nowhere/x.pdb"), std::string("out.pdb")}) {
         RunResult run = Leafconv(dir, {"-o" + target, "a.htm"});
         std::string why = target == "out.pdb" ? "Is a directory" : "No such file or directory";
-        EXPECT_EQ(kBanner + Processing("a.htm") + "\rPilotDBWriteDatabase() -- failed to write file '" + target +
-                      "'; error is " + why + "\nTotal uncompressed size   = " + std::to_string(kEmptyBody.size()) +
-                      " bytes\n",
+        EXPECT_EQ(kBanner + Processing("a.htm") + "\rCould not write the database file '" + target +
+                      "'; error is " + why + "\n",
                   run.output);
         EXPECT_EQ(1, run.status);
     }
@@ -553,4 +613,23 @@ TEST(ProgramHelp, HelpAndVersionOfEveryProgram) {
     RunResult titled = Leafconv(dir, {"-t", "--help", "a.htm"});
     EXPECT_EQ(0, titled.status);
     EXPECT_EQ((std::vector<std::string>{"--help@@[a.htm]"}), Keys(SplitRecords(ReadFile(dir / "html.pdb"))));
+}
+
+// Links to files that do not exist are reported but take none of the 2,000
+// places the run has for linked pages: a real page linked after 2,100 of them
+// is still converted, and its link kept.
+TEST(ConverterRun, MissingLinkedFilesLeaveRoomForPages) {
+    TempDir dir;
+    std::string page = "\n";
+    for (int i = 0; i < 2100; ++i) page += "<a href=\"gone" + std::to_string(i) + ".htm\">x</a>\n";
+    page += "<a href=\"real.htm\">real</a>\n";
+    WriteFile(dir / "index.htm", page);
+    WriteFile(dir / "real.htm", "\n<p>real page\n");
+    RunResult run = Leafconv(dir, {"index.htm"});
+    EXPECT_EQ(0, run.status);
+    EXPECT_NE(std::string::npos, run.output.find("Cross-link 'gone2099.htm' is unavailable\n"));
+    EXPECT_EQ(std::string::npos, run.output.find("Too many"));
+    std::vector<StoredRecord> records = SplitRecords(ReadFile(dir / "html.pdb"));
+    ASSERT_EQ(2u, records.size()) << run.output.substr(run.output.size() - 300);
+    EXPECT_EQ("index.htm::[real.htm]", records[1].key);
 }

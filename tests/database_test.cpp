@@ -197,7 +197,7 @@ TEST(PilotDBWrite, FailedWriteKeepsTheOldFileAndLeavesNoTemporary) {
     bool written = true;
     std::string output = WriteAll(dir / "missing/html.pdb", "m", {Record("a", 10)}, &written);
     EXPECT_FALSE(written);
-    EXPECT_EQ("PilotDBWriteDatabase() -- failed to write file '" + (dir / "missing/html.pdb") +
+    EXPECT_EQ("Could not write the database file '" + (dir / "missing/html.pdb") +
                   "'; error is No such file or directory\n",
               output);
 
@@ -205,7 +205,7 @@ TEST(PilotDBWrite, FailedWriteKeepsTheOldFileAndLeavesNoTemporary) {
     std::filesystem::create_directory(dir / "taken.pdb");
     output = WriteAll(dir / "taken.pdb", "t", {Record("a", 10)}, &written);
     EXPECT_FALSE(written);
-    EXPECT_EQ("PilotDBWriteDatabase() -- failed to write file '" + (dir / "taken.pdb") +
+    EXPECT_EQ("Could not write the database file '" + (dir / "taken.pdb") +
                   "'; error is Is a directory\n",
               output);
     EXPECT_TRUE(std::filesystem::is_directory(dir / "taken.pdb"));
@@ -226,7 +226,7 @@ TEST(PilotDBWrite, FailedWriteKeepsTheOldFileAndLeavesNoTemporary) {
     output = capture.Finish();
     setrlimit(RLIMIT_FSIZE, &saved);
     EXPECT_FALSE(written);
-    EXPECT_EQ("\nStoring records ...\nPilotDBWriteDatabase() -- failed to write record; error is File too large\n",
+    EXPECT_EQ("\nStoring records ...\nCould not write a record to the database file; error is File too large\n",
               output);
     EXPECT_EQ("old database", ReadFile(path));
     EXPECT_EQ((std::vector<std::string>{"html.pdb", "taken.pdb"}), Entries(dir.path()));
@@ -268,10 +268,10 @@ TEST(PilotDBWrite, ManyRecordsAndTheStepThatFailed) {
         rlim_t limit;
         const char* output;
     } failures[] = {
-        {50, "PilotDBWriteDatabase() -- write of database header header failed; error is File too large\n"},
-        {90, "\nStoring records ...\nPilotDBWriteDatabase() -- failed to write record header; error is File "
+        {50, "Could not write the database file's header; error is File too large\n"},
+        {90, "\nStoring records ...\nCould not write the database file's record list; error is File "
              "too large\n"},
-        {100, "\nStoring records ...\nPilotDBWriteDatabase() -- failed to write record; error is File too large\n"},
+        {100, "\nStoring records ...\nCould not write a record to the database file; error is File too large\n"},
     };
     signal(SIGXFSZ, SIG_IGN);
     for (const auto& failure : failures) {

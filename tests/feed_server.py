@@ -72,6 +72,9 @@ class Handler(http.server.BaseHTTPRequestHandler):
             return self.redirect("file:///etc/passwd")
         if path == "/to-feed":
             return self.redirect("/files/rss2.xml")
+        if path.startswith("/chain/"):  # /chain/N: N redirects, then the feed
+            left = int(path[len("/chain/"):] or 0)
+            return self.redirect("/chain/%d" % (left - 1) if left > 1 else "/files/rss2.xml")
         if path == "/missing":
             return self.send_body(404, b"gone", "text/plain")
         if path == "/broken":

@@ -492,6 +492,17 @@ TEST_F(FetchTest, RedirectsCompressionAndUserAgent) {
     EXPECT_NE(std::string::npos, agent.body.find("<title>wirefeed/" WIREFEED_TEST_VERSION "</title>")) << agent.body;
 }
 
+// At most five redirects are followed: a chain of exactly five reaches the
+// feed, a sixth is refused.
+TEST_F(FetchTest, RedirectChainOfFiveIsFollowedAndSixIsRefused) {
+    FetchResult five = FetchGet(settings, server.Url("/chain/5"));
+    ASSERT_TRUE(five.ok) << five.error;
+    EXPECT_EQ(ReadFile(kFeeds + "rss2.xml"), five.body);
+    FetchResult six = FetchGet(settings, server.Url("/chain/6"));
+    EXPECT_FALSE(six.ok);
+    EXPECT_NE(std::string::npos, six.error.find("redirects")) << six.error;
+}
+
 TEST_F(FetchTest, UnchangedFeedComesFromTheCache) {
     std::string url = server.Url("/files/rss2.xml");
     FetchResult first = FetchGet(settings, url);

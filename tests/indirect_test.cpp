@@ -17,8 +17,7 @@ const std::string kBanner =
     "Compression courtesy of Lise Marrow & Tobe Hallam\n\n";
 
 const std::string kNoDatabaseEnd =
-    "\rPilotDBWriteDatabase() -- database pointer is NULL!\n"
-    "Total uncompressed size   = 0 bytes\n";
+    "\rNo document was named; nothing was written.\n";
 
 // Standard output up to the end-of-run carriage return.
 std::string Body(const RunResult& run) { return run.output.substr(0, run.output.find('\r')); }
@@ -32,16 +31,16 @@ TEST(IndirectFile, CommentsAndBlankLinesConvertNothing) {
     WriteFile(dir / "list.txt", "# comment\n\n   \t\n  ; another\n\t#indented\r\n   ");
     RunResult run = RunProgram(LEAFCONV_EXE, {"@list.txt"}, dir.path());
     EXPECT_EQ(kBanner + kNoDatabaseEnd, run.output);
-    EXPECT_EQ(0, run.status);
+    EXPECT_EQ(1, run.status);
 }
 
 TEST(IndirectFile, MissingFile) {
     TempDir dir;
     RunResult run = RunProgram(LEAFCONV_EXE, {"@nope.txt"}, dir.path());
-    EXPECT_EQ(kBanner + "ReadIndirectFile() -- sorry, I can't read 'nope.txt'; error is No such file or directory\n" +
+    EXPECT_EQ(kBanner + "Sorry, I can't read the command file 'nope.txt'; error is No such file or directory\n" +
                   kNoDatabaseEnd,
               run.output);
-    EXPECT_EQ(0, run.status);
+    EXPECT_EQ(1, run.status);
 }
 
 TEST(IndirectFile, CompressValues) {

@@ -281,19 +281,33 @@ TEST_F(LinksTest, PathThatIsNotCanonicalTwiceIsStoredOnce) {
     EXPECT_EQ(nullptr, CrossLinkNextPending(registry));
 }
 
-TEST_F(LinksTest, RegistryHoldsTwoThousandEntries) {
+// The registry's 2,000 places are for pages: references to files that do
+// not exist are reported, once each, and take none of them, before the
+// registry is full and after.
+TEST_F(LinksTest, RegistryHoldsTwoThousandPages) {
     CaptureStdout capture;
-    for (int i = 0; i < 2000; ++i) CrossLinkStore(registry, "p" + std::to_string(i) + ".htm");
+    for (int i = 0; i < 2100; ++i) CrossLinkStore(registry, "gone" + std::to_string(i) + ".htm");
+    for (int i = 0; i < 2000; ++i) {
+        WriteFile(dir_ / ("p" + std::to_string(i) + ".htm"), "x");
+        CrossLinkStore(registry, "p" + std::to_string(i) + ".htm");
+    }
     std::string filled = capture.Finish();
+    EXPECT_EQ(std::string::npos, filled.find("Too many")) << filled.substr(0, 200);
+    EXPECT_NE(std::string::npos, filled.find("Cross-link 'gone2099.htm' is unavailable\n"));
     CrossLink* first = CrossLinkFind(registry, "p0.htm");
     ASSERT_NE(nullptr, first);
+    EXPECT_TRUE(first->available);
     CaptureStdout more;
     WriteFile(dir_ / "late.htm", "x");
     EXPECT_FALSE(CrossLinkRegisterLink(registry, "late.htm"));
     EXPECT_FALSE(CrossLinkRegisterLink(registry, "later.htm"));
+    EXPECT_FALSE(CrossLinkRegisterLink(registry, "later.htm"));
     CrossLinkMarkConverted(registry, "late.htm");
-    EXPECT_EQ("\nCrossLinkStore() -- too many links! Maximum is 2000.\n", more.Finish());
-    EXPECT_EQ(2000u, CrossLinkCount(registry));
+    EXPECT_EQ("\nToo many linked documents: only the first 2000 are converted, and links to the others are kept "
+              "as text.\nCross-link 'later.htm' is unavailable\nCurrent directory is '" +
+                  CommonWorkingDirectory() + "'\n",
+              more.Finish());
+    EXPECT_EQ(4101u, CrossLinkCount(registry));
     EXPECT_EQ(first, CrossLinkFind(registry, "p0.htm"));  // entries never move
     EXPECT_EQ("p1999.htm", CrossLinkPath(CrossLinkFind(registry, "P1999.htm")));
 }
