@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "common/common.h"
+#include "tokenizer/tokenizer.h"
 
 struct PilotDB;
 
@@ -30,6 +31,9 @@ extern std::string currentDocumentName;  // "<UNKNOWN>" until the first document
 extern int32_t totalUncompressed;
 extern int32_t totalStored;
 extern bool anyCompressed;
+// Pages in other character sets and letters the handheld lacks: the counts
+// printed with the totals, and the ICU objects the run reads with.
+extern CharsetRun charsetRun;
 
 // The whole program: banner, arguments, cross-link pass, database, totals.
 // Returns the exit status (255 for the usage text or a failed database).

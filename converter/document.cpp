@@ -26,20 +26,25 @@
 
 namespace {
 
-// The whole file as one text: a page in UTF-16 decoded to UTF-8 (it then
-// declares UTF-8 by its byte-order mark), every line end a single carriage
+bool documentIsModern(const std::string& text, size_t mark);
+
+// The whole file as one text: a page in UTF-16 or in another declared set
+// decoded to UTF-8 (it then declares UTF-8 by its byte-order mark) and its
+// letters the handheld lacks transliterated, every line end a single carriage
 // return. Lines are read in pieces of at most 999 characters, which are
 // simply joined. Throws std::bad_alloc when the text does not fit in memory.
-void documentLoadText(FILE* file, std::string& text) {
+// run counts what was transliterated; report: an unknown set is reported.
+void documentLoadText(FILE* file, std::string& text, CharsetRun& run, bool report) {
     CommonReadBytes(file, text);
     CharsetDecodeUTF16(text);
+    CharsetReadDocument(text, documentIsModern(text, CharsetByteOrderMark(text.data(), text.size())), run, report);
     CommonTextLineEnds(text, '\r', 999);
 }
 
 // documentLoadText, with the message when the text buffer cannot be had.
 bool documentReadText(FILE* file, std::string& text) {
     try {
-        documentLoadText(file, text);
+        documentLoadText(file, text, charsetRun, true);
     } catch (const std::bad_alloc&) {
         struct stat status;
         long size = ::fstat(::fileno(file), &status) == 0 ? static_cast<long>(status.st_size) : 0;
@@ -77,8 +82,9 @@ std::string documentPeekTitle(const std::string& path) {
         return title;
     }
     std::string text;
+    CharsetRun quiet;
     try {
-        documentLoadText(file, text);
+        documentLoadText(file, text, quiet, false);
     } catch (const std::bad_alloc&) {
         text.clear();
     }

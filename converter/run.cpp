@@ -13,6 +13,7 @@
 #include "converter/converter.h"
 #include "database/database.h"
 #include "links/links.h"
+#include "tokenizer/tokenizer.h"
 
 // ---- Run state ----
 std::string outputPath = "html.pdb";
@@ -26,6 +27,7 @@ std::string currentDocumentName = "<UNKNOWN>";
 int32_t totalUncompressed = 0;
 int32_t totalStored = 0;
 bool anyCompressed = false;
+CharsetRun charsetRun;
 
 namespace {
 
@@ -235,6 +237,7 @@ int LeafconvMain(int argc, char** argv) {
     int status = runWriteDatabase();
     std::printf("Total uncompressed size   = %ld bytes\n", static_cast<long>(totalUncompressed));
     if (anyCompressed) std::printf("Compressed + uncompressed = %ld bytes\n", static_cast<long>(totalStored));
+    CharsetReportTotals(charsetRun);
     std::fflush(stdout);
     return status;
 }

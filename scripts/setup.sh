@@ -13,6 +13,9 @@ command -v clang++ >/dev/null || need+=(clang)
 # zip with libzip, its container, package and contents with expat
 [ -f /usr/include/expat.h ] || need+=(libexpat1-dev)
 [ -f /usr/include/zip.h ] || need+=(libzip-dev)
+# pages in other character sets and letters the handheld lacks: ICU
+[ -f /usr/include/unicode/ucnv.h ] || need+=(libicu-dev)
+command -v pkg-config >/dev/null || need+=(pkg-config)
 ls /usr/include/curl/curl.h /usr/include/*/curl/curl.h >/dev/null 2>&1 || need+=(libcurl4-openssl-dev)
 command -v python3 >/dev/null || need+=(python3)  # the tests' loopback web server
 command -v chromium >/dev/null || need+=(chromium)  # leafview's browser test

@@ -156,7 +156,8 @@ bool charsetIsMetaStart(const char* text, size_t length, size_t at) {
 
 // What the text of one meta tag says: -1 when it holds no "charset", 1 when a
 // "charset" in it is followed by "=" and the label utf-8 or utf8, 0 otherwise.
-int charsetMetaVerdict(const char* text, size_t length) {
+// label, when given, receives the first label that follows "charset=".
+int charsetMetaVerdict(const char* text, size_t length, std::string* label = nullptr) {
     int verdict = -1;
     for (size_t at = 0; at + 7 <= length; ++at) {
         if (!charsetEquals(text + at, 7, "charset")) continue;
@@ -167,9 +168,10 @@ int charsetMetaVerdict(const char* text, size_t length) {
         ++i;
         while (i < length && charsetIsBlank(text[i])) ++i;
         if (i < length && (text[i] == '"' || text[i] == '\'')) ++i;
-        size_t label = i;
+        size_t start = i;
         while (i < length && charsetIsLabelChar(text[i])) ++i;
-        if (charsetEquals(text + label, i - label, "utf-8") || charsetEquals(text + label, i - label, "utf8"))
+        if (label != nullptr && label->empty()) label->assign(text + start, i - start);
+        if (charsetEquals(text + start, i - start, "utf-8") || charsetEquals(text + start, i - start, "utf8"))
             return 1;
     }
     return verdict;
@@ -279,6 +281,20 @@ bool CharsetDeclaresUTF8(const char* text, size_t length) {
         at += 4 + tagLength;  // a "<meta" inside this one holds no "charset" either
     }
     return false;
+}
+
+std::string CharsetMetaLabel(const char* text, size_t length) {
+    size_t window = std::min(length, kDeclarationWindow);
+    for (size_t at = 0; at < window; ++at) {
+        if (text[at] != '<' || !charsetIsMetaStart(text, length, at)) continue;
+        const char* tag = text + at + 5;
+        const char* close = static_cast<const char*>(std::memchr(tag, '>', length - (at + 5)));
+        size_t tagLength = close != nullptr ? static_cast<size_t>(close - tag) : length - (at + 5);
+        std::string label;
+        if (charsetMetaVerdict(tag, tagLength, &label) >= 0) return label;
+        at += 4 + tagLength;
+    }
+    return std::string();
 }
 
 uint32_t CharsetDecode(const char* text, size_t& pos) {
