@@ -1,7 +1,8 @@
 // Pages in other character sets and letters the handheld lacks: every kind
 // of declaration for every family of sets, the labels browsers accept,
 // transliteration of whole runs with blanks where they meet letters, the
-// totals, an unknown label, and pages that must stay exactly as they were.
+// totals, an unknown label, pages that must stay exactly as they were,
+// percent-escaped links, and leafdump showing the handheld's text as UTF-8.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -156,6 +157,35 @@ TEST(Transliterate, Labels) {
     }
     for (const char* unknown : {"", "utf-7", "latin-1", "replacement", "x-user-defined"})
         EXPECT_EQ(nullptr, CharsetEncodingOfLabel(unknown)) << unknown;
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Transliterate, PercentEscapedLinksLeadToTheirFiles) {
+    TempDir dir;
+    WriteFile(dir / "index.htm", "<!DOCTYPE html>\n<html><head><title>Home</title></head><body><p>"
+                                 "<a href=\"my%20page.htm\">one</a> <a href=\"na%C3%AFve%20caf%C3%A9.htm#x\">two</a> "
+                                 "<a href=\"bad%zzname.htm\">three</a></p></body></html>\n");
+    WriteFile(dir / "my page.htm", "<!DOCTYPE html>\n<html><body><p>first</p></body></html>\n");
+    WriteFile(dir / "na\xC3\xAFve caf\xC3\xA9.htm", "<!DOCTYPE html>\n<html><body><p id=x>second</p></body></html>\n");
+    RunResult run = RunProgram(LEAFCONV_EXE, {"index.htm"}, dir.path());
+    ASSERT_EQ(0, run.status) << run.output;
+    std::vector<StoredRecord> records = SplitRecords(ReadFile(dir / "html.pdb"));
+    EXPECT_EQ((std::vector<std::string>{"Home@@[index.htm]", "Home::[na\xC3\xAFve caf\xC3\xA9.htm]",
+                                        "Home::[my page.htm]"}),
+              Keys(records));
+    ASSERT_FALSE(records.empty());
+    EXPECT_NE(std::string::npos, records[0].body.find("na\xC3\xAFve caf\xC3\xA9.htm#x")) << Hex(records[0].body);
+
+    // leafdump shows keys and the name as UTF-8: the handheld's letters
+    // converted, a path as the file system names it kept.
+    RunResult titled = RunProgram(LEAFCONV_EXE, {"-t", "R\xE9gime", "index.htm"}, dir.path());
+    ASSERT_EQ(0, titled.status) << titled.output;
+    RunResult dump = RunProgram(LEAFDUMP_EXE, {"html.pdb"}, dir.path());
+    EXPECT_NE(std::string::npos, dump.output.find("Database 'R\xC3\xA9gime' type")) << dump.output;
+    EXPECT_NE(std::string::npos, dump.output.find("key 'R\xC3\xA9gime::[na\xC3\xAFve caf\xC3\xA9.htm]'")) << dump.output;
 }
 
 }  // namespace

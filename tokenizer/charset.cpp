@@ -346,6 +346,25 @@ void CharsetAppend(uint32_t code, std::string& out) {
     out.push_back('?');
 }
 
+std::string CharsetHandheldToUTF8(const std::string& bytes) {
+    std::string out;
+    out.reserve(bytes.size() + bytes.size() / 4);
+    for (size_t pos = 0; pos < bytes.size();) {
+        unsigned char byte = static_cast<unsigned char>(bytes[pos]);
+        size_t next = pos;
+        if (byte >= 0x80 && CharsetDecode(bytes.c_str(), next) != kReplacement && next > pos + 1) {
+            out.append(bytes, pos, next - pos);  // a path as the file system names it
+            pos = next;
+            continue;
+        }
+        uint32_t code = byte;
+        if (byte >= 0x80 && byte <= 0x9F) code = kWindows1252[byte - 0x80] != 0 ? kWindows1252[byte - 0x80] : kReplacement;
+        CommonAppendUTF8(out, code);
+        ++pos;
+    }
+    return out;
+}
+
 int32_t CharsetReference(const char* name) {
     if (name[0] == '#') {
         const char* digits = name + 1;

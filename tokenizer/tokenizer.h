@@ -86,6 +86,11 @@ int32_t CharsetReference(const char* name);
 // or when no such tag is there).
 std::string CharsetMetaLabel(const char* text, size_t length);
 
+// Text in the handheld's bytes (a record's key, a database's name) as UTF-8
+// for a terminal. A valid UTF-8 sequence in it (a path as the file system
+// names it) is kept as it is.
+std::string CharsetHandheldToUTF8(const std::string& bytes);
+
 // ---- Declared character sets and transliteration ----
 
 // The ICU objects of a run, made when first needed (transliterate.cpp).
