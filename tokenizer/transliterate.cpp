@@ -6,8 +6,10 @@
 // never touched, so text that needs no transliteration costs one look at each
 // byte above 127.
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <string>
+#include <unordered_map>
 
 #include <unicode/translit.h>
 #include <unicode/unistr.h>
@@ -19,6 +21,8 @@
 struct CharsetIcu {
     std::unique_ptr<icu::Transliterator> transliterator;
     bool failed = false;  // ICU could not make it: runs stay as they are
+    // Short runs as ICU wrote them: a page repeats its symbols and words.
+    std::unordered_map<std::string, std::string> known;
 };
 
 void CharsetIcuDeleter::operator()(CharsetIcu* icu) const { delete icu; }
@@ -26,7 +30,10 @@ void CharsetIcuDeleter::operator()(CharsetIcu* icu) const { delete icu; }
 namespace {
 
 const uint32_t kReplacement = 0xFFFD;
+const uint64_t kHighBits = 0x8080808080808080ull;  // eight bytes of ASCII have none
 const char kTransliteration[] = "Any-Latin; Latin-ASCII";
+const size_t kKnownLength = 24;  // bytes of a run kept with its transliteration
+const size_t kKnownRuns = 4096;
 
 enum TransliterateFit { FIT_SHOWN, FIT_SILENT, FIT_NONE };
 
@@ -75,10 +82,14 @@ long transliterateLostLetters(const std::string& text) {
 std::string transliterateRun(const std::string& piece, size_t characters, CharsetRun& run) {
     icu::Transliterator* transliterator = transliterateIcu(run);
     std::string latin;
-    if (transliterator != nullptr) {
+    auto known = run.icu->known.find(piece);
+    if (known != run.icu->known.end()) {
+        latin = known->second;
+    } else if (transliterator != nullptr) {
         icu::UnicodeString text = icu::UnicodeString::fromUTF8(piece);
         transliterator->transliterate(text);
         text.toUTF8String(latin);
+        if (piece.size() <= kKnownLength && run.icu->known.size() < kKnownRuns) run.icu->known.emplace(piece, latin);
     }
     if (latin == piece || transliterator == nullptr) {
         run.unreadable += transliterateLostLetters(piece);
@@ -118,30 +129,35 @@ size_t transliterateTakeRun(const std::string& text, size_t& pos, std::string& p
 }  // namespace
 
 void CharsetTransliterate(std::string& text, size_t from, CharsetRun& run) {
-    size_t pos = from;
-    while (pos < text.size() && static_cast<unsigned char>(text[pos]) < 0x80) ++pos;
-    if (pos == text.size()) return;
-    std::string out(text, 0, pos);
+    std::string out;
+    size_t copied = 0;  // text before it is in out
     long before = run.transliterated;
-    while (pos < text.size()) {
+    for (size_t pos = from; pos < text.size();) {
+        uint64_t eight;
+        if (pos + 8 <= text.size() && (std::memcpy(&eight, text.data() + pos, 8), (eight & kHighBits) == 0)) {
+            pos += 8;
+            continue;
+        }
+        if (static_cast<unsigned char>(text[pos]) < 0x80) {
+            ++pos;
+            continue;
+        }
         size_t next = pos;
-        uint32_t code = static_cast<unsigned char>(text[pos]) < 0x80 ? static_cast<unsigned char>(text[next++])
-                                                                      : CharsetDecode(text.c_str(), next);
-        if (code < 0x80 || code == kReplacement || transliterateFit(code) != FIT_NONE) {
-            out.append(text, pos, next - pos);
+        uint32_t code = CharsetDecode(text.c_str(), next);
+        if (code == kReplacement || transliterateFit(code) != FIT_NONE) {
             pos = next;
             continue;
         }
+        size_t runStart = pos;
         std::string piece;
         size_t characters = transliterateTakeRun(text, pos, piece);
         std::string latin = transliterateRun(piece, characters, run);
-        if (latin.empty()) {
-            out += piece;
-            continue;
-        }
+        if (latin.empty()) continue;  // left as it is
+        if (out.empty()) out.reserve(text.size() + text.size() / 8);
+        out.append(text, copied, runStart - copied);
+        copied = pos;
         // A blank where the run meets a letter, so that words stay apart.
-        if (!latin.empty() && transliterateIsLetter(transliterateLast(out)) &&
-            transliterateIsLetter(static_cast<unsigned char>(latin[0])))
+        if (transliterateIsLetter(transliterateLast(out)) && transliterateIsLetter(static_cast<unsigned char>(latin[0])))
             out.push_back(' ');
         out += latin;
         size_t after = pos;
@@ -150,6 +166,8 @@ void CharsetTransliterate(std::string& text, size_t from, CharsetRun& run) {
             out.push_back(' ');
     }
     if (run.transliterated > before) ++run.documents;
+    if (copied == 0) return;  // nothing was transliterated
+    out.append(text, copied, std::string::npos);
     text.swap(out);
 }
 
