@@ -105,8 +105,10 @@ void CharsetReadDocument(std::string& text, bool modern, CharsetRun& run, bool r
         std::string label = readXmlEncoding(text);
         if (label.empty()) label = CharsetMetaLabel(text.data(), text.size());
         const char* encoding = label.empty() ? nullptr : CharsetEncodingOfLabel(label);
-        if (encoding != nullptr && !readDeclared(text, encoding)) encoding = nullptr;
         if (!label.empty() && encoding == nullptr && report) ReportQuoted("Unknown character set ", label);
+        // a set this machine's ICU has no converter for (ISO 8859-16 in some builds)
+        if (encoding != nullptr && !readDeclared(text, encoding) && report)
+            ReportQuoted("No converter for the character set ", label);
         if (label.empty() && modern && readIsUTF8(text)) text.insert(0, kByteOrderMark);
     }
     if (CharsetDeclaresUTF8(text.data(), text.size()))

@@ -120,8 +120,9 @@ const char* CharsetConverterName(const char* encoding);
 // Windows-1252, becomes UTF-8 behind a byte-order mark; so does a page of the
 // modern profile that declares nothing and is valid UTF-8. What declares the
 // set, first to last: a byte-order mark, an XML declaration's encoding, the
-// first <meta> naming a charset in the first 1,024 bytes. An unknown label is
-// reported (when report is set) and the page read as it would be without it.
+// first <meta> naming a charset in the first 1,024 bytes. An unknown label,
+// or a set ICU has no converter for, is reported (when report is set) and the
+// page read as it would be without it.
 // A page then read as UTF-8 has its runs of characters the handheld lacks
 // transliterated (CharsetTransliterate).
 void CharsetReadDocument(std::string& text, bool modern, CharsetRun& run, bool report);
