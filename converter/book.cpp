@@ -78,7 +78,8 @@ bool bookLooksBinary(const std::string& head) {
 
 // A UTF-8 text as the handheld's bytes, the way a page's title is mapped.
 std::string bookHandheldText(const std::string& text) {
-    std::string page = "<title>" + CommonEscapeHTML(text) + "</title>";
+    CharsetRun quiet;  // counted where the contents page shows it
+    std::string page = "<title>" + CommonEscapeHTML(CharsetTransliterateText(text, quiet)) + "</title>";
     return ModernTitle(page.data(), page.size(), true);
 }
 
@@ -208,10 +209,13 @@ const unsigned char* bookRenderStream(ConvertRun& run, const std::string& page, 
     return StoreRender(run, input);
 }
 
-// Renders a page in the modern profile and stores it under the key.
+// Renders a page made here (UTF-8, its letters the handheld lacks not yet
+// transliterated) in the modern profile and stores it under the key.
 void bookRender(ConvertRun& run, const std::string& page, bool xhtml, const std::string& selfReference,
                 const std::string& key, const std::string& keyTitle, const std::string& name) {
-    const unsigned char* stream = bookRenderStream(run, page, xhtml, selfReference, name);
+    std::string text = page;
+    CharsetTransliterate(text, 0, run.charset);
+    const unsigned char* stream = bookRenderStream(run, text, xhtml, selfReference, name);
     StoreKeep(run, stream, displayEnd, true, key, keyTitle, name, name);
 }
 
@@ -251,6 +255,7 @@ bool bookLoad(BookRun& run, FILE* file) {
     for (size_t i = 0; ok && i < run.book.spine.size(); ++i) {
         run.texts.emplace_back();
         ok = BookRead(run.book, run.book.spine[i].path, run.texts.back());
+        if (ok) CharsetReadDocument(run.texts.back(), true, run.run.charset, true);
     }
     if (!ok) std::printf("'%s' %s\n", run.path.c_str(), run.book.error.c_str());
     return ok;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "common/common.h"
+#include "tokenizer/tokenizer.h"
 #include "links/links.h"
 
 struct PilotDB;
@@ -100,6 +101,9 @@ struct ConvertRun {
     int32_t totalUncompressed = 0;
     int32_t totalStored = 0;
     bool anyCompressed = false;
+    // Pages in other character sets and letters the handheld lacks: the counts
+    // printed with the totals, and the ICU objects the run reads with.
+    CharsetRun charset;
 };
 
 // The whole program: banner, arguments, cross-link pass, database, totals.

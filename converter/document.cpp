@@ -22,20 +22,26 @@
 
 namespace {
 
-// The whole file as one text: a page in UTF-16 decoded to UTF-8 (it then
-// declares UTF-8 by its byte-order mark), every line end a single carriage
+bool documentIsModern(DocumentProfile profile, const std::string& text, size_t mark);
+
+// The whole file as one text: a page in UTF-16 or in another declared set
+// decoded to UTF-8 (it then declares UTF-8 by its byte-order mark) and its
+// letters the handheld lacks transliterated, every line end a single carriage
 // return. Lines are read in pieces of at most 999 characters, which are
 // simply joined. Throws std::bad_alloc when the text does not fit in memory.
-void documentLoadText(FILE* file, std::string& text) {
+// run counts what was transliterated; report: an unknown set is reported.
+void documentLoadText(FILE* file, std::string& text, DocumentProfile profile, CharsetRun& run, bool report) {
     CommonReadBytes(file, text);
     CharsetDecodeUTF16(text);
+    CharsetReadDocument(text, documentIsModern(profile, text, CharsetByteOrderMark(text.data(), text.size())), run,
+                        report);
     CommonTextLineEnds(text, '\r', 999);
 }
 
 // documentLoadText, with the message when the text buffer cannot be had.
-bool documentReadText(FILE* file, std::string& text) {
+bool documentReadText(ConvertRun& run, FILE* file, std::string& text) {
     try {
-        documentLoadText(file, text);
+        documentLoadText(file, text, run.options.profile, run.charset, true);
     } catch (const std::bad_alloc&) {
         struct stat status;
         long size = ::fstat(::fileno(file), &status) == 0 ? static_cast<long>(status.st_size) : 0;
@@ -66,8 +72,9 @@ std::string documentOwnTitle(DocumentProfile profile, const std::string& text) {
 std::string documentPeekTitle(const ConvertOptions& options, FILE* file) {
     if (options.profile == PROFILE_CLASSIC) return std::string();
     std::string text;
+    CharsetRun quiet;
     try {
-        documentLoadText(file, text);
+        documentLoadText(file, text, options.profile, quiet, false);
     } catch (const std::bad_alloc&) {
         text.clear();
     }
@@ -129,7 +136,7 @@ void documentConvert(ConvertRun& run, FILE* file, const std::string&, const Docu
     CrossLink* self = CrossLinkRegisterDocument(run.links, shortName);
 
     std::string text;
-    bool haveText = documentReadText(file, text);
+    bool haveText = documentReadText(run, file, text);
     if (!haveText) {
         // Without its text the document is skipped; it still counts as
         // attempted so that the cross-link pass does not offer it again.

@@ -14,6 +14,7 @@
 #include "converter/converter.h"
 #include "database/database.h"
 #include "links/links.h"
+#include "tokenizer/tokenizer.h"
 
 namespace {
 
@@ -237,6 +238,7 @@ int LeafconvMain(int argc, char** argv) {
         std::printf("Total uncompressed size   = %ld bytes\n", static_cast<long>(run.totalUncompressed));
         if (run.anyCompressed)
             std::printf("Compressed + uncompressed = %ld bytes\n", static_cast<long>(run.totalStored));
+        CharsetReportTotals(run.charset);
     }
     std::fflush(stdout);
     return status;

@@ -28,6 +28,7 @@
 #include "common/usage.h"
 #include "database/database.h"
 #include "format/stream_format.h"
+#include "tokenizer/tokenizer.h"
 
 namespace {
 
@@ -88,7 +89,7 @@ long dumpRecords(PilotDB* db, bool verbose) {
             damaged++;
             continue;
         }
-        std::printf("Record %ld: key '%s', %s, body %ld bytes", number, record.key.c_str(),
+        std::printf("Record %ld: key '%s', %s, body %ld bytes", number, CharsetHandheldToUTF8(record.key).c_str(),
                     record.compressed ? "compressed" : "plain", record.declaredLength);
         if (record.bodyBytes != static_cast<size_t>(record.declaredLength)) {
             std::printf(" (record holds %zu)", record.bodyBytes);
@@ -134,7 +135,7 @@ int main(int argc, char** argv) {
          bytes = PilotDBNextRecord(db, &size))
         count++;
     std::printf("Database '%s' type %s creator %s, %zu records\n",
-                PilotDBGetName(db).c_str(), dumpField(PilotDBGetType(db), 4).c_str(),
+                CharsetHandheldToUTF8(PilotDBGetName(db)).c_str(), dumpField(PilotDBGetType(db), 4).c_str(),
                 dumpField(PilotDBGetCreator(db), 4).c_str(), count);
     long damaged = dumpRecords(db, verbose);
     std::string listDamage = PilotDBListDamage(db);

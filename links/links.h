@@ -60,6 +60,11 @@ bool ReferenceHasScheme(const std::string& reference);
 // Whether a path ends with the name of an HTML page (".htm", ".html",
 // ".xhtml" or ".shtml", in any case).
 bool ReferenceNamesPage(const std::string& path);
+// Decodes the "%" escapes of a reference's path (not of its "#" fragment) to
+// the bytes they stand for; an escape without two hex digits, and one of "#",
+// stays as it is.
+// False for an escape of the zero byte, which names no file.
+bool ReferencePercentDecode(std::string& reference);
 // Removes the "." segments of a path, and each ".." with the segment before
 // it, as a browser resolves a relative reference; leading ".." segments stay,
 // and a "#" fragment is kept as it is.

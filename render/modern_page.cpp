@@ -41,6 +41,12 @@ std::string pageLinkTarget(ModernState& s, const std::string& href) {
     }
     link.joined.append(link.reference);
     ReferenceRemoveDotSegments(link.joined);
+    // The file is asked for as a browser asks for it, escapes decoded; a
+    // path the run knows as written (a book's own spelling) stays so.
+    if (link.joined.find('%') != std::string::npos && CrossLinkFind(*s.settings.links, link.joined) == nullptr) {
+        if (!ReferencePercentDecode(link.joined)) return std::string();
+        ReferenceRemoveDotSegments(link.joined);
+    }
     link.canonical = link.joined;
     MakeCanonical(link.canonical);
     if (link.canonical.find('.') == std::string::npos) return std::string();

@@ -18,6 +18,9 @@ have_header utf8proc.h || need+=(libutf8proc-dev)
 have_header expat.h || need+=(libexpat1-dev)
 have_header zip.h || need+=(libzip-dev)
 have_header curl/curl.h || need+=(libcurl4-openssl-dev)
+# pages in other character sets and letters the handheld lacks: ICU
+have_header unicode/ucnv.h || need+=(libicu-dev)
+command -v pkg-config >/dev/null || need+=(pkg-config)
 if [ "${1:-}" != --build ]; then
   command -v clang++ >/dev/null || need+=(clang)
   have_header gtest/gtest.h || need+=(libgtest-dev)

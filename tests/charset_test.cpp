@@ -332,8 +332,10 @@ TEST(Charset, ManualPageEndToEnd) {
 
     // The same page declaring another character set converts as before:
     // bytes as they stand, and the references the older table lacks reported.
+    // (Its XML declaration outranks the <meta>, so both say so.)
     std::string latin1 = page;
     latin1.replace(latin1.find("charset=UTF-8"), 13, "charset=ISO-8859-1");
+    latin1.replace(latin1.find("encoding=\"UTF-8\""), 16, "encoding=\"ISO-8859-1\"");
     Converted old = Convert(latin1, "--classic");
     for (const char* name : {"rsquo", "mdash", "ldquo", "rdquo", "rarr", "hellip", "rArr"})
         EXPECT_NE(std::string::npos, old.run.output.find(Unknown(name))) << name;

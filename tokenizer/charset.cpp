@@ -156,7 +156,8 @@ bool charsetIsMetaStart(const char* text, size_t length, size_t at) {
 
 // What the text of one meta tag says: -1 when it holds no "charset", 1 when a
 // "charset" in it is followed by "=" and the label utf-8 or utf8, 0 otherwise.
-int charsetMetaVerdict(const char* text, size_t length) {
+// label, when given, receives the first label that follows "charset=".
+int charsetMetaVerdict(const char* text, size_t length, std::string* label = nullptr) {
     int verdict = -1;
     for (size_t at = 0; at + 7 <= length; ++at) {
         if (!charsetEquals(text + at, 7, "charset")) continue;
@@ -167,9 +168,10 @@ int charsetMetaVerdict(const char* text, size_t length) {
         ++i;
         while (i < length && charsetIsBlank(text[i])) ++i;
         if (i < length && (text[i] == '"' || text[i] == '\'')) ++i;
-        size_t label = i;
+        size_t start = i;
         while (i < length && charsetIsLabelChar(text[i])) ++i;
-        if (charsetEquals(text + label, i - label, "utf-8") || charsetEquals(text + label, i - label, "utf8"))
+        if (label != nullptr && label->empty()) label->assign(text + start, i - start);
+        if (charsetEquals(text + start, i - start, "utf-8") || charsetEquals(text + start, i - start, "utf8"))
             return 1;
     }
     return verdict;
@@ -281,6 +283,20 @@ bool CharsetDeclaresUTF8(const char* text, size_t length) {
     return false;
 }
 
+std::string CharsetMetaLabel(const char* text, size_t length) {
+    size_t window = std::min(length, kDeclarationWindow);
+    for (size_t at = 0; at < window; ++at) {
+        if (text[at] != '<' || !charsetIsMetaStart(text, length, at)) continue;
+        const char* tag = text + at + 5;
+        const char* close = static_cast<const char*>(std::memchr(tag, '>', length - (at + 5)));
+        size_t tagLength = close != nullptr ? static_cast<size_t>(close - tag) : length - (at + 5);
+        std::string label;
+        if (charsetMetaVerdict(tag, tagLength, &label) >= 0) return label;
+        at += 4 + tagLength;
+    }
+    return std::string();
+}
+
 uint32_t CharsetDecode(const char* text, size_t& pos) {
     unsigned char lead = static_cast<unsigned char>(text[pos]);
     if (lead < 0x80) {
@@ -328,6 +344,25 @@ void CharsetAppend(uint32_t code, std::string& out) {
     if (charsetIsCombiningMark(code)) return;
     if (charsetAppendDecomposed(code, out)) return;
     out.push_back('?');
+}
+
+std::string CharsetHandheldToUTF8(const std::string& bytes) {
+    std::string out;
+    out.reserve(bytes.size() + bytes.size() / 4);
+    for (size_t pos = 0; pos < bytes.size();) {
+        unsigned char byte = static_cast<unsigned char>(bytes[pos]);
+        size_t next = pos;
+        if (byte >= 0x80 && CharsetDecode(bytes.c_str(), next) != kReplacement && next > pos + 1) {
+            out.append(bytes, pos, next - pos);  // a path as the file system names it
+            pos = next;
+            continue;
+        }
+        uint32_t code = byte;
+        if (byte >= 0x80 && byte <= 0x9F) code = kWindows1252[byte - 0x80] != 0 ? kWindows1252[byte - 0x80] : kReplacement;
+        CommonAppendUTF8(out, code);
+        ++pos;
+    }
+    return out;
 }
 
 int32_t CharsetReference(const char* name) {

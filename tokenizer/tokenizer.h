@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -79,6 +80,60 @@ void CharsetAppend(uint32_t code, std::string& out);
 // the HTML 4 names and apos, or "#" with decimal digits or "x" and hex
 // digits. -1 for an unknown name; U+FFFD for a number that is no character.
 int32_t CharsetReference(const char* name);
+
+// The first <meta> tag that begins in the first 1,024 bytes and holds
+// "charset": the label that follows its first "charset=" ("" when none does,
+// or when no such tag is there).
+std::string CharsetMetaLabel(const char* text, size_t length);
+
+// Text in the handheld's bytes (a record's key, a database's name) as UTF-8
+// for a terminal. A valid UTF-8 sequence in it (a path as the file system
+// names it) is kept as it is.
+std::string CharsetHandheldToUTF8(const std::string& bytes);
+
+// ---- Declared character sets and transliteration ----
+
+// The ICU objects of a run, made when first needed (transliterate.cpp).
+struct CharsetIcu;
+struct CharsetIcuDeleter {
+    void operator()(CharsetIcu* icu) const;
+};
+
+// What the reading of a run's documents has counted, and the ICU objects it
+// reads with. One per run; a throwaway one for a look that prints nothing.
+struct CharsetRun {
+    long transliterated = 0;  // characters written through the transliterator
+    long documents = 0;       // documents that had any
+    long unreadable = 0;      // letters still without a place: "?"
+    std::unique_ptr<CharsetIcu, CharsetIcuDeleter> icu;
+};
+
+// The encoding a label names as browsers take it ("latin1", "cp1251",
+// "sjis", ...: case and surrounding blanks ignored), as its canonical name
+// ("windows-1252", "windows-1251", "Shift_JIS"); nullptr for an unknown label
+// or one whose encoding is not read (charset_labels.cpp).
+const char* CharsetEncodingOfLabel(std::string_view label);
+// The name ICU's converter for an encoding goes by.
+const char* CharsetConverterName(const char* encoding);
+// Makes a document's bytes (as read from its file) what the rest of the
+// reading takes: a page in UTF-16, or in a declared set other than UTF-8 and
+// Windows-1252, becomes UTF-8 behind a byte-order mark; so does a page of the
+// modern profile that declares nothing and is valid UTF-8. What declares the
+// set, first to last: a byte-order mark, an XML declaration's encoding, the
+// first <meta> naming a charset in the first 1,024 bytes. An unknown label,
+// or a set ICU has no converter for, is reported (when report is set) and the
+// page read as it would be without it.
+// A page then read as UTF-8 has its runs of characters the handheld lacks
+// transliterated (CharsetTransliterate).
+void CharsetReadDocument(std::string& text, bool modern, CharsetRun& run, bool report);
+// Replaces, in UTF-8 text from the byte from on, each run of characters that
+// has no place in the handheld's set by its transliteration to Latin letters,
+// with a blank where the run meets a letter; counts them in run.
+void CharsetTransliterate(std::string& text, size_t from, CharsetRun& run);
+// The same for one piece of UTF-8 text (a title, a feed's text), returned.
+std::string CharsetTransliterateText(const std::string& utf8, CharsetRun& run);
+// Prints the run's counts, each when it is not zero.
+void CharsetReportTotals(const CharsetRun& run);
 
 // ---- Shared between the tokenizer's own files ----
 

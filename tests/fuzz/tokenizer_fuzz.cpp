@@ -61,7 +61,10 @@ void CheckToken(HTMLTag* tag) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string bytes(reinterpret_cast<const char*>(data), size);
-    CharsetDecodeUTF16(bytes);
+    // declared sets converted and letters transliterated, in either profile
+    CharsetRun run;
+    CharsetReadDocument(bytes, size > 0 && (data[0] & 1) != 0, run, false);
+    Check(run.documents <= 1 && run.transliterated >= run.documents);
     std::vector<char> text(bytes.begin(), bytes.end());
     text.push_back('\0');
     HTMLParserSetUTF8(CharsetDeclaresUTF8(text.data(), bytes.size()));

@@ -1,0 +1,191 @@
+// Pages in other character sets and letters the handheld lacks: every kind
+// of declaration for every family of sets, the labels browsers accept,
+// transliteration of whole runs with blanks where they meet letters, the
+// totals, an unknown label, pages that must stay exactly as they were,
+// percent-escaped links, and leafdump showing the handheld's text as UTF-8.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/record_reader.h"
+#include "tests/test_util.h"
+#include "tokenizer/tokenizer.h"
+
+namespace {
+
+struct Converted {
+    RunResult run;
+    std::vector<StoredRecord> records;
+    std::string body;  // the first record's
+};
+
+Converted Convert(const std::string& bytes, const std::vector<std::string>& options) {
+    TempDir dir;
+    WriteFile(dir / "page.htm", bytes);
+    Converted result;
+    std::vector<std::string> arguments = options;
+    arguments.push_back("page.htm");
+    result.run = RunProgram(LEAFCONV_EXE, arguments, dir.path());
+    EXPECT_EQ(0, result.run.status) << result.run.output;
+    result.records = SplitRecords(ReadFile(dir / "html.pdb"));
+    if (!result.records.empty()) result.body = result.records[0].body;
+    return result;
+}
+
+enum Declaration { META_CHARSET, META_HTTP_EQUIV, XML_DECLARATION };
+
+// A page whose body holds one paragraph; the first line is one of its own,
+// as the classic reading skips it.
+std::string Page(Declaration kind, const std::string& label, const std::string& paragraph) {
+    std::string head;
+    if (kind == XML_DECLARATION) head = "<?xml version=\"1.0\" encoding=\"" + label + "\"?>\n<!DOCTYPE html>\n<html><head>";
+    if (kind == META_CHARSET) head = "<!DOCTYPE html>\n<html><head><meta charset=\"" + label + "\">";
+    if (kind == META_HTTP_EQUIV)
+        head = "<!DOCTYPE html>\n<html><head><meta http-equiv=\"Content-Type\" content=\"text/html; charset=" +
+               label + "\">";
+    return head + "<title>t</title></head>\n<body><p>" + paragraph + "</p></body></html>\n";
+}
+
+TEST(Transliterate, EveryDeclarationOfEverySet) {
+    struct Case {
+        const char* label;
+        std::string bytes;     // the paragraph in that set
+        std::string expected;  // the record's text
+    };
+    const std::vector<Case> cases = {
+        {"windows-1251", "\xCF\xF0\xE8\xE2\xE5\xF2, \xEC\xE8\xF0", "Privet, mir"},
+        {"cp1251", "\xCF\xF0\xE8\xE2\xE5\xF2, \xEC\xE8\xF0", "Privet, mir"},
+        {"KOI8-R", "\xF0\xD2\xC9\xD7\xC5\xD4, \xCD\xC9\xD2", "Privet, mir"},
+        {"iso-8859-5", "\xBF\xE0\xD8\xD2\xD5\xE2, \xDC\xD8\xE0", "Privet, mir"},
+        {"iso-8859-7", "\xCA\xE1\xEB\xE7\xEC\xDD\xF1\xE1", "Kalemera"},
+        {"Shift_JIS", "\x93\xFA\x96\x7B\x8C\xEA\x82\xCC\x83\x65\x83\x4C\x83\x58\x83\x67", "ri ben yunotekisuto"},
+        {"sjis", "\x93\xFA\x96\x7B\x8C\xEA", "ri ben yu"},
+        {"EUC-JP", "\xC6\xFC\xCB\xDC\xB8\xEC", "ri ben yu"},
+        {"x-euc-jp", "\xC6\xFC\xCB\xDC\xB8\xEC", "ri ben yu"},
+        {"gb2312", "\xD6\xD0\xCE\xC4", "zhong wen"},
+        {"GBK", "\xD6\xD0\xCE\xC4", "zhong wen"},
+        {"big5", "\xA4\xA4\xA4\xE5", "zhong wen"},
+        {"euc-kr", "\xC7\xD1\xB1\xB9\xBE\xEE", "hangug-eo"},
+        // Central European letters keep what the handheld has (\xF3) and
+        // lose only their accents otherwise.
+        {"iso-8859-2", "\xA3\xF3\x64\xBC", "L\xF3" "dz"},
+        {"windows-1250", "\xA3\xF3\x64\x9F", "L\xF3" "dz"},
+        // The handheld's own set, under any of its names: bytes as they are.
+        {"latin1", "caf\xE9 \x80", "caf\xE9 \x80"},
+        {"us-ascii", "caf\xE9", "caf\xE9"},
+    };
+    for (const Case& c : cases)
+        for (Declaration kind : {META_CHARSET, META_HTTP_EQUIV, XML_DECLARATION})
+            for (const char* profile : {"--modern", "--classic"}) {
+                Converted page = Convert(Page(kind, c.label, c.bytes), {profile});
+                EXPECT_NE(std::string::npos, page.body.find(c.expected))
+                    << c.label << " declared by " << kind << " " << profile << ": " << Hex(page.body);
+            }
+}
+
+TEST(Transliterate, TheDeclarationThatCounts) {
+    const std::string russian = "\xCF\xF0\xE8\xE2\xE5\xF2";  // windows-1251
+    // An XML declaration outranks a <meta>.
+    std::string page = "<?xml version=\"1.0\" encoding=\"windows-1251\"?>\n<!DOCTYPE html>\n<html><head>"
+                       "<meta charset=\"iso-8859-1\"></head>\n<body><p>" + russian + "</p></body></html>\n";
+    EXPECT_NE(std::string::npos, Convert(page, {"--modern"}).body.find("Privet"));
+    // A <meta> past the first 1,024 bytes declares nothing.
+    page = "<!DOCTYPE html>\n<html><head><!--" + std::string(1100, '-') +
+           "--><meta charset=\"windows-1251\"></head>\n<body><p>" + russian + "</p></body></html>\n";
+    EXPECT_NE(std::string::npos, Convert(page, {"--modern"}).body.find(russian));
+    // A byte-order mark outranks every declaration.
+    page = "\xEF\xBB\xBF" + Page(META_CHARSET, "koi8-r", "\xD0\x9F\xD1\x80\xD0\xB8");
+    EXPECT_NE(std::string::npos, Convert(page, {"--modern"}).body.find("Pri"));
+}
+
+TEST(Transliterate, UndeclaredPages) {
+    const std::string utf8 = "<!DOCTYPE html>\n<html><body><p>caf\xC3\xA9 \xD0\x9C\xD0\xB8\xD1\x80</p></body></html>\n";
+    // The modern reading takes valid UTF-8 as UTF-8, and anything else as
+    // Windows-1252; the classic reading keeps the bytes as they are.
+    EXPECT_NE(std::string::npos, Convert(utf8, {"--modern"}).body.find("caf\xE9 Mir"));
+    EXPECT_NE(std::string::npos, Convert(utf8, {"--classic"}).body.find("caf\xC3\xA9 \xD0\x9C"));
+    const std::string latin = "<!DOCTYPE html>\n<html><body><p>caf\xE9 \x93q\x94</p></body></html>\n";
+    EXPECT_NE(std::string::npos, Convert(latin, {"--modern"}).body.find("caf\xE9 \x93q\x94"));
+}
+
+TEST(Transliterate, RunsBlanksAndTotals) {
+    // Russian and Japanese in UTF-8: each run as one piece, a blank where it
+    // meets a letter, the handheld's own letters and an emoji left alone.
+    std::string page = Page(META_CHARSET, "utf-8",
+                            "\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82 caf\xC3\xA9 Linux"
+                            "\xE3\x81\xAE\xE3\x82\xA4\xE3\x83\xB3\xE3\x82\xB9\xE3\x83\x88\xE3\x83\xBC\xE3\x83\xAB"
+                            "ok \xF0\x9F\x98\x80 \xE2\x80\x94 \xE6\x97\xA5\xE6\x9C\xAC");
+    Converted converted = Convert(page, {"--modern"});
+    EXPECT_NE(std::string::npos, converted.body.find("Privet caf\xE9 Linux noinsutoru ok ? \x97 ri")) << Hex(converted.body);
+    EXPECT_NE(std::string::npos, converted.body.find("ben")) << Hex(converted.body);
+    EXPECT_NE(std::string::npos, converted.run.output.find("\nTransliterated 15 characters in 1 document\n"))
+        << converted.run.output;
+    // The emoji is no letter: it stands as "?" unannounced.
+    EXPECT_EQ(std::string::npos, converted.run.output.find("written as")) << converted.run.output;
+
+    // A title in another script titles the record and names the database.
+    page = "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>\xCE\xA3\xCF\x8D\xCE\xBD\xCE\xBF\xCF\x88\xCE\xB7"
+           "</title></head>\n<body><p>x</p></body></html>\n";
+    converted = Convert(page, {"--modern"});
+    ASSERT_EQ(1u, converted.records.size());
+    EXPECT_EQ("Synopse@@[page.htm]", converted.records[0].key);
+}
+
+TEST(Transliterate, UnknownLabelReportedOncePerDocument) {
+    std::string page = "<!DOCTYPE html>\n<html><head><meta charset=\"x-no-such-set\">"
+                       "<meta charset=\"x-no-such-set\"></head>\n<body><p>caf\xE9</p></body></html>\n";
+    Converted converted = Convert(page, {"--modern"});
+    const std::string message = "\r\nUnknown character set 'x-no-such-set'\n";
+    size_t first = converted.run.output.find(message);
+    ASSERT_NE(std::string::npos, first) << converted.run.output;
+    EXPECT_EQ(std::string::npos, converted.run.output.find(message, first + 1)) << converted.run.output;
+    // read as it would be without the label
+    EXPECT_NE(std::string::npos, converted.body.find("caf\xE9"));
+}
+
+TEST(Transliterate, Labels) {
+    const std::vector<std::pair<std::string, const char*>> labels = {
+        {"latin1", "windows-1252"}, {" ISO-8859-1\t", "windows-1252"}, {"cp1251", "windows-1251"},
+        {"sjis", "Shift_JIS"},      {"x-euc-jp", "EUC-JP"},           {"gb2312", "GBK"},
+        {"ks_c_5601-1987", "EUC-KR"}, {"unicode-1-1-utf-8", "UTF-8"}, {"koi8-ru", "KOI8-U"},
+    };
+    for (const auto& [label, encoding] : labels) {
+        const char* found = CharsetEncodingOfLabel(label);
+        ASSERT_NE(nullptr, found) << label;
+        EXPECT_STREQ(encoding, found) << label;
+    }
+    for (const char* unknown : {"", "utf-7", "latin-1", "replacement", "x-user-defined"})
+        EXPECT_EQ(nullptr, CharsetEncodingOfLabel(unknown)) << unknown;
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Transliterate, PercentEscapedLinksLeadToTheirFiles) {
+    TempDir dir;
+    WriteFile(dir / "index.htm", "<!DOCTYPE html>\n<html><head><title>Home</title></head><body><p>"
+                                 "<a href=\"my%20page.htm\">one</a> <a href=\"na%C3%AFve%20caf%C3%A9.htm#x\">two</a> "
+                                 "<a href=\"bad%zzname.htm\">three</a></p></body></html>\n");
+    WriteFile(dir / "my page.htm", "<!DOCTYPE html>\n<html><body><p>first</p></body></html>\n");
+    WriteFile(dir / "na\xC3\xAFve caf\xC3\xA9.htm", "<!DOCTYPE html>\n<html><body><p id=x>second</p></body></html>\n");
+    RunResult run = RunProgram(LEAFCONV_EXE, {"index.htm"}, dir.path());
+    ASSERT_EQ(0, run.status) << run.output;
+    std::vector<StoredRecord> records = SplitRecords(ReadFile(dir / "html.pdb"));
+    EXPECT_EQ((std::vector<std::string>{"Home@@[index.htm]", "Home::[na\xC3\xAFve caf\xC3\xA9.htm]",
+                                        "Home::[my page.htm]"}),
+              Keys(records));
+    ASSERT_FALSE(records.empty());
+    EXPECT_NE(std::string::npos, records[0].body.find("na\xC3\xAFve caf\xC3\xA9.htm#x")) << Hex(records[0].body);
+
+    // leafdump shows keys and the name as UTF-8: the handheld's letters
+    // converted, a path as the file system names it kept.
+    RunResult titled = RunProgram(LEAFCONV_EXE, {"-t", "R\xE9gime", "index.htm"}, dir.path());
+    ASSERT_EQ(0, titled.status) << titled.output;
+    RunResult dump = RunProgram(LEAFDUMP_EXE, {"html.pdb"}, dir.path());
+    EXPECT_NE(std::string::npos, dump.output.find("Database 'R\xC3\xA9gime' type")) << dump.output;
+    EXPECT_NE(std::string::npos, dump.output.find("key 'R\xC3\xA9gime::[na\xC3\xAFve caf\xC3\xA9.htm]'")) << dump.output;
+}
+
+}  // namespace
