@@ -296,12 +296,13 @@ uint32_t scoreClimb(const ArticlePage& page, uint32_t winner) {
     return base;
 }
 
-// The container that scores best, and its score; 0 when none scored.
-uint32_t scoreWinner(const ArticlePage& page, double& best) {
+// The container outside the left-out ones that scores best; 0 when none
+// scored.
+uint32_t scoreWinnerOf(const ArticlePage& page, const std::vector<unsigned char>& left, double& best) {
     uint32_t winner = 0;
     best = 0;
     for (uint32_t i = 1; i < page.nodes.size(); ++i) {
-        if (page.nodes[i].hidden || page.nodes[i].score <= 0) continue;
+        if (page.nodes[i].hidden || page.nodes[i].score <= 0 || left[i]) continue;
         double score = scoreFinal(page.nodes[i]);
         if (score > best) {
             best = score;
@@ -309,6 +310,29 @@ uint32_t scoreWinner(const ArticlePage& page, double& best) {
         }
     }
     return winner;
+}
+
+// Per element: whether it is furniture or stands inside furniture (the
+// comments, a related-stories box, a sidebar, a footer) that holds less
+// than half of the page's text: a page's wrapper named after what it holds
+// beside the article ("has-sidebar") still holds the article.
+std::vector<unsigned char> scoreFurnitureAround(const ArticlePage& page) {
+    std::vector<unsigned char> within(page.nodes.size(), 0);
+    uint32_t pageText = scorePlainText(page.nodes[0]);
+    for (uint32_t i = 1; i < page.nodes.size(); ++i) {
+        const ArticleNode& node = page.nodes[i];
+        bool furniture = scoreIsFurnitureBlock(node) && node.kind != AK_BODY && scorePlainText(node) * 2 < pageText;
+        within[i] = within[node.parent] || furniture;
+    }
+    return within;
+}
+
+// The container that scores best, and its score; 0 when none scored. The
+// containers inside furniture compete only when no other scores.
+uint32_t scoreWinner(const ArticlePage& page, double& best) {
+    std::vector<unsigned char> furniture = scoreFurnitureAround(page);
+    uint32_t winner = scoreWinnerOf(page, furniture, best);
+    return winner != 0 ? winner : scoreWinnerOf(page, std::vector<unsigned char>(page.nodes.size(), 0), best);
 }
 
 // The winner and the siblings that join it, in page order; a heading, and
@@ -433,10 +457,15 @@ bool scoreInListing(const ArticlePage& page, uint32_t index) {
 
 // Whether an element named a sidebar inside the article is an inset of its
 // text (a boxed note of a book), kept as an <aside> of text is: a site's
-// sidebar is mostly links.
+// sidebar is mostly links, or holds boxes named as furniture (most popular,
+// advertisements). Judged by the elements at its start.
 bool scoreIsInset(const ArticlePage& page, uint32_t index) {
     const ArticleNode& node = page.nodes[index];
-    return node.namedInset && scoreLinkShare(node) <= kScoreInsetLinkShare && node.marks > 0;
+    if (!node.namedInset || scoreLinkShare(node) > kScoreInsetLinkShare || node.marks == 0) return false;
+    uint32_t stop = scoreSampleEnd(page, index);
+    for (uint32_t i = index + 1; i < stop; ++i)
+        if (page.nodes[i].styled == SIGNAL_FURNITURE) return false;
+    return true;
 }
 
 // The text of the largest table of contents leading to other pages that
@@ -488,8 +517,12 @@ std::vector<uint32_t> ArticleScoreSelect(ArticlePage& page, uint32_t marked) {
     std::vector<uint32_t> pieces;
     if (marked != 0) {
         uint32_t article = scoreInnerArticle(page, marked);
-        if (scoreHasArticleText(page.nodes[article])) pieces.push_back(article);
-        return pieces;
+        if (scoreHasArticleText(page.nodes[article])) {
+            pieces.push_back(article);
+            return pieces;
+        }
+        // a mark around a headline or a photo, the story elsewhere: the
+        // page is scored as one that marks nothing
     }
     scoreGather(page);
     double best = 0;

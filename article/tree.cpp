@@ -44,7 +44,7 @@ const TreeElement kTreeElements[] = {
     {"body", AK_BODY, 0},
     {"br", AK_OTHER, TF_VOID},
     {"button", AK_OTHER, TF_HIDDEN},
-    {"canvas", AK_OTHER, TF_HIDDEN},
+    {"canvas", AK_OTHER, 0},  // its fallback content is shown
     {"caption", AK_DIV, TF_BLOCK},
     {"center", AK_DIV, B},
     {"col", AK_OTHER, TF_VOID},
@@ -84,7 +84,7 @@ const TreeElement kTreeElements[] = {
     {"noembed", AK_OTHER, TF_HIDDEN},
     {"noframes", AK_OTHER, TF_HIDDEN},
     {"noscript", AK_OTHER, TF_HIDDEN},
-    {"object", AK_OTHER, TF_HIDDEN},
+    {"object", AK_OTHER, 0},  // its fallback content is shown
     {"ol", AK_LIST, B},
     {"p", AK_P, B},
     {"param", AK_OTHER, TF_VOID},
@@ -136,7 +136,7 @@ constexpr const char* kFurnitureParts[] = {
     "navigation", "navbar", "menu", "footer", "sidebar", "comment", "share", "social", "related",
     "promo", "banner", "cookie", "subscribe", "breadcrumb", "widget", "newsletter", "sponsor",
     "popup", "modal", "toolbar", "pagination", "pager", "signup", "login", "disqus", "outbrain",
-    "taboola", "masthead", "skiplink", "advert", "recommend", "trending", "consent",
+    "taboola", "masthead", "skiplink", "advert", "recommend", "trending", "consent", "popular",
 };
 constexpr std::string_view kFurnitureWords[] = {"nav", "ad", "ads", "tags", "toc", "gtoc", "search", "aside",
                                                 "more", "meta", "byline", "dateline"};

@@ -24,6 +24,7 @@ extern DocumentProfile documentProfile;  // PROFILE_AUTO
 // Reader mode: pages read in the modern profile keep only their article.
 // "--reader", "--no-reader" and "reader on|off" set it.
 extern bool readerMode;                  // off
+extern bool readerClassicSaid;           // that it does not apply to --classic: said once
 extern std::string homeDirectory;        // working directory at start
 extern PilotDB* database;                // created with the first document
 extern std::string currentDocumentName;  // "<UNKNOWN>" until the first document

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "article/article.h"
 #include "common/common.h"
 #include "converter/converter.h"
 #include "database/database.h"
@@ -50,10 +51,10 @@ bool documentReadText(FILE* file, std::string& text) {
 }
 
 // Whether a document is read in the modern profile: as the run says, or, by
-// default, when it begins with a modern doctype.
+// default, in reader mode or when the page is of today's HTML.
 bool documentIsModern(const std::string& text, size_t mark) {
     if (documentProfile != PROFILE_AUTO) return documentProfile == PROFILE_MODERN;
-    return ModernHasDoctype(text.data() + mark, text.size() - mark);
+    return readerMode || ArticlePageIsModern(text.data() + mark, text.size() - mark);
 }
 
 // The title a document named without one takes from its <title>, when it is
@@ -214,6 +215,10 @@ void ProcessDocument(const std::string& documentName, const char* title, const c
     RenderSettings settings(renderImages, currentDocumentName);
     settings.modern = documentIsModern(text, mark);
     settings.reader = readerMode;
+    if (readerMode && documentProfile == PROFILE_CLASSIC && !readerClassicSaid) {
+        std::fputs("Reader mode does not apply to pages read in the classic profile\n", stdout);
+        readerClassicSaid = true;
+    }
     settings.selfReference = shortName;
 
     // A page of the modern profile named without a title is titled by its

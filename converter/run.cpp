@@ -20,6 +20,7 @@ bool compressRecords = false;
 bool renderImages = true;
 DocumentProfile documentProfile = PROFILE_AUTO;
 bool readerMode = false;
+bool readerClassicSaid = false;
 std::string homeDirectory;
 PilotDB* database = nullptr;
 std::string currentDocumentName = "<UNKNOWN>";
@@ -49,8 +50,9 @@ const char kHelp[] =
     "                       the title of the next document only\n"
     "  --modern             read the documents that follow as a browser reads them\n"
     "  --classic            read them as pages of the handheld's own era\n"
-    "  --auto               choose by each page's doctype (the default)\n"
-    "  --reader             keep only the article of pages read the modern way\n"
+    "  --auto               choose by each page's doctype and markup (the default)\n"
+    "  --reader             keep only the article of the pages that follow (read\n"
+    "                       the modern way unless --classic is given)\n"
     "  --no-reader          keep the whole page (the default)\n"
     "  @<file>              read settings and documents from an indirect command file\n"
     "  -h, --help           show this help and exit\n"
