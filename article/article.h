@@ -43,7 +43,7 @@ enum ArticleOutcome {
 enum ArticleName : uint32_t {
     AN_ID, AN_CLASS, AN_ROLE, AN_HIDDEN, AN_NAME, AN_ALT, AN_HREF,
     AN_A, AN_SPAN, AN_H1, AN_HR, AN_IMG, AN_LI, AN_DT, AN_DD, AN_TABLE, AN_TR, AN_TBODY, AN_THEAD,
-    AN_TFOOT, AN_SVG, AN_MATH, AN_BR,
+    AN_TFOOT, AN_SVG, AN_MATH, AN_BR, AN_ITEMPROP,
     AN_KNOWN,  // the names every store begins with
 };
 
@@ -168,6 +168,7 @@ struct ArticleNode {
     bool blockInside = false;  // holds a block element
     bool namedContents = false;  // its class or id says "toc" (reader mode)
     bool namedInset = false;     // its class says "sidebar" (reader mode)
+    bool articleBody = false;    // itemprop="articleBody": the story's text (reader mode)
     uint32_t hiddenOpen = 0;   // hidden content left open at its end: levels
     uint32_t text = 0;         // visible characters inside (blanks not counted)
     uint32_t linkText = 0;     // of them, inside links

@@ -502,6 +502,29 @@ bool scoreEnough(const ArticlePage& page, const std::vector<uint32_t>& pieces) {
            plain >= scoreReadingText(page) * kScoreReadingShare && scoreContentsOutside(page, pieces) <= text;
 }
 
+// The elements a page names as its story's text (itemprop="articleBody"),
+// the outermost ones in page order, when they hold an article's text; the
+// mark is more precise than a <main> or an <article>, which also hold the
+// page's headline, bylines and boxes around the story.
+std::vector<uint32_t> scoreArticleBody(const ArticlePage& page) {
+    std::vector<uint32_t> pieces;
+    uint32_t links = 0, text = 0;
+    for (uint32_t i = 1; i < page.nodes.size();) {
+        const ArticleNode& node = page.nodes[i];
+        if (!node.articleBody || node.hidden || scoreInsideHidden(page, i)) {
+            ++i;
+            continue;
+        }
+        pieces.push_back(i);
+        links += node.linkText;
+        text += node.text;
+        while (i < page.nodes.size() && page.nodes[i].begin < node.end) ++i;
+    }
+    uint32_t plain = text - std::min(text, links);
+    if (plain < kScoreMinimumArticle || static_cast<double>(links) > text * kScoreLinkListShare) pieces.clear();
+    return pieces;
+}
+
 }  // namespace
 
 uint32_t ArticleScoreMarked(const ArticlePage& page) {
@@ -514,7 +537,8 @@ uint32_t ArticleScoreMarked(const ArticlePage& page) {
 }
 
 std::vector<uint32_t> ArticleScoreSelect(ArticlePage& page, uint32_t marked) {
-    std::vector<uint32_t> pieces;
+    std::vector<uint32_t> pieces = scoreArticleBody(page);
+    if (!pieces.empty()) return pieces;
     if (marked != 0) {
         uint32_t article = scoreInnerArticle(page, marked);
         if (scoreHasArticleText(page.nodes[article])) {

@@ -147,6 +147,8 @@ constexpr std::string_view kContentsWords[] = {"toc"};
 constexpr std::string_view kInsetWords[] = {"sidebar"};
 constexpr const char* kContentParts[] = {"article", "content", "entry", "story", "prose",
                                          "post",    "body",    "text",  "main"};
+// The microdata property of a story's text.
+constexpr std::string_view kArticleBodyWords[] = {"articlebody"};
 constexpr std::string_view kFurnitureRoles[] = {"navigation", "banner", "contentinfo", "complementary", "search",
                                                 "menu", "menubar", "toolbar", "dialog", "alert", "form"};
 
@@ -255,6 +257,7 @@ struct TreeAttributes {
     const ArticleAttribute* role = nullptr;
     const ArticleAttribute* cls = nullptr;
     const ArticleAttribute* id = nullptr;
+    const ArticleAttribute* itemprop = nullptr;
     bool hidden = false;
 };
 
@@ -267,6 +270,7 @@ TreeAttributes treeAttributes(const ArticleStore& store, uint32_t at) {
             case AN_ROLE: if (found.role == nullptr) found.role = &attribute; break;
             case AN_CLASS: if (found.cls == nullptr) found.cls = &attribute; break;
             case AN_ID: if (found.id == nullptr) found.id = &attribute; break;
+            case AN_ITEMPROP: if (found.itemprop == nullptr) found.itemprop = &attribute; break;
             case AN_HIDDEN: found.hidden = true; break;
             default: break;
         }
@@ -292,6 +296,11 @@ void treeSignal(const ArticleStore& store, const TreeAttributes& attributes, boo
             node.signal = node.styled = SIGNAL_FURNITURE;
     }
     if (!scoring) return;
+    if (const ArticleAttribute* itemprop = attributes.itemprop) {
+        names.clear();
+        treeLowerAppend(ArticleStoreValue(store, *itemprop), names);
+        node.articleBody = treeHasWord(names, kArticleBodyWords, TREE_COUNT(kArticleBodyWords));
+    }
     bool byRole = node.signal != SIGNAL_NONE;
     unsigned flags = 0, classFlags = 0;
     if (const ArticleAttribute* cls = attributes.cls) {
