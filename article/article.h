@@ -140,6 +140,11 @@ ArticleOutcome ArticleArrange(const char* text, size_t length, bool utf8, Articl
 // header, footer, figure; or the whole document, with its <html>, <head>,
 // <title> or <body>, on its first line).
 bool ArticlePageIsModern(const char* text, size_t length);
+// Whether a page of the modern profile that declares no character set in
+// its first 1,024 bytes is UTF-8 all the same: its bytes are well-formed
+// UTF-8 and hold characters beyond ASCII (as a browser finds by sniffing
+// a page saved without the header that named its set).
+bool ArticleSniffsUTF8(const char* text, size_t length);
 
 // ---- Shared between the article's own files ----
 

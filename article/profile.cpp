@@ -1,6 +1,9 @@
 // profile.cpp -- whether a page without a modern doctype is today's HTML all
 // the same, and so read in the modern profile.
 //
+// A page saved without the header that named its character set is sniffed
+// for UTF-8, as a browser does.
+//
 // Pages saved from a browser or served by a site often have no doctype, yet
 // are plainly of today: their <html> names a language or a namespace, they
 // declare their character set or a viewport in a <meta>, they use the
@@ -101,4 +104,46 @@ bool ArticlePageIsModern(const char* text, size_t length) {
             if (name == today) return true;
     }
     return document && profileOneLine(page);
+}
+
+namespace {
+
+// The length of the well-formed UTF-8 sequence at `at` (2 to 4 bytes:
+// no overlong forms, no surrogates, nothing past U+10FFFF); 0 if none.
+size_t profileSequence(std::string_view text, size_t at) {
+    unsigned char lead = static_cast<unsigned char>(text[at]);
+    size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC2 ? 2 : 0;
+    if (length == 0 || lead > 0xF4 || at + length > text.size()) return 0;
+    unsigned char second = static_cast<unsigned char>(text[at + 1]);
+    unsigned char low = 0x80, high = 0xBF;
+    if (lead == 0xE0) low = 0xA0;
+    if (lead == 0xED) high = 0x9F;
+    if (lead == 0xF0) low = 0x90;
+    if (lead == 0xF4) high = 0x8F;
+    if (second < low || second > high) return 0;
+    for (size_t k = 2; k < length; ++k)
+        if ((static_cast<unsigned char>(text[at + k]) & 0xC0) != 0x80) return 0;
+    return length;
+}
+
+}  // namespace
+
+bool ArticleSniffsUTF8(const char* text, size_t length) {
+    if (text == nullptr) return false;
+    std::string_view page(text, length);
+    std::string_view head = page.substr(0, 1024);
+    for (size_t at = 0; at + 7 <= head.size(); ++at)
+        if (profileIs(head, at, "charset")) return false;  // the page names its set
+    bool beyond = false;
+    for (size_t at = 0; at < page.size();) {
+        if (static_cast<unsigned char>(page[at]) < 0x80) {
+            ++at;
+            continue;
+        }
+        size_t sequence = profileSequence(page, at);
+        if (sequence == 0) return false;
+        beyond = true;
+        at += sequence;
+    }
+    return beyond;
 }

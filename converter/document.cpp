@@ -57,12 +57,20 @@ bool documentIsModern(const std::string& text, size_t mark) {
     return readerMode || ArticlePageIsModern(text.data() + mark, text.size() - mark);
 }
 
+// Whether a document is read as UTF-8: it says so, or, read in the modern
+// profile and declaring no character set, its bytes are UTF-8 (as a page
+// saved without the header that named its set).
+bool documentIsUTF8(const std::string& text, size_t mark, bool modern) {
+    if (CharsetDeclaresUTF8(text.data(), text.size())) return true;
+    return modern && ArticleSniffsUTF8(text.data() + mark, text.size() - mark);
+}
+
 // The title a document named without one takes from its <title>, when it is
 // read in the modern profile and has one; "" otherwise.
 std::string documentOwnTitle(const std::string& text) {
     size_t mark = CharsetByteOrderMark(text.data(), text.size());
     if (!documentIsModern(text, mark)) return std::string();
-    return ModernTitle(text.data() + mark, text.size() - mark, CharsetDeclaresUTF8(text.data(), text.size()));
+    return ModernTitle(text.data() + mark, text.size() - mark, documentIsUTF8(text, mark, true));
 }
 
 // The title of the first document, which names the database, read before the
@@ -210,10 +218,10 @@ void ProcessDocument(const std::string& documentName, const char* title, const c
 
     // A document that declares UTF-8 is decoded and mapped onto the
     // handheld's character set; its byte-order mark is not part of the text.
-    HTMLParserSetUTF8(CharsetDeclaresUTF8(text.data(), text.size()));
     size_t mark = CharsetByteOrderMark(text.data(), text.size());
     RenderSettings settings(renderImages, currentDocumentName);
     settings.modern = documentIsModern(text, mark);
+    HTMLParserSetUTF8(documentIsUTF8(text, mark, settings.modern));
     settings.reader = readerMode;
     if (readerMode && documentProfile == PROFILE_CLASSIC && !readerClassicSaid) {
         std::fputs("Reader mode does not apply to pages read in the classic profile\n", stdout);

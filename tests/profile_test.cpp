@@ -151,3 +151,25 @@ TEST(Profile, ReaderModeReadsPagesAsModern) {
     EXPECT_NE(std::string::npos, at) << output;
     EXPECT_EQ(std::string::npos, output.find(said, at + 1)) << output;
 }
+
+// A page of today that names no character set is read as UTF-8 when its
+// bytes are UTF-8; one that names its set, or whose bytes are not UTF-8,
+// is read as its bytes stand.
+TEST(Profile, UndeclaredUTF8IsSniffed) {
+    struct Case {
+        std::string page;
+        std::string text;
+    } cases[] = {
+        {"<html lang=en><p>caf\xC3\xA9 \xE2\x80\x94 ok</p>", "caf\xE9 \x97 ok"},
+        {"<html lang=en><meta charset=iso-8859-1><p>caf\xC3\xA9</p>", "caf\xC3\xA9"},
+        {"<html lang=en><p>caf\xE9 \xC3\xA9</p>", "caf\xE9 \xC3\xA9"},       // not UTF-8 throughout
+        {"<html lang=en><p>\xC0\xAF \xC3\xA9</p>", "\xC0\xAF \xC3\xA9"},  // an overlong form: not UTF-8
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        WriteFile(dir / "a.html", c.page);
+        std::vector<StoredRecord> records = Convert(dir, {"a.html"});
+        ASSERT_EQ(1u, records.size());
+        EXPECT_EQ(Bytes({5, 6, 0, 7}) + c.text + Bytes({0, 2}), records[0].body) << c.page << "\n" << Hex(records[0].body);
+    }
+}
