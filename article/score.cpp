@@ -458,13 +458,16 @@ bool scoreInListing(const ArticlePage& page, uint32_t index) {
 // Whether an element named a sidebar inside the article is an inset of its
 // text (a boxed note of a book), kept as an <aside> of text is: a site's
 // sidebar is mostly links, or holds boxes named as furniture (most popular,
-// advertisements). Judged by the elements at its start.
+// advertisements; not a word of the text styled as a menu's name). Judged
+// by the elements at its start.
 bool scoreIsInset(const ArticlePage& page, uint32_t index) {
     const ArticleNode& node = page.nodes[index];
     if (!node.namedInset || scoreLinkShare(node) > kScoreInsetLinkShare || node.marks == 0) return false;
     uint32_t stop = scoreSampleEnd(page, index);
-    for (uint32_t i = index + 1; i < stop; ++i)
-        if (page.nodes[i].styled == SIGNAL_FURNITURE) return false;
+    for (uint32_t i = index + 1; i < stop; ++i) {
+        const ArticleNode& inner = page.nodes[i];
+        if (inner.styled == SIGNAL_FURNITURE && inner.kind != AK_OTHER && inner.kind != AK_A) return false;
+    }
     return true;
 }
 
