@@ -130,7 +130,7 @@ const TreeElement& treeElement(const std::string& name) {
 // Names that mark furniture wherever they stand in a class or id ("site-nav",
 // "sharebar"), names that do so only as a whole word ("ad", not "shadow"),
 // and names of content. A strong furniture name outweighs a content name
-// ("comment-body" is furniture); "header" gives way to one
+// ("comment-body" is furniture); "header" and "more" give way to one
 // ("entry-header" is content).
 constexpr const char* kFurnitureParts[] = {
     "navigation", "navbar", "menu", "footer", "sidebar", "comment", "share", "social", "related",
@@ -139,8 +139,11 @@ constexpr const char* kFurnitureParts[] = {
     "taboola", "masthead", "skiplink", "advert", "recommend", "trending", "consent", "popular",
 };
 constexpr std::string_view kFurnitureWords[] = {"nav", "ad", "ads", "tags", "toc", "gtoc", "search", "aside",
-                                                "more", "meta", "byline", "dateline"};
+                                                "meta", "byline", "dateline"};
 constexpr const char* kWeakFurnitureParts[] = {"header"};
+// Weak as whole words: "more" is a box of more stories, but "content
+// read-more" the text a teaser opens into.
+constexpr std::string_view kWeakFurnitureWords[] = {"more"};
 // A table of contents, by its class or id; a boxed note of a book, by its
 // class.
 constexpr std::string_view kContentsWords[] = {"toc"};
@@ -236,6 +239,7 @@ unsigned treeNameFlags(std::string_view names) {
     unsigned flags = treePartFlags(names);
     if (!(flags & TN_FURNITURE) && treeHasWord(names, kFurnitureWords, TREE_COUNT(kFurnitureWords)))
         flags |= TN_FURNITURE;
+    if (treeHasWord(names, kWeakFurnitureWords, TREE_COUNT(kWeakFurnitureWords))) flags |= TN_WEAK;
     return flags;
 }
 
