@@ -528,6 +528,50 @@ std::vector<uint32_t> scoreArticleBody(const ArticlePage& page) {
     return pieces;
 }
 
+// The lines a site sets among a story's paragraphs that are no part of it:
+// a block whose whole text is one of these (any case, without a closing
+// colon, full stop or ellipsis).
+const std::string_view kScoreBoilerplate[] = {
+    "advertisement", "advert", "ad", "sponsored", "sponsored content", "story continues below advertisement",
+    "continue reading", "continue reading below", "read more", "read more:", "related", "related stories",
+    "related articles", "related content", "related coverage", "more stories", "more on this story",
+    "you may also like", "recommended", "recommended for you", "share", "share this", "share this article",
+    "share this story", "share on facebook", "share on twitter", "tweet", "comments", "leave a comment",
+    "leave a reply", "sign up", "subscribe", "subscribe now", "newsletter", "close", "caption",
+    "enlarge image", "enlarge this image", "toggle caption", "hide caption", "image", "photo", "video",
+    "back to top", "print", "email",
+};
+// Blocks longer than this (visible characters) are not looked at.
+const uint32_t kScoreBoilerplateLength = 40;
+
+// Whether a block's whole text is a line of boilerplate. A heading must
+// say more than one word of it ("Related stories", not "Comments", which
+// may head a manual's section).
+bool scoreIsBoilerplate(const ArticlePage& page, uint32_t index) {
+    const ArticleNode& node = page.nodes[index];
+    if (node.text == 0 || node.text > kScoreBoilerplateLength || node.kind == AK_OTHER || node.kind == AK_A) return false;
+    std::string line;
+    bool space = false;
+    for (uint32_t i = node.begin; i < node.end && line.size() <= 2 * kScoreBoilerplateLength; ++i) {
+        if (page.store.tokens[i].kind != MODERN_TEXT || !page.shown[i]) continue;
+        for (char c : ArticleStoreText(page.store, i)) {
+            bool blank = c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\xA0';
+            if (blank) {
+                space = !line.empty();
+                continue;
+            }
+            if (space) line.push_back(' ');
+            space = false;
+            line.push_back(c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c);
+        }
+    }
+    while (!line.empty() && (line.back() == ':' || line.back() == '.' || line.back() == '\x85')) line.pop_back();
+    bool heading = node.kind == AK_HEADING;
+    for (std::string_view boilerplate : kScoreBoilerplate)
+        if (line == boilerplate) return !heading || boilerplate.find(' ') != std::string_view::npos;
+    return false;
+}
+
 }  // namespace
 
 uint32_t ArticleScoreMarked(const ArticlePage& page) {
@@ -566,12 +610,13 @@ bool ArticleScoreIsFurniture(const ArticlePage& page, uint32_t index, uint32_t a
     if (node.hidden || node.text > articleText / 2) return false;
     if (scoreIsContentsAway(page, index) || scoreInListing(page, index)) return false;
     switch (node.kind) {
-        case AK_H1: case AK_HEADING: case AK_A: return false;
+        case AK_H1: case AK_A: return false;
+        case AK_HEADING: return scoreIsBoilerplate(page, index);
         case AK_FORM: case AK_NAV: case AK_FOOTER: return true;
         case AK_ASIDE: return node.styled == SIGNAL_FURNITURE || scoreLinkShare(node) > kScoreInsetLinkShare;
         case AK_HEADER: return node.styled != SIGNAL_CONTENT;
         default: break;
     }
     if (node.styled == SIGNAL_FURNITURE) return !scoreIsInset(page, index);
-    return scoreIsLinkBlock(page, index, articleText);
+    return scoreIsLinkBlock(page, index, articleText) || scoreIsBoilerplate(page, index);
 }
