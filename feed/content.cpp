@@ -3,11 +3,15 @@
 // A feed's HTML is someone else's: before it goes into a page its links are
 // made absolute against the item's base and any that is not http(s) is
 // dropped, so that no link in a page can lead the converter to a local file;
-// elements that hide what follows them when left open (scripts, styles,
-// frames, templates, forms' widgets, embedded graphics) are left out with
-// their content, and tags cut short become text. A whole page fetched for
-// an item is cleaned the same way but keeps its head, title and charset
-// declaration, under a modern doctype.
+// elements that run something or hide what follows them when left open
+// (scripts, styles, applets, objects, frames, templates, forms' widgets,
+// embedded graphics) are left out with their content, and tags cut short
+// become text. Elements that only dress text up (blink, font) and elements
+// HTML does not know lose their tags and keep their text. Attributes that
+// could run anything (event handlers, styles, links that are not http(s))
+// are dropped. A whole page fetched for an item is cleaned the same way but
+// keeps its head, title, charset declaration and its other elements, under
+// a modern doctype.
 #include <cctype>
 #include <cstdint>
 #include <string>
@@ -19,10 +23,43 @@
 namespace {
 
 const char* const kDroppedElements[] = {
-    "script", "style",   "textarea", "title", "xmp",    "plaintext", "iframe", "noscript", "noembed",
-    "noframes", "template", "svg",  "math",  "object", "select",    "button", "canvas",   "head",
+    "script",   "style",    "textarea", "title", "xmp",    "plaintext", "iframe", "noscript", "noembed",
+    "noframes", "template", "svg",      "math",  "object", "select",    "button", "canvas",   "head",
+    "applet",
 };
-const char* const kDroppedTagsOnly[] = {"html", "body", "meta", "base", "link", "audio", "video", "!doctype"};
+// Tags left out, their content kept (or, for elements without an end tag,
+// nothing else to leave out).
+const char* const kDroppedTagsOnly[] = {"html",  "body",     "meta",  "base",  "link", "audio", "video",
+                                        "embed", "frame",    "frameset", "param", "blink", "font", "!doctype"};
+// The elements an item's HTML may keep; any other loses its tags.
+const char* const kKnownElements[] = {
+    "a",      "abbr",    "acronym", "address", "article", "aside",  "b",       "bdi",        "bdo",
+    "big",    "blockquote", "br",   "caption", "center",  "cite",   "code",    "col",        "colgroup",
+    "dd",     "del",     "details", "dfn",     "dir",     "div",    "dl",      "dt",         "em",
+    "figcaption", "figure", "footer", "h1",    "h2",      "h3",     "h4",      "h5",         "h6",
+    "header", "hr",      "i",       "img",     "ins",     "kbd",    "li",      "main",       "mark",
+    "menu",   "nav",     "nl",      "ol",      "p",       "pre",    "q",       "s",          "samp",
+    "section", "small",  "span",    "strike",  "strong",  "sub",    "summary", "sup",        "table",
+    "tbody",  "td",      "tfoot",   "th",      "thead",   "time",   "tr",      "tt",         "u",
+    "ul",     "var",     "wbr",
+};
+// Attributes that name something to load or run besides href and src.
+const char* const kDroppedAttributes[] = {
+    "hidden", "srcset", "style", "action", "formaction", "background", "dynsrc", "lowsrc", "longdesc",
+    "data",   "codebase", "classid", "poster", "usemap", "ping", "formtarget", "xmlns",
+};
+// Inline elements: their tags stand between parts of one word.
+const char* const kInlineElements[] = {"a",   "abbr", "acronym", "b",   "big",  "blink", "cite", "code",
+                                       "del", "dfn",  "em",      "font", "i",   "ins",   "kbd",  "mark",
+                                       "q",   "s",    "samp",    "small", "span", "strike", "strong", "sub",
+                                       "sup", "tt",   "u",       "var"};
+
+template <size_t N>
+bool contentListed(const char* const (&list)[N], const std::string& name) {
+    for (const char* entry : list)
+        if (name == entry) return true;
+    return false;
+}
 
 bool contentIsNameByte(char c) {
     return std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_' || c == ':';
@@ -73,6 +110,15 @@ size_t contentReadAttributes(const std::string& html, size_t at, std::vector<Con
     return std::string::npos;
 }
 
+// A value that a browser could run or load as a script: javascript:,
+// vbscript: or data: with blanks and controls ignored.
+bool contentRunsScript(const std::string& value) {
+    std::string compact;
+    for (char c : value)
+        if (static_cast<unsigned char>(c) > ' ') compact.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(c))));
+    return compact.rfind("javascript:", 0) == 0 || compact.rfind("vbscript:", 0) == 0 || compact.rfind("data:", 0) == 0;
+}
+
 // The tag rewritten: links resolved (or dropped), event handlers and
 // "hidden" left out, and attributes of odd names (quotes, "<", "=" in them)
 // dropped; every value written in double quotes.
@@ -84,8 +130,8 @@ std::string contentWriteTag(const std::string& name, bool closing,
         bool plainName = true;
         for (char c : key)
             if (!std::isalnum(static_cast<unsigned char>(c)) && c != '-' && c != '_' && c != ':') plainName = false;
-        if (!plainName ||key.compare(0, 2, "on") == 0 || key == "hidden" || key == "srcset" || key == "style" ||
-            key == "action" || key == "formaction")
+        if (!plainName || key.compare(0, 2, "on") == 0 || contentListed(kDroppedAttributes, key) ||
+            (key != "alt" && key != "title" && contentRunsScript(attribute.value)))
             continue;
         std::string value = attribute.value;
         if (key == "href" || key == "src") {
@@ -107,13 +153,6 @@ size_t contentSkipElement(const std::string& html, size_t at, const std::string&
     return end == std::string::npos ? html.size() : end + 1;
 }
 
-template <size_t N>
-bool contentListed(const char* const (&list)[N], const std::string& name) {
-    for (const char* entry : list)
-        if (name == entry) return true;
-    return false;
-}
-
 // A whole page keeps its head, title, charset declaration and body.
 bool contentKeptInPage(const std::string& name) {
     return name == "head" || name == "title" || name == "html" || name == "body" || name == "meta";
@@ -125,6 +164,7 @@ bool contentDropsElement(const std::string& name, bool wholePage) {
 
 bool contentDropsTag(const std::string& name, bool wholePage) {
     if (contentDropsElement(name, wholePage) || name[0] == '!') return true;
+    if (!wholePage && !contentListed(kKnownElements, name)) return true;
     return contentListed(kDroppedTagsOnly, name) && !(wholePage && contentKeptInPage(name));
 }
 
@@ -202,7 +242,9 @@ std::string contentClean(const std::string& html, const std::string& base, bool 
             out += FeedEscapeHtml(html.substr(open));
             break;
         }
-        if (!closing && contentDropsElement(name, wholePage)) {
+        // "<script/>": nothing inside to leave out
+        bool selfClosing = after >= 2 && html[after - 2] == '/';
+        if (!closing && !selfClosing && contentDropsElement(name, wholePage)) {
             at = contentSkipElement(html, after, name);
             continue;
         }
@@ -244,13 +286,26 @@ std::string FeedTextAsHtml(const std::string& text) {
     return out;
 }
 
+namespace {
+
+// True for the tag at at ("<b>", "</em>") of an inline element.
+bool contentIsInlineTag(const std::string& html, size_t at) {
+    size_t nameAt = at + 1;
+    if (nameAt < html.size() && html[nameAt] == '/') ++nameAt;
+    size_t nameEnd = nameAt;
+    while (nameEnd < html.size() && contentIsNameByte(html[nameEnd])) ++nameEnd;
+    return contentListed(kInlineElements, contentLower(html.substr(nameAt, nameEnd - nameAt)));
+}
+
+}  // namespace
+
 std::string FeedHtmlToText(const std::string& html) {
     std::string decoded;
     for (size_t at = 0; at < html.size();) {
         if (html[at] == '<') {
             size_t close = html.find('>', at);
+            if (!contentIsInlineTag(html, at)) decoded.push_back(' ');
             at = close == std::string::npos ? html.size() : close + 1;
-            decoded.push_back(' ');
             continue;
         }
         if (html[at] == '&') {

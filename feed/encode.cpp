@@ -1,6 +1,7 @@
 // encode.cpp -- character sets: windows-1252 for the XML reader (expat knows
-// UTF-8, UTF-16, ISO-8859-1 and US-ASCII by itself), and UTF-8 text written
-// in the handheld's 8-bit set.
+// UTF-8, UTF-16, ISO-8859-1 and US-ASCII by itself), the character set an
+// HTTP Content-Type names, UTF-8 text written in the handheld's 8-bit set,
+// and base64 (Atom 0.3's mode="base64").
 #include <cstdint>
 #include <string>
 
@@ -20,10 +21,14 @@ const uint16_t kWindowsHigh[32] = {
 
 char encodeLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
+bool encodeIsWindows1252(const std::string& lowered) {
+    return lowered == "windows-1252" || lowered == "cp1252" || lowered == "x-cp1252";
+}
+
 bool encodeIsWindows1252(const XML_Char* name) {
     std::string lowered;
     for (const XML_Char* p = name; *p != 0; ++p) lowered.push_back(encodeLower(static_cast<char>(*p)));
-    return lowered == "windows-1252" || lowered == "cp1252" || lowered == "x-cp1252";
+    return encodeIsWindows1252(lowered);
 }
 
 // The handheld's byte for a code point, or '?' when its set lacks it.
@@ -60,6 +65,50 @@ int XMLCALL FeedUnknownEncoding(void*, const XML_Char* name, XML_Encoding* info)
     info->convert = nullptr;
     info->release = nullptr;
     return XML_STATUS_OK;
+}
+
+bool FeedReadableCharset(const std::string& lowered) {
+    return lowered == "utf-8" || lowered == "utf-16" || lowered == "iso-8859-1" || lowered == "us-ascii" ||
+           encodeIsWindows1252(lowered);
+}
+
+std::string FeedContentTypeCharset(const std::string& contentType) {
+    std::string lowered;
+    for (char c : contentType) lowered.push_back(encodeLower(c));
+    for (size_t at = lowered.find(';'); at != std::string::npos; at = lowered.find(';', at + 1)) {
+        size_t name = lowered.find_first_not_of(" \t", at + 1);
+        if (name == std::string::npos || lowered.compare(name, 7, "charset") != 0) continue;
+        size_t equals = lowered.find_first_not_of(" \t", name + 7);
+        if (equals == std::string::npos || lowered[equals] != '=') continue;
+        size_t value = lowered.find_first_not_of(" \t", equals + 1);
+        if (value == std::string::npos) return std::string();
+        if (lowered[value] == '"') {
+            size_t close = lowered.find('"', value + 1);
+            return lowered.substr(value + 1, close == std::string::npos ? std::string::npos : close - value - 1);
+        }
+        size_t end = lowered.find_first_of(" \t;", value);
+        return lowered.substr(value, end == std::string::npos ? std::string::npos : end - value);
+    }
+    return std::string();
+}
+
+std::string FeedDecodeBase64(const std::string& text) {
+    std::string out;
+    uint32_t bits = 0;
+    int count = 0;
+    for (char c : text) {
+        int value = c >= 'A' && c <= 'Z' ? c - 'A' : c >= 'a' && c <= 'z' ? c - 'a' + 26
+                  : c >= '0' && c <= '9' ? c - '0' + 52 : c == '+' || c == '-' ? 62 : c == '/' || c == '_' ? 63 : -1;
+        if (c == '=') break;
+        if (value < 0) continue;  // line breaks and blanks between the groups
+        bits = (bits << 6) | static_cast<uint32_t>(value);
+        count += 6;
+        if (count >= 8) {
+            count -= 8;
+            out.push_back(static_cast<char>((bits >> count) & 0xFF));
+        }
+    }
+    return out;
 }
 
 std::string FeedUtf8ToHandheld(const std::string& text) {

@@ -44,7 +44,14 @@ struct FeedReadResult {
 
 // Reads a feed from its bytes. location is where it came from (a URL or a
 // file path): relative links of a fetched feed resolve against it.
-FeedReadResult FeedRead(const std::string& bytes, const std::string& location, Feed& feed);
+// contentType is the HTTP Content-Type it came with ("" for none): its
+// charset, when the reader knows it, wins over the XML declaration (a byte
+// order mark still wins over both), as the XML media types prescribe.
+FeedReadResult FeedRead(const std::string& bytes, const std::string& location, Feed& feed,
+                        const std::string& contentType = std::string());
+// The charset parameter of a Content-Type ("text/xml; charset=ISO-8859-1"),
+// lowercased and unquoted; "" when there is none.
+std::string FeedContentTypeCharset(const std::string& contentType);
 
 // ---- URLs ----
 // The reference resolved against the base as a browser resolves it; "" when
@@ -72,6 +79,9 @@ std::string FeedTextAsHtml(const std::string& text);
 // The text of an HTML fragment: tags dropped, the usual references decoded,
 // white space collapsed.
 std::string FeedHtmlToText(const std::string& html);
+// The bytes that base64 text stands for; characters outside the alphabet
+// (line breaks) are passed over, and the text ends at the first "=".
+std::string FeedDecodeBase64(const std::string& text);
 // UTF-8 text in the handheld's 8-bit set (ISO 8859-1 with the Windows
 // additions at 0x80-0x9F); characters it lacks become '?'.
 std::string FeedUtf8ToHandheld(const std::string& text);

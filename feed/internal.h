@@ -4,5 +4,10 @@
 
 #include <expat.h>
 
+#include <string>
+
 // expat's unknown-encoding handler: fills the byte map for windows-1252.
 int XMLCALL FeedUnknownEncoding(void* data, const XML_Char* name, XML_Encoding* info);
+// True for a character set the reader can read: those expat knows and
+// those FeedUnknownEncoding adds.
+bool FeedReadableCharset(const std::string& lowered);

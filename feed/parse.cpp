@@ -1,7 +1,12 @@
-// parse.cpp -- RSS 0.91/0.92/2.0, RSS 1.0 (RDF) and Atom 1.0 read with expat.
+// parse.cpp -- RSS 0.91/0.92/2.0, RSS 1.0 (RDF), Atom 0.3 and Atom 1.0 read
+// with expat.
 //
 // The reader follows the elements it knows by their namespace and name and
-// ignores the rest. External entities are never read (no handler for them is
+// ignores the rest. Markup written straight into a text element (an RSS
+// description holding <p>, an xhtml body, Atom's inline xhtml) is written
+// back out as HTML, so that it reaches the page as the feed meant it; the
+// item's text and title are then taken by the order of preference a feed
+// reader uses (see parseItemField). External entities are never read (no handler for them is
 // installed) and a feed that declares entities is refused outright, which
 // also keeps entity-expansion bombs out. When the XML breaks off (a feed cut
 // short, a tag left open, an undefined entity) the items read up to that
@@ -28,16 +33,36 @@ const char* const kRdf = "http://www.w3.org/1999/02/22-rdf-syntax-ns#";
 const char* const kDublinCore = "http://purl.org/dc/elements/1.1/";
 const char* const kContent = "http://purl.org/rss/1.0/modules/content/";
 const char* const kXml = "http://www.w3.org/XML/1998/namespace";
+const char* const kAtom03 = "http://purl.org/atom/ns#";
+const char* const kXhtml = "http://www.w3.org/1999/xhtml";
+
+// Elements whose child elements are markup to keep, not feed elements.
+const char* const kTextElements[] = {"title", "description", "summary", "content", "encoded", "body", "fullitem"};
+// HTML elements that have no end tag: written back without one.
+const char* const kVoidElements[] = {"area", "base", "br", "col", "embed", "frame", "hr", "img",
+                                     "input", "link", "meta", "param", "source", "wbr"};
 
 enum FeedFormat { FORMAT_UNKNOWN, FORMAT_RSS, FORMAT_RDF, FORMAT_ATOM };
+
+// How an element's text is to be shown: not at all, as plain text, as HTML.
+enum TextKind { TEXT_NONE, TEXT_PLAIN, TEXT_HTML };
+
+// The preference of an item's text: a summary loses to the full text.
+enum ContentRank { CONTENT_NONE, CONTENT_SUMMARY, CONTENT_FULL };
 
 struct ParseFrame {
     std::string ns;     // namespace URI, "" for none
     std::string local;  // local name
     std::string base;   // the base URL in force inside the element
     bool explicitBase = false;  // set by an xml:base here or above
-    std::string text;   // character data (serialised markup inside xhtml)
-    std::string type;   // Atom's type attribute, lowercased
+    std::string text;    // character data, its own and its markup's
+    std::string markup;  // for a text element with child elements: its content as HTML
+    bool keepsMarkup = false;  // a text element: child elements are markup
+    bool hasChildren = false;  // markup came as child elements
+    bool unwrapped = false;    // markup element left out, its content kept (Atom's div)
+    bool isVoid = false;       // markup element written without an end tag
+    std::string type;    // Atom's type attribute, lowercased
+    std::string mode;    // Atom 0.3's mode attribute, lowercased
     bool sawCdata = false;
 };
 
@@ -49,10 +74,11 @@ struct ParseState {
     bool inItem = false;
     size_t itemDepth = 0;  // stack size at the item's start
     FeedItem item;
-    int datePriority = 0;  // 2: pubDate, dc:date or published; 1: updated
-    bool contentFromFull = false;  // content:encoded or Atom content seen
+    int datePriority = 0;  // 2: pubDate, dc:date, published or issued; 1: updated or modified
+    int titlePriority = 0;  // 2: title; 1: dc:title
+    ContentRank contentRank = CONTENT_NONE;
     bool guidIsLink = false;
-    size_t xhtmlDepth = 0;  // stack size at an xhtml container; 0 for none
+    size_t markupDepth = 0;  // stack size at the text element taking markup; 0 for none
     std::string refusal;    // why the reader stopped on its own
     std::string location;   // the feed's own URL: the first base
 };
@@ -89,8 +115,21 @@ bool parseIsRss(const ParseFrame& frame) {
     return frame.ns.empty() || frame.ns == kRss1 || frame.ns == kRss090;
 }
 
+bool parseIsAtom(const ParseFrame& frame) { return frame.ns == kAtom || frame.ns == kAtom03; }
+
 bool parseIs(const ParseFrame& frame, const char* ns, const char* local) {
     return frame.ns == ns && frame.local == local;
+}
+
+bool parseIsAtomElement(const ParseFrame& frame, const char* local) {
+    return parseIsAtom(frame) && frame.local == local;
+}
+
+template <size_t N>
+bool parseListed(const char* const (&list)[N], const std::string& name) {
+    for (const char* entry : list)
+        if (name == entry) return true;
+    return false;
 }
 
 // Text that holds markup: a tag or a character reference left after the
@@ -118,17 +157,66 @@ void parseStop(ParseState& state, const std::string& reason) {
     XML_StopParser(state.parser, XML_FALSE);
 }
 
-// ---- Serialising xhtml content ----
-
-void parseXhtmlStart(ParseState& state, const std::string& local, const XML_Char** attributes) {
-    std::string& out = state.stack[state.xhtmlDepth - 1].text;
-    out += "<" + local;
-    for (size_t i = 0; attributes[i] != nullptr; i += 2) {
-        std::string ns, name;
-        parseSplitName(attributes[i], ns, name);
-        out += " " + name + "=\"" + FeedEscapeHtml(attributes[i + 1]) + "\"";
+// The base URL inside an element: its parent's, changed by its own xml:base
+// (itself resolved against the parent's, so that relative ones nest).
+void parseInheritBase(ParseState& state, ParseFrame& frame, const XML_Char** attributes) {
+    if (!state.stack.empty()) {
+        frame.base = state.stack.back().base;
+        frame.explicitBase = state.stack.back().explicitBase;
+    } else {
+        frame.base = state.location;
     }
-    out += ">";
+    static const std::string kBaseName = std::string(kXml) + kSeparator + "base";
+    if (const XML_Char* base = parseAttribute(attributes, kBaseName.c_str())) {
+        std::string resolved = FeedResolveUrl(frame.base, base);
+        if (!resolved.empty()) {
+            frame.base = resolved;
+            frame.explicitBase = true;
+        }
+    }
+}
+
+// ---- Markup inside a text element, written back out as HTML ----
+
+// An attribute of a markup element; links resolve against the element's
+// base when there is one (the rest is left to the item's base later).
+std::string parseMarkupAttribute(const ParseFrame& element, const XML_Char* name, const XML_Char* value) {
+    std::string ns, local;
+    parseSplitName(name, ns, local);
+    if (ns == kXml) return std::string();
+    std::string text = value;
+    if ((local == "href" || local == "src") && !element.base.empty()) {
+        std::string resolved = FeedResolveUrl(element.base, text);
+        if (!resolved.empty()) text = resolved;
+    }
+    return " " + local + "=\"" + FeedEscapeHtml(text) + "\"";
+}
+
+void parseMarkupStart(ParseState& state, ParseFrame& element, const XML_Char** attributes) {
+    ParseFrame& owner = state.stack[state.markupDepth - 1];
+    // Atom's xhtml content comes wrapped in one div that is no part of it
+    element.unwrapped = state.stack.size() == state.markupDepth && owner.type == "xhtml" && !owner.hasChildren &&
+                        element.local == "div";
+    // the text before the first child becomes markup too (escaped)
+    if (!owner.hasChildren) owner.markup = FeedEscapeHtml(owner.text);
+    owner.hasChildren = true;
+    std::string lowered = element.local;
+    LowerCase(lowered);
+    element.isVoid = parseListed(kVoidElements, lowered);
+    parseInheritBase(state, element, attributes);
+    if (!element.unwrapped) {
+        std::string tag = "<" + element.local;
+        for (size_t i = 0; attributes[i] != nullptr; i += 2)
+            tag += parseMarkupAttribute(element, attributes[i], attributes[i + 1]);
+        owner.markup += tag + ">";
+    }
+    state.stack.push_back(std::move(element));
+}
+
+void parseMarkupEnd(ParseState& state) {
+    ParseFrame element = std::move(state.stack.back());
+    state.stack.pop_back();
+    if (!element.unwrapped && !element.isVoid) state.stack[state.markupDepth - 1].markup += "</" + element.local + ">";
 }
 
 // ---- Elements ----
@@ -136,7 +224,7 @@ void parseXhtmlStart(ParseState& state, const std::string& local, const XML_Char
 void parseRoot(ParseState& state, const ParseFrame& frame) {
     if (frame.ns.empty() && frame.local == "rss") state.format = FORMAT_RSS;
     else if (frame.ns == kRdf && frame.local == "RDF") state.format = FORMAT_RDF;
-    else if (frame.ns == kAtom && frame.local == "feed") state.format = FORMAT_ATOM;
+    else if (parseIsAtomElement(frame, "feed")) state.format = FORMAT_ATOM;
     else parseStop(state, "not a feed (its first element is <" + frame.local + ">)");
 }
 
@@ -145,7 +233,8 @@ void parseItemStart(ParseState& state, const ParseFrame& frame, const XML_Char**
     state.itemDepth = state.stack.size();
     state.item = FeedItem();
     state.datePriority = 0;
-    state.contentFromFull = false;
+    state.titlePriority = 0;
+    state.contentRank = CONTENT_NONE;
     state.guidIsLink = false;
     // RSS 1.0 names the item's resource in rdf:about
     std::string aboutName = std::string(kRdf) + kSeparator + "about";
@@ -163,49 +252,44 @@ void parseAtomLink(ParseState& state, const ParseFrame& frame, const XML_Char** 
     state.guidIsLink = false;
 }
 
-void XMLCALL parseStartElement(void* data, const XML_Char* name, const XML_Char** attributes) {
-    ParseState& state = *static_cast<ParseState*>(data);
-    ParseFrame frame;
-    parseSplitName(name, frame.ns, frame.local);
-    if (state.xhtmlDepth > 0) {
-        parseXhtmlStart(state, frame.local, attributes);
-        state.stack.push_back(ParseFrame());
-        return;
-    }
-    const ParseFrame* parent = state.stack.empty() ? nullptr : &state.stack.back();
-    if (parent != nullptr) {
-        frame.base = parent->base;
-        frame.explicitBase = parent->explicitBase;
-    } else {
-        frame.base = state.location;
-    }
-    std::string baseName = std::string(kXml) + kSeparator + "base";
-    if (const XML_Char* base = parseAttribute(attributes, baseName.c_str())) {
-        std::string resolved = FeedResolveUrl(frame.base, base);
-        if (!resolved.empty()) {
-            frame.base = resolved;
-            frame.explicitBase = true;
-        }
-    }
+// The attributes that decide how an element's text is read.
+void parseTextAttributes(ParseFrame& frame, const XML_Char** attributes) {
     if (const XML_Char* type = parseAttribute(attributes, "type")) {
         frame.type = CommonTrim(type);
         LowerCase(frame.type);
     }
+    if (const XML_Char* mode = parseAttribute(attributes, "mode")) {
+        frame.mode = CommonTrim(mode);
+        LowerCase(frame.mode);
+    }
+    frame.keepsMarkup = parseListed(kTextElements, frame.local);
+}
 
-    if (parent == nullptr) parseRoot(state, frame);
+void XMLCALL parseStartElement(void* data, const XML_Char* name, const XML_Char** attributes) {
+    ParseState& state = *static_cast<ParseState*>(data);
+    ParseFrame frame;
+    parseSplitName(name, frame.ns, frame.local);
+    if (state.markupDepth > 0) {
+        parseMarkupStart(state, frame, attributes);
+        return;
+    }
+    bool root = state.stack.empty();
+    parseInheritBase(state, frame, attributes);
+    parseTextAttributes(frame, attributes);
+
+    if (root) parseRoot(state, frame);
     bool isItem = (parseIsRss(frame) && frame.local == "item" && state.format != FORMAT_ATOM) ||
-                  (state.format == FORMAT_ATOM && parseIs(frame, kAtom, "entry"));
+                  (state.format == FORMAT_ATOM && parseIsAtomElement(frame, "entry"));
     if (isItem && !state.inItem) parseItemStart(state, frame, attributes);
-    else if (state.inItem && state.stack.size() == state.itemDepth + 1 && parseIs(frame, kAtom, "link"))
+    else if (state.inItem && state.stack.size() == state.itemDepth + 1 && parseIsAtomElement(frame, "link"))
         parseAtomLink(state, frame, attributes);
     else if (state.inItem && state.format == FORMAT_RSS && frame.local == "guid" && frame.ns.empty()) {
         const XML_Char* permalink = parseAttribute(attributes, "isPermaLink");
         frame.type = permalink != nullptr && std::strcmp(permalink, "false") == 0 ? "false" : "true";
     }
-    state.stack.push_back(frame);
-    if (frame.ns == kAtom && frame.type == "xhtml" &&
-        (frame.local == "content" || frame.local == "summary" || frame.local == "title"))
-        state.xhtmlDepth = state.stack.size();
+    bool keepsMarkup = frame.keepsMarkup && !root;
+    state.stack.push_back(std::move(frame));
+    if (keepsMarkup) state.markupDepth = state.stack.size();
 }
 
 void parseDate(ParseState& state, const std::string& text, int priority) {
@@ -215,23 +299,83 @@ void parseDate(ParseState& state, const std::string& text, int priority) {
     state.item.hasDate = FeedParseDate(text, state.item.date);
 }
 
-void parseContent(ParseState& state, const ParseFrame& frame, bool full, bool isHtml) {
-    if (state.contentFromFull && !full) return;
-    if (!full && !state.item.content.empty()) return;
-    if (full && CommonTrim(frame.text).empty() && !state.item.content.empty()) return;
-    state.contentFromFull = full;
-    state.item.content = frame.text;
-    state.item.contentIsHtml = isHtml;
-    state.item.contentBase = frame.explicitBase ? frame.base : std::string();
+// Atom 0.3: mode says how the text is written (inline "xml", "escaped",
+// "base64"), type what it is (text/plain unless it names HTML).
+TextKind parseAtom03Text(const ParseFrame& frame, std::string& value) {
+    bool html = frame.type.find("html") != std::string::npos;
+    if (frame.mode == "base64") {
+        value = FeedDecodeBase64(frame.text);
+    } else if (frame.mode != "escaped" && frame.hasChildren) {
+        value = frame.markup;
+        return TEXT_HTML;
+    } else {
+        value = frame.text;
+        if (frame.mode != "escaped") return TEXT_PLAIN;  // inline text: what it says, literally
+    }
+    return html ? TEXT_HTML : TEXT_PLAIN;
+}
+
+// The text of a text element and how it is shown. Child elements make it
+// HTML; Atom says by its type; an RSS element's text is HTML when rssHtml.
+TextKind parseText(const ParseFrame& frame, bool rssHtml, std::string& value) {
+    if (frame.ns == kAtom03) return parseAtom03Text(frame, value);
+    if (frame.hasChildren || frame.type == "xhtml") {
+        value = frame.hasChildren ? frame.markup : FeedEscapeHtml(frame.text);
+        return TEXT_HTML;
+    }
+    value = frame.text;
+    if (frame.ns != kAtom) return rssHtml ? TEXT_HTML : TEXT_PLAIN;
+    if (parseAtomIsHtml(frame.type)) return TEXT_HTML;
+    const std::string& type = frame.type;
+    bool xmlType = type.size() >= 3 && type.compare(type.size() - 3, 3, "xml") == 0;
+    if (type.empty() || type == "text" || CommonStartsWith(type, "text/") || xmlType) return TEXT_PLAIN;
+    return TEXT_NONE;  // another media type, base64 encoded: nothing to read
+}
+
+// A title as one line of plain text.
+std::string parseTitleText(const ParseFrame& frame) {
+    std::string value;
+    TextKind kind = parseText(frame, false, value);
+    return parseOneLine(kind == TEXT_HTML ? FeedHtmlToText(value) : kind == TEXT_PLAIN ? value : std::string());
+}
+
+void parseTitle(ParseState& state, const ParseFrame& frame, int priority) {
+    if (priority < state.titlePriority || (priority == state.titlePriority && !state.item.title.empty())) return;
+    std::string title = parseTitleText(frame);
+    if (title.empty() && !state.item.title.empty()) return;
+    state.titlePriority = priority;
+    state.item.title = title;
+}
+
+// The item's text: the full text (content:encoded, Atom content, an xhtml
+// body, fullitem) over a summary (description, Atom summary, dc:description);
+// the first summary is kept, a later full text replaces an earlier one
+// unless it is empty.
+void parseContent(ParseState& state, const ParseFrame& frame, ContentRank rank, bool rssHtml) {
+    std::string value;
+    TextKind kind = parseText(frame, rssHtml, value);
+    if (kind == TEXT_NONE || rank < state.contentRank) return;
+    if (!state.item.content.empty() && (rank == CONTENT_SUMMARY || CommonTrim(value).empty())) return;
+    state.contentRank = rank;
+    state.item.content = std::move(value);
+    state.item.contentIsHtml = kind == TEXT_HTML;
+    state.item.contentBase = frame.base;
+}
+
+bool parseIsFullText(const ParseFrame& frame, bool rss, bool atom) {
+    return parseIs(frame, kContent, "encoded") || (atom && frame.local == "content") ||
+           (rss && frame.local == "fullitem") || parseIs(frame, kXhtml, "body") ||
+           (frame.ns.empty() && frame.local == "body");
 }
 
 // A text element of an item has ended.
 void parseItemField(ParseState& state, const ParseFrame& frame) {
-    bool atom = frame.ns == kAtom;
+    bool atom = parseIsAtom(frame);
     bool rss = parseIsRss(frame) && state.format != FORMAT_ATOM;
+    bool dc = frame.ns == kDublinCore;
     const std::string& local = frame.local;
-    if ((rss || atom) && local == "title" && state.item.title.empty()) {
-        state.item.title = parseOneLine(atom && parseAtomIsHtml(frame.type) ? FeedHtmlToText(frame.text) : frame.text);
+    if ((rss || atom || dc) && local == "title") {
+        parseTitle(state, frame, dc ? 1 : 2);
     } else if (rss && local == "link") {
         std::string resolved = FeedResolveUrl(frame.base, CommonTrim(frame.text));
         state.item.link = resolved.empty() ? CommonTrim(frame.text) : resolved;
@@ -239,19 +383,17 @@ void parseItemField(ParseState& state, const ParseFrame& frame) {
     } else if (rss && local == "guid" && frame.type == "true" && state.item.link.empty()) {
         state.item.link = FeedResolveUrl(frame.base, CommonTrim(frame.text));
         state.guidIsLink = true;
-    } else if ((rss && local == "pubDate") || parseIs(frame, kDublinCore, "date") || (atom && local == "published")) {
+    } else if ((rss && local == "pubDate") || (dc && local == "date") ||
+               (atom && (local == "published" || local == "issued" || local == "created"))) {
         parseDate(state, frame.text, 2);
-    } else if (atom && local == "updated") {
+    } else if (atom && (local == "updated" || local == "modified")) {
         parseDate(state, frame.text, 1);
-    } else if (((rss && local == "author") || parseIs(frame, kDublinCore, "creator")) && state.item.author.empty()) {
+    } else if (((rss && local == "author") || (dc && local == "creator")) && state.item.author.empty()) {
         state.item.author = parseOneLine(frame.text);
-    } else if (parseIs(frame, kContent, "encoded")) {
-        parseContent(state, frame, true, true);
-    } else if (atom && local == "content") {
-        parseContent(state, frame, true, parseAtomIsHtml(frame.type));
-    } else if ((rss && local == "description") || (atom && local == "summary")) {
-        bool html = atom ? parseAtomIsHtml(frame.type) : frame.sawCdata || parseLooksLikeHtml(frame.text);
-        parseContent(state, frame, false, html);
+    } else if (parseIsFullText(frame, rss, atom)) {
+        parseContent(state, frame, CONTENT_FULL, true);
+    } else if ((rss && local == "description") || (atom && local == "summary") || (dc && local == "description")) {
+        parseContent(state, frame, CONTENT_SUMMARY, frame.sawCdata || parseLooksLikeHtml(frame.text));
     }
 }
 
@@ -261,41 +403,41 @@ void parseItemEnd(ParseState& state) {
     state.item = FeedItem();
 }
 
-void XMLCALL parseEndElement(void* data, const XML_Char* name) {
+// The feed's own title: the channel's (RSS) or the feed's (Atom).
+void parseFeedTitle(ParseState& state, const ParseFrame& frame) {
+    const ParseFrame& parent = state.stack.back();
+    if ((state.format == FORMAT_ATOM && parseIsAtom(frame) && parseIsAtomElement(parent, "feed")) ||
+        (state.format != FORMAT_ATOM && parseIsRss(frame) && parseIsRss(parent) && parent.local == "channel"))
+        state.feed->title = parseTitleText(frame);
+}
+
+void XMLCALL parseEndElement(void* data, const XML_Char*) {
     ParseState& state = *static_cast<ParseState*>(data);
-    if (state.xhtmlDepth > 0 && state.stack.size() > state.xhtmlDepth) {
-        std::string ns, local;
-        parseSplitName(name, ns, local);
-        state.stack.pop_back();
-        state.stack[state.xhtmlDepth - 1].text += "</" + local + ">";
+    if (state.markupDepth > 0 && state.stack.size() > state.markupDepth) {
+        parseMarkupEnd(state);
         return;
     }
-    if (state.xhtmlDepth == state.stack.size()) state.xhtmlDepth = 0;
+    if (state.markupDepth == state.stack.size()) state.markupDepth = 0;
     ParseFrame frame = std::move(state.stack.back());
     state.stack.pop_back();
     if (state.inItem && state.stack.size() == state.itemDepth) {
         parseItemEnd(state);
     } else if (state.inItem && state.stack.size() == state.itemDepth + 1) {
         parseItemField(state, frame);
-    } else if (state.inItem && frame.ns == kAtom && frame.local == "name" && !state.stack.empty() &&
-               parseIs(state.stack.back(), kAtom, "author") && state.item.author.empty()) {
+    } else if (state.inItem && parseIsAtomElement(frame, "name") && !state.stack.empty() &&
+               parseIsAtomElement(state.stack.back(), "author") && state.item.author.empty()) {
         state.item.author = parseOneLine(frame.text);
     } else if (!state.inItem && frame.local == "title" && !state.stack.empty() && state.feed->title.empty()) {
-        const ParseFrame& parent = state.stack.back();
-        if ((state.format == FORMAT_ATOM && frame.ns == kAtom && parseIs(parent, kAtom, "feed")) ||
-            (state.format != FORMAT_ATOM && parseIsRss(frame) && parseIsRss(parent) && parent.local == "channel"))
-            state.feed->title = parseOneLine(state.format == FORMAT_ATOM && parseAtomIsHtml(frame.type)
-                                                 ? FeedHtmlToText(frame.text)
-                                                 : frame.text);
+        parseFeedTitle(state, frame);
     }
 }
 
 void XMLCALL parseCharacters(void* data, const XML_Char* text, int length) {
     ParseState& state = *static_cast<ParseState*>(data);
     if (state.stack.empty()) return;
-    std::string piece(text, static_cast<size_t>(length));
-    if (state.xhtmlDepth > 0) state.stack[state.xhtmlDepth - 1].text += FeedEscapeHtml(piece);
-    else state.stack.back().text += piece;
+    ParseFrame& target = state.markupDepth > 0 ? state.stack[state.markupDepth - 1] : state.stack.back();
+    target.text.append(text, static_cast<size_t>(length));
+    if (target.hasChildren) target.markup += FeedEscapeHtml(std::string(text, static_cast<size_t>(length)));
 }
 
 void XMLCALL parseCdataStart(void* data) {
@@ -315,13 +457,29 @@ void parseKeepOpenItem(ParseState& state) {
 
 }  // namespace
 
-FeedReadResult FeedRead(const std::string& bytes, const std::string& location, Feed& feed) {
+namespace {
+
+// The character set the HTTP answer names, when it is to be used: one the
+// reader knows, and no byte order mark that says otherwise.
+std::string parseHttpCharset(const std::string& bytes, const std::string& contentType) {
+    std::string charset = FeedContentTypeCharset(contentType);
+    if (charset.empty() || !FeedReadableCharset(charset)) return std::string();
+    if (bytes.rfind("\xef\xbb\xbf", 0) == 0 || bytes.rfind("\xfe\xff", 0) == 0 || bytes.rfind("\xff\xfe", 0) == 0)
+        return std::string();
+    return charset;
+}
+
+}  // namespace
+
+FeedReadResult FeedRead(const std::string& bytes, const std::string& location, Feed& feed,
+                        const std::string& contentType) {
     feed = Feed();
     FeedReadResult result;
     ParseState state;
     state.feed = &feed;
     if (FeedIsWebUrl(location)) state.location = location;
-    state.parser = XML_ParserCreateNS(nullptr, kSeparator);
+    std::string charset = parseHttpCharset(bytes, contentType);
+    state.parser = XML_ParserCreateNS(charset.empty() ? nullptr : charset.c_str(), kSeparator);
     if (state.parser == nullptr) {
         result.error = "out of memory";
         return result;

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "common/common.h"
 #include "fetch/fetch_cache.h"
@@ -76,24 +77,35 @@ bool FetchCacheLoad(const std::string& directory, const std::string& url, FetchC
     if (directory.empty()) return false;
     std::string meta;
     if (!cacheReadAll(cacheBase(directory, url) + ".meta", meta)) return false;
-    // url, ETag, Last-Modified: one per line
-    size_t first = meta.find('\n');
-    size_t second = first == std::string::npos ? first : meta.find('\n', first + 1);
-    size_t third = second == std::string::npos ? second : meta.find('\n', second + 1);
-    if (third == std::string::npos || meta.substr(0, first) != url) return false;
-    entry.etag = meta.substr(first + 1, second - first - 1);
-    entry.lastModified = meta.substr(second + 1, third - second - 1);
+    // url, ETag, Last-Modified, Content-Type, Content-Location: one per line
+    // (entries kept by earlier versions stop after Last-Modified)
+    std::vector<std::string> lines;
+    for (size_t at = 0; at < meta.size();) {
+        size_t end = meta.find('\n', at);
+        if (end == std::string::npos) break;
+        lines.push_back(meta.substr(at, end - at));
+        at = end + 1;
+    }
+    if (lines.size() < 3 || lines[0] != url) return false;
+    entry.etag = lines[1];
+    entry.lastModified = lines[2];
+    if (lines.size() >= 5) {
+        entry.contentType = lines[3];
+        entry.contentLocation = lines[4];
+    }
     return cacheReadAll(cacheBase(directory, url) + ".body", entry.body);
 }
 
 bool FetchCacheStore(const std::string& directory, const std::string& url, const FetchCacheEntry& entry,
                      std::string& error) {
     if (directory.empty()) return true;
-    if (url.find('\n') != std::string::npos || entry.etag.find('\n') != std::string::npos ||
-        entry.lastModified.find('\n') != std::string::npos)
-        return true;  // cannot be written as one line each: simply not kept
+    for (const std::string* field : {&url, &entry.etag, &entry.lastModified, &entry.contentType, &entry.contentLocation})
+        if (field->find('\n') != std::string::npos) return true;  // cannot be written as one line each: simply not kept
     if (!cacheMakeDirectory(directory, error)) return false;
     std::string base = cacheBase(directory, url);
     return cacheWriteAll(base + ".body", entry.body, error) &&
-           cacheWriteAll(base + ".meta", url + "\n" + entry.etag + "\n" + entry.lastModified + "\n", error);
+           cacheWriteAll(base + ".meta",
+                         url + "\n" + entry.etag + "\n" + entry.lastModified + "\n" + entry.contentType + "\n" +
+                             entry.contentLocation + "\n",
+                         error);
 }

@@ -27,6 +27,8 @@ struct FetchTransfer {
     bool tooLarge = false;
     std::string etag;
     std::string lastModified;
+    std::string contentType;
+    std::string contentLocation;
 };
 
 std::string fetchLimitText(size_t bytes) {
@@ -52,13 +54,16 @@ std::string fetchHeaderValue(const std::string& line, size_t colon) {
     return line.substr(start, end - start + 1);
 }
 
-// Keeps the validators of the last response (each redirect starts afresh).
+// Keeps the validators, type and location of the last response (each
+// redirect starts afresh).
 size_t fetchHeader(char* data, size_t size, size_t count, void* user) {
     FetchTransfer& transfer = *static_cast<FetchTransfer*>(user);
     std::string line(data, size * count);
     if (line.compare(0, 5, "HTTP/") == 0) {
         transfer.etag.clear();
         transfer.lastModified.clear();
+        transfer.contentType.clear();
+        transfer.contentLocation.clear();
     }
     size_t colon = line.find(':');
     if (colon != std::string::npos) {
@@ -66,6 +71,8 @@ size_t fetchHeader(char* data, size_t size, size_t count, void* user) {
         LowerCase(name);
         if (name == "etag") transfer.etag = fetchHeaderValue(line, colon);
         else if (name == "last-modified") transfer.lastModified = fetchHeaderValue(line, colon);
+        else if (name == "content-type") transfer.contentType = fetchHeaderValue(line, colon);
+        else if (name == "content-location") transfer.contentLocation = fetchHeaderValue(line, colon);
     }
     return size * count;
 }
@@ -117,6 +124,8 @@ void fetchAnswer(const FetchSettings& settings, const std::string& url, long sta
         result.ok = true;
         result.fromCache = true;
         result.body = std::move(cached.body);
+        result.contentType = cached.contentType;
+        result.contentLocation = cached.contentLocation;
         return;
     }
     if (status < 200 || status >= 300) {
@@ -124,7 +133,10 @@ void fetchAnswer(const FetchSettings& settings, const std::string& url, long sta
         return;
     }
     result.ok = true;
-    FetchCacheEntry entry{std::move(transfer.body), transfer.etag, transfer.lastModified};
+    result.contentType = transfer.contentType;
+    result.contentLocation = transfer.contentLocation;
+    FetchCacheEntry entry{std::move(transfer.body), transfer.etag, transfer.lastModified, transfer.contentType,
+                          transfer.contentLocation};
     // a cache that cannot be written costs only the next run's saving: the
     // caller reports the warning and uses the body
     FetchCacheStore(settings.cacheDirectory, url, entry, result.cacheWarning);

@@ -1,6 +1,8 @@
 // fetch.h -- getting feeds and pages from the web (libcurl), and keeping
 // them in a cache directory between runs so that a server is asked only for
-// what changed (ETag / Last-Modified, answered by 304 Not Modified).
+// what changed (ETag / Last-Modified, answered by 304 Not Modified). The
+// response's Content-Type and Content-Location are kept with the body: they
+// say how to read it and where its relative links lead.
 //
 // Only http and https are ever spoken, for the first request and for every
 // redirect; certificates are verified; responses may be compressed. Local
@@ -24,6 +26,8 @@ struct FetchResult {
     std::string body;
     std::string error;         // why it failed, for a message naming the URL
     std::string finalUrl;      // where the body came from after redirects
+    std::string contentType;   // the response's Content-Type, as sent ("" for a file)
+    std::string contentLocation;  // the response's Content-Location, as sent
     bool fromCache = false;    // the server said 304: the cached copy was used
     std::string cacheWarning;  // the cache could not be read or written (body still good)
 };

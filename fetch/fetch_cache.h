@@ -7,6 +7,8 @@ struct FetchCacheEntry {
     std::string body;
     std::string etag;
     std::string lastModified;
+    std::string contentType;
+    std::string contentLocation;
 };
 
 // The entry kept for the URL; false when there is none (or no cache).

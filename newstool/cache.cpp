@@ -50,16 +50,6 @@ bool cachePassesFilters(const std::string& title) {
     return false;
 }
 
-// Asks about one title on standard input; only an answer beginning with "y"
-// or "Y" says yes, and the end of the input says no.
-bool cacheUserAccepts(const std::string& title) {
-    std::printf("%s ? ", title.c_str());
-    std::fflush(stdout);
-    std::string answer;
-    if (!CommonReadTextPiece(stdin, answer)) return false;
-    return !answer.empty() && (answer[0] == 'y' || answer[0] == 'Y');
-}
-
 // The display name of a sub-category: the zero-terminated text at offset 16.
 std::string cacheDisplayName(FILE* lid) {
     std::string name;
@@ -100,6 +90,14 @@ void LoadFilters() {
     else std::printf("There are %d filters\n\n", count);
 }
 
+bool WirefeedUserAccepts(const std::string& title) {
+    std::printf("%s ? ", title.c_str());
+    std::fflush(stdout);
+    std::string answer;
+    if (!CommonReadTextPiece(stdin, answer)) return false;
+    return !answer.empty() && (answer[0] == 'y' || answer[0] == 'Y');
+}
+
 void ProcessItem(FILE* subCategoryPage, const std::string& itemName) {
     FILE* item = CommonOpenRead(itemName);
     if (item == nullptr) {
@@ -111,7 +109,7 @@ void ProcessItem(FILE* subCategoryPage, const std::string& itemName) {
     while (CommonReadTextPiece(item, line)) {
         if (!WirefeedFindTitle(line, title)) continue;
         if (!cachePassesFilters(title)) continue;
-        if (queryUser && !cacheUserAccepts(title)) continue;
+        if (queryUser && !WirefeedUserAccepts(title)) continue;
         std::fprintf(subCategoryPage, "    <li><a href=\"%s\">%s</a>\n", itemName.c_str(),
                      title.c_str());
     }

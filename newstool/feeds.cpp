@@ -59,8 +59,10 @@ bool feedsOtherScheme(const std::string& location) {
 }
 
 // The feed's bytes, from the web or from a file; false with a message.
+// finalLocation is where its relative links lead: the URL after redirects,
+// or the Content-Location the server named for it.
 bool feedsLoad(const FeedSettings& settings, const std::string& location, std::string& bytes,
-               std::string& finalLocation) {
+               std::string& finalLocation, std::string& contentType) {
     FetchResult result;
     if (FeedIsWebUrl(location)) {
         result = FetchGet(settings.fetch, location);
@@ -76,11 +78,14 @@ bool feedsLoad(const FeedSettings& settings, const std::string& location, std::s
     }
     bytes = std::move(result.body);
     finalLocation = result.finalUrl;
+    std::string named = FeedResolveUrl(result.finalUrl, result.contentLocation);
+    if (!result.contentLocation.empty() && FeedIsWebUrl(named)) finalLocation = named;
+    contentType = result.contentType;
     return true;
 }
 
 // The items admitted by the cutoff, newest first; items without a date
-// follow in the feed's order.
+// follow in the feed's order. With "-q" the user is asked about each.
 std::vector<const FeedItem*> feedsSelect(const Feed& feed, time_t cutoff) {
     std::vector<const FeedItem*> items;
     for (const FeedItem& item : feed.items)
@@ -89,7 +94,11 @@ std::vector<const FeedItem*> feedsSelect(const Feed& feed, time_t cutoff) {
         if (a->hasDate != b->hasDate) return a->hasDate;
         return a->hasDate && a->date > b->date;
     });
-    return items;
+    if (!queryUser) return items;
+    std::vector<const FeedItem*> accepted;
+    for (const FeedItem* item : items)
+        if (WirefeedUserAccepts(feedsItemTitle(*item))) accepted.push_back(item);
+    return accepted;
 }
 
 std::string feedsItemBody(const FeedItem& item) {
@@ -179,10 +188,10 @@ bool feedsWritePages(FeedSettings& settings, const Feed& feed, const std::string
 
 void ProcessFeed(FeedSettings& settings, FILE* indexFile, const std::string& location, const std::string& givenTitle) {
     std::printf("Feed '%s' ...\n", location.c_str());
-    std::string bytes, finalLocation;
-    if (!feedsLoad(settings, location, bytes, finalLocation)) return;
+    std::string bytes, finalLocation, contentType;
+    if (!feedsLoad(settings, location, bytes, finalLocation, contentType)) return;
     Feed feed;
-    FeedReadResult read = FeedRead(bytes, finalLocation, feed);
+    FeedReadResult read = FeedRead(bytes, finalLocation, feed, contentType);
     if (!read.usable) {
         std::printf("Feed '%s' skipped: %s\n", location.c_str(), read.error.c_str());
         return;

@@ -61,6 +61,9 @@ void LoadFilters();
 // Writes one sub-category: its line on the category page and its own page.
 void ProcessSubCategory(FILE* categoryPage, const std::string& pattern,
                         const std::string& lidName);
+// Asks about one title on standard input ("%s ? "); only an answer beginning
+// with "y" or "Y" says yes, and the end of the input says no.
+bool WirefeedUserAccepts(const std::string& title);
 // Lists the titles of one news item that pass the filters and the user.
 void ProcessItem(FILE* subCategoryPage, const std::string& itemName);
 

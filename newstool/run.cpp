@@ -27,6 +27,17 @@ namespace {
 
 const char* const kIndexName = "wfdindex.htm";
 const char* const kIndirectName = "parser.wfd";
+const char* const kDefaultTitle = "PointCast News";
+
+// What one reading of "wfd.ini" carries from line to line besides the
+// tool's run state: the feeds' settings, the number of the line being
+// obeyed (for messages) and the title the database is given.
+struct RunConfig {
+    FeedSettings feeds;
+    long lineNumber = 0;
+    bool lineEnded = false;  // the last piece read ended its line
+    std::string databaseTitle = kDefaultTitle;
+};
 
 time_t startOfToday = 0;
 long dayCount = 1;
@@ -81,7 +92,10 @@ const char kHelp[] =
     "  days <n>             from here on, only items of the last n days (since\n"
     "                       midnight n-1 days ago)\n"
     "  output <file>        the database file, in the directory wirefeed was\n"
-    "                       started from (\".pdb\" added when it has no \".\")\n"
+    "                       started from unless the path is absolute (\".pdb\"\n"
+    "                       added when it has no \".\")\n"
+    "  title \"<text>\"       the database's title (default \"PointCast News\");\n"
+    "                       before the first category or feed line\n"
     "  feed <path or URL> [\"<title>\"]\n"
     "                       a category made from an RSS or Atom feed: a file, or an\n"
     "                       http:// or https:// URL fetched now (the feed's own\n"
@@ -96,9 +110,9 @@ const char kHelp[] =
     "A file wfd.flt in a category's directory lists one text a line; only items\n"
     "whose title holds one of them (in any case) are taken.\n"
     "\n"
-    "Exit status: 0 when the run reached its end (the converter reports its own\n"
-    "failures); 255 for the usage text, a missing wfd.ini, a misplaced\n"
-    "directory command or an output file that cannot be created.\n";
+    "Exit status: 0 when the run reached its end; 1 when the converter failed;\n"
+    "255 for the usage text, a missing wfd.ini, a misplaced directory command,\n"
+    "a days line without a number or an output file that cannot be created.\n";
 
 int runUsage() {
     for (const char* piece : kUsage) std::fputs(piece, stderr);
@@ -158,8 +172,8 @@ std::string runConverterPath() {
 }
 
 // Runs the converter on the indirect file with one argument and waits for it.
-// Its result is not examined: the converter reports its own failures.
-void runConverter(const std::string& indirectPath) {
+// False, said on a line, when it could not be started or did not succeed.
+bool runConverter(const std::string& indirectPath) {
     std::string program = runConverterPath();
     std::string argument = "@" + indirectPath;
     std::fflush(stdout);
@@ -177,21 +191,32 @@ void runConverter(const std::string& indirectPath) {
     if (child < 0) {
         std::printf("Failed to start '%s'; error is %s\n", program.c_str(),
                     CommonErrorText(errno).c_str());
-        return;
+        return false;
     }
     int status = 0;
-    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    pid_t waited;
+    while ((waited = ::waitpid(child, &status, 0)) < 0 && errno == EINTR) {
     }
+    if (waited == child && WIFEXITED(status) && WEXITSTATUS(status) == 0) return true;
+    if (waited == child && WIFSIGNALED(status))
+        std::printf("The converter failed (signal %d)\n", WTERMSIG(status));
+    else
+        std::printf("The converter failed (exit status %d)\n", waited == child ? WEXITSTATUS(status) : -1);
+    return false;
 }
 
-void runCategoryLine(const std::string& line) {
+// The indirect file's "document" line, once, before the first category or feed.
+void runDocumentLine(const RunConfig& config) {
+    if (!documentLinePending) return;
+    std::fprintf(indirectFile, "document \"%s\" \"%s\"\n\n", kIndexName, config.databaseTitle.c_str());
+    documentLinePending = false;
+}
+
+void runCategoryLine(const RunConfig& config, const std::string& line) {
     std::string directory, title;
     WirefeedParseCategoryLine(line, directory, title);
     ChangeDirectory(cacheDirectory);
-    if (documentLinePending) {
-        std::fprintf(indirectFile, "document \"%s\" \"PointCast News\"\n\n", kIndexName);
-        documentLinePending = false;
-    }
+    runDocumentLine(config);
     ProcessCategory(indexFile, directory, title);
     ChangeDirectory(cacheDirectory);
 }
@@ -205,14 +230,12 @@ bool runFeedKeyword(const std::string& line, const char* word) {
            (line.size() == length || line[length] == ' ' || line[length] == '\t');
 }
 
-void runFeedLine(FeedSettings& feeds, const std::string& line) {
+void runFeedLine(RunConfig& config, const std::string& line) {
+    FeedSettings& feeds = config.feeds;
     std::string location, title;
     WirefeedParseCategoryLine(line.substr(CommonSkipBlanks(line, 4)), location, title);
     ChangeDirectory(cacheDirectory);
-    if (documentLinePending) {
-        std::fprintf(indirectFile, "document \"%s\" \"PointCast News\"\n\n", kIndexName);
-        documentLinePending = false;
-    }
+    runDocumentLine(config);
     ProcessFeed(feeds, indexFile, location, title);
     // Fetched articles are read in reader mode, and only they.
     if (!feeds.articlePages.empty()) {
@@ -224,13 +247,31 @@ void runFeedLine(FeedSettings& feeds, const std::string& line) {
     ChangeDirectory(cacheDirectory);
 }
 
-// The lines that read feeds: "feed", "articles" and "cache". Returns false
-// when the line is none of them.
-bool runObeyFeedLine(FeedSettings& feeds, const std::string& line, int& status) {
+// A "title" line: the text in double quotes (or the rest of the line).
+void runTitleLine(RunConfig& config, const std::string& line) {
+    std::string value = CommonTrim(line.substr(CommonSkipBlanks(line, 5)));
+    if (!value.empty() && value[0] == '"') {
+        size_t close = value.find('"', 1);
+        value = value.substr(1, close == std::string::npos ? std::string::npos : close - 1);
+    }
+    if (value.empty() || value.find('"') != std::string::npos)
+        std::printf("wfd.ini line %ld: 'title' needs a text in double quotes\n", config.lineNumber);
+    else if (!documentLinePending)
+        std::printf("wfd.ini line %ld: 'title' must come before the first category or feed\n", config.lineNumber);
+    else
+        config.databaseTitle = value;
+}
+
+// The lines that read feeds ("feed", "articles", "cache") and "title".
+// Returns false when the line is none of them.
+bool runObeyFeedLine(RunConfig& config, const std::string& line, int& status) {
+    FeedSettings& feeds = config.feeds;
     status = -1;
     if (runFeedKeyword(line, "feed")) {
         if (!OpenOutputFiles()) status = runAbandon();
-        else runFeedLine(feeds, line);
+        else runFeedLine(config, line);
+    } else if (runFeedKeyword(line, "title")) {
+        runTitleLine(config, line);
     } else if (runFeedKeyword(line, "articles")) {
         feeds.articles = CommonStartsWith(line, "on", CommonSkipBlanks(line, 8));
     } else if (runFeedKeyword(line, "cache")) {
@@ -241,9 +282,22 @@ bool runObeyFeedLine(FeedSettings& feeds, const std::string& line, int& status) 
     return true;
 }
 
+// True when a "days" value is a number: empty (one day), or an optional
+// sign and a digit first.
+bool runDaysValueIsNumber(const std::string& value) {
+    size_t at = value.empty() || (value[0] != '+' && value[0] != '-') ? 0 : 1;
+    return value.empty() || (at < value.size() && value[at] >= '0' && value[at] <= '9');
+}
+
+// The database's path on an "output" line: an absolute one as it stands,
+// any other in the directory the tool was started from.
+std::string runOutputPath(const std::string& value) {
+    return value[0] == '/' ? value : startDirectory + "/" + value;
+}
+
 // Obeys one line of "wfd.ini" (line feed dropped, leading blanks skipped).
 // Returns -1 to go on, or the exit status that ends the run.
-int runObeyLine(FeedSettings& feeds, const std::string& line) {
+int runObeyLine(RunConfig& config, const std::string& line) {
     if (line.empty() || line[0] == '#' || line[0] == ';' || CommonStartsWith(line, "//")) return -1;
     int feedStatus = -1;
 
@@ -264,7 +318,12 @@ int runObeyLine(FeedSettings& feeds, const std::string& line) {
         ChangeDirectory(line.substr(CommonSkipBlanks(line, 9)));
         cacheDirectory = CommonWorkingDirectory();
     } else if (CommonStartsWith(line, "days")) {
-        dayCount = WirefeedDecimal(line.substr(CommonSkipBlanks(line, 4)));
+        std::string value = line.substr(CommonSkipBlanks(line, 4));
+        if (!runDaysValueIsNumber(value)) {
+            std::printf("wfd.ini line %ld: 'days' needs a number, not '%s'\n", config.lineNumber, value.c_str());
+            return runAbandon();
+        }
+        dayCount = WirefeedDecimal(value);
         if (dayCount == 0) dayCount = 1;
         cutoffTime = startOfToday - static_cast<time_t>(dayCount - 1) * 86400;
     } else if (CommonStartsWith(line, "output")) {
@@ -274,12 +333,12 @@ int runObeyLine(FeedSettings& feeds, const std::string& line) {
             return -1;
         }
         if (!OpenOutputFiles()) return runAbandon();
-        std::fprintf(indirectFile, "output %s/%s\n", startDirectory.c_str(), value.c_str());
-    } else if (runObeyFeedLine(feeds, line, feedStatus)) {
+        std::fprintf(indirectFile, "output %s\n", runOutputPath(value).c_str());
+    } else if (runObeyFeedLine(config, line, feedStatus)) {
         return feedStatus;
     } else {
         if (!OpenOutputFiles()) return runAbandon();
-        runCategoryLine(line);
+        runCategoryLine(config, line);
     }
     return -1;
 }
@@ -361,14 +420,17 @@ int WirefeedMain(int argc, char** argv) {
         return 255;
     }
     startDirectory = cacheDirectory = CommonWorkingDirectory();
-    FeedSettings feeds;
-    feeds.fetch = FetchDefaultSettings();
-    feeds.fetch.cacheDirectory = runHomeDirectory() + "/.cache/wirefeed";
+    RunConfig config;
+    config.feeds.fetch = FetchDefaultSettings();
+    config.feeds.fetch.cacheDirectory = runHomeDirectory() + "/.cache/wirefeed";
 
     std::string line;
     while (CommonReadTextPiece(ini, line)) {
+        // a piece that ends a line (or the file) closes the line counted
+        if (config.lineNumber == 0 || config.lineEnded) ++config.lineNumber;
+        config.lineEnded = !line.empty() && line.back() == '\n';
         if (!line.empty() && line.back() == '\n') line.pop_back();
-        int status = runObeyLine(feeds, line.substr(CommonSkipBlanks(line, 0)));
+        int status = runObeyLine(config, line.substr(CommonSkipBlanks(line, 0)));
         if (status >= 0) {
             std::fclose(ini);
             return status;
@@ -389,9 +451,9 @@ int WirefeedMain(int argc, char** argv) {
     std::string command = "leafconv @\"" + indirectPath + "\"";
     ChangeDirectory(startDirectory);
     std::printf("Executing '%s' ...\n", command.c_str());
-    runConverter(indirectPath);
+    bool converted = runConverter(indirectPath);
 
     ChangeDirectory(cacheDirectory);
     RemoveRememberedFiles();
-    return 0;
+    return converted ? 0 : 1;
 }

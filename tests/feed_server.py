@@ -5,7 +5,9 @@ Prints its port on the first line of standard output, then serves until it
 is terminated. Files under the directory given as the only argument are
 served at /files/<name> with an ETag made from their content (a matching
 If-None-Match gets 304), so a test changes a feed by rewriting its file.
-The other paths are the awkward answers real servers give.
+/latin1/<name> serves the same file as text/xml in ISO-8859-1, /located/<name>
+with a Content-Location elsewhere. The other paths are the awkward answers
+real servers give.
 """
 import gzip
 import hashlib
@@ -40,7 +42,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
         self.send_header("Content-Length", "0")
         self.end_headers()
 
-    def serve_file(self, name):
+    def serve_file(self, name, content_type=None, headers=()):
         path = os.path.join(ROOT, os.path.basename(name))
         if not os.path.isfile(path):
             return self.send_body(404, b"not here", "text/plain")
@@ -52,13 +54,18 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.send_header("ETag", etag)
             self.end_headers()
             return
-        kind = "text/html" if name.endswith(".html") else "application/xml"
-        self.send_body(200, body, kind, [("ETag", etag), ("Last-Modified", "Tue, 03 Jun 2003 09:39:21 GMT")])
+        kind = content_type or ("text/html" if name.endswith(".html") else "application/xml")
+        self.send_body(200, body, kind,
+                       [("ETag", etag), ("Last-Modified", "Tue, 03 Jun 2003 09:39:21 GMT")] + list(headers))
 
     def do_GET(self):
         path = self.path.split("?")[0]
         if path.startswith("/files/"):
             return self.serve_file(path[len("/files/"):])
+        if path.startswith("/latin1/"):
+            return self.serve_file(path[len("/latin1/"):], "text/xml; charset=iso-8859-1")
+        if path.startswith("/located/"):
+            return self.serve_file(path[len("/located/"):], None, [("Content-Location", "/elsewhere/deep/feed.xml")])
         if path == "/loop":
             return self.redirect("/loop")
         if path == "/to-file":

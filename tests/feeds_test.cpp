@@ -294,11 +294,147 @@ TEST(FeedHelpers, HtmlFromAFeedIsMadeSafe) {
         {"<div hidden>shown</div><meta charset=koi8-r><title>t</title>", "<div>shown</div>"},
         {"a<iframe!x src=x.html>b</iframe>c<!doctype html>", "ac"},
         {"<a \"href=\"file:x\" x<y=1 href=ok.html>k</a>", "<a href=\"http://a.example/d/ok.html\">k</a>"},
+        {"safe<script>x()</script> description", "safe description"},
+        {"a<embed src=x.swf>b<frame src=f.html>c<applet>d</applet>e", "abce"},
+        {"a<script src=\"x.js\"/>b", "ab"},
+        {"<blink>a</blink><font color=red>b</font><o:p>c</o:p><custom-tag>d</custom-tag>", "abcd"},
+        {"<img src=x.png lowsrc=\"javascript:x\" background=y.png title=\"data: 2003\">",
+         "<img src=\"http://a.example/d/x.png\" title=\"data: 2003\">"},
+        {"<td abbr=\" JavaScript:run()\">t</td>", "<td>t</td>"},
     };
     for (const auto& c : cases) EXPECT_EQ(c.safe, FeedSafeHtml(c.html, "http://a.example/d/e.html")) << c.html;
     EXPECT_EQ("<p>a &amp; b<br>\nc</p>\n<p>d</p>", FeedTextAsHtml("a & b\nc\n\n\nd\n"));
     EXPECT_EQ("Stargazer's log & more", FeedHtmlToText("Stargazer&apos;s <i>log</i>\n &amp; more"));
     EXPECT_EQ("Caf\xe9 \x80 \x96 ?", FeedUtf8ToHandheld("Caf\u00e9 \u20ac \u2013 \u4e00"));
+}
+
+// ---- Feeds as they are written ----
+
+// One small feed per way of writing an item's title and text, with what a
+// reader must show of its first item: the title, phrases of its text (as
+// the page would show them, tags dropped) and words that must not show.
+struct VariantCase {
+    const char* file;
+    const char* title;
+    std::vector<std::string> shown;
+    std::vector<std::string> hidden;
+};
+
+const std::vector<VariantCase>& Variants() {
+    static const std::vector<VariantCase> cases = {
+        {"dc_title.xml", "Example title", {"Example description"}, {}},
+        {"title_over_dc_title.xml", "Example title", {"Example description"}, {"Second choice"}},
+        {"dc_description.xml", "Example title", {"Example description"}, {}},
+        {"content_encoded.xml", "Example title", {"Example full text"}, {"Short summary"}},
+        {"xhtml_body.xml", "Example title", {"Example body text"}, {"Short summary"}},
+        {"bare_body.xml", "Example title", {"Example bare body Second paragraph"}, {"Short summary"}},
+        {"fullitem.xml", "Example title", {"Example full item"}, {"Short summary"}},
+        {"description_markup.xml", "Example title", {"Example description Second paragraph"}, {}},
+        {"title_markup.xml", "Example bold title", {"Example description"}, {}},
+        {"escaped_blink.xml", "Example title", {"safe description"}, {"blink"}},
+        {"double_escaped.xml", "Example title", {"Write <b> for bold & more"}, {}},
+        {"script.xml", "Example title", {"safe description"}, {"never", "alert"}},
+        {"dangerous.xml", "Example title", {"safe words kept here in plain sight end after"},
+         {"objtext", "apptext", "ifrtext", "color", "steal", "evil", "stylesheet"}},
+        {"rss1_modules.rdf", "Example title", {"Example module text"}, {"Short summary"}},
+        {"atom03_escaped.xml", "Example escaped title", {"Example escaped content"}, {"Short summary"}},
+        {"atom03_base64.xml", "Example title", {"Example base64 content"}, {"PHA"}},
+        {"atom03_xml.xml", "Example title", {"Example inline content"}, {}},
+        {"atom03_summary.xml", "Example title", {"Example plain <summary>"}, {}},
+        {"atom_text.xml", "Example title", {"Example <b> text content"}, {}},
+        {"atom_html.xml", "Example html title", {"Example & html content"}, {}},
+        {"atom_xhtml.xml", "Example xhtml title", {"Example xhtml content"}, {"Short summary"}},
+        {"atom_title_markup.xml", "Example Atom", {"Example inline summary"}, {}},
+        {"xml_base.xml", "Example title", {"Example nested base", "Example outer"}, {}},
+    };
+    return cases;
+}
+
+// What the page of an item shows of its text.
+std::string ShownText(const FeedItem& item) {
+    std::string base = item.contentBase.empty() ? item.link : item.contentBase;
+    return item.contentIsHtml ? FeedHtmlToText(FeedSafeHtml(item.content, base)) : item.content;
+}
+
+TEST(FeedVariants, TitleAndTextOfTheFirstItem) {
+    for (const VariantCase& c : Variants()) {
+        SCOPED_TRACE(c.file);
+        Feed feed = ReadFixture(std::string("variants/") + c.file);
+        ASSERT_FALSE(feed.items.empty());
+        const FeedItem& item = feed.items[0];
+        EXPECT_EQ(c.title, item.title);
+        std::string shown = ShownText(item);
+        for (const std::string& phrase : c.shown) EXPECT_NE(std::string::npos, shown.find(phrase)) << shown;
+        for (const std::string& word : c.hidden) EXPECT_EQ(std::string::npos, shown.find(word)) << shown;
+    }
+}
+
+TEST(FeedVariants, WhatTheOtherFieldsSay) {
+    Feed dc = ReadFixture("variants/dc_description.xml");
+    EXPECT_EQ("Ann Author", dc.items[0].author);
+    EXPECT_EQ(1054633161, dc.items[0].date);
+    Feed atom03 = ReadFixture("variants/atom03_escaped.xml");
+    EXPECT_EQ("Variant", atom03.title);
+    EXPECT_EQ("http://variant.example/1", atom03.items[0].link);
+    EXPECT_EQ(1073037600, atom03.items[0].date);
+    EXPECT_EQ("Ann Author", ReadFixture("variants/atom03_xml.xml").items[0].author);
+    // the div that wraps Atom's xhtml is no part of the content
+    EXPECT_EQ("<p>Example xhtml content</p>", ReadFixture("variants/atom_xhtml.xml").items[0].content);
+    // markup written into a description is HTML, its links resolved later
+    Feed markup = ReadFixture("variants/description_markup.xml");
+    EXPECT_TRUE(markup.items[0].contentIsHtml);
+    EXPECT_NE(std::string::npos, FeedSafeHtml(markup.items[0].content, markup.items[0].link)
+                                     .find("href=\"http://variant.example/2003/more.html\""));
+}
+
+// xml:base on any ancestor, nested and relative, and the feed's own address
+// after it.
+TEST(FeedVariants, RelativeLinksResolveAgainstXmlBaseThenTheFeed) {
+    Feed feed = ReadFixture("variants/xml_base.xml");
+    std::string html = FeedSafeHtml(feed.items[0].content, feed.items[0].contentBase);
+    EXPECT_NE(std::string::npos, html.find("<a href=\"http://variant.example/a/b/c/d.html\">nested</a>")) << html;
+    EXPECT_NE(std::string::npos, html.find("<img src=\"http://variant.example/a/b/c/pic.png\" alt=\"pic\">")) << html;
+    EXPECT_NE(std::string::npos, html.find("<a href=\"http://variant.example/a/b/e.html\">outer</a>")) << html;
+    // without xml:base, a fetched feed's links lead where the feed came from
+    std::string bytes = "<rss><channel><item><title>t</title><link>http://other.example/item</link>"
+                        "<description>&lt;a href=\"x.html\"&gt;x&lt;/a&gt;</description></item></channel></rss>";
+    Feed fetched;
+    FeedRead(bytes, "http://feeds.example/news/rss.xml", fetched);
+    EXPECT_EQ("http://feeds.example/news/rss.xml", fetched.items[0].contentBase);
+    // a feed read from a file has no address for them: the item's link stands in
+    Feed local;
+    FeedRead(bytes, "news/rss.xml", local);
+    EXPECT_EQ("", local.items[0].contentBase);
+}
+
+// The charset of an HTTP Content-Type wins over the XML declaration; a byte
+// order mark wins over both; one the reader does not know is passed over.
+TEST(FeedVariants, HttpCharset) {
+    std::string latin = "<?xml version=\"1.0\" encoding=\"utf-8\"?><rss><channel><title>Caf\xe9</title></channel></rss>";
+    struct Case {
+        const char* name;
+        std::string bytes, contentType, title;
+    } cases[] = {
+        {"charset wins", latin, "text/xml; charset=ISO-8859-1", "Caf\u00e9"},
+        {"quoted", latin, "application/rss+xml;charset=\"windows-1252\"", "Caf\u00e9"},
+        {"byte order mark wins", "\xef\xbb\xbf<rss><channel><title>Caf\u00e9</title></channel></rss>",
+         "text/xml; charset=iso-8859-1", "Caf\u00e9"},
+        {"declaration without charset", "<?xml version=\"1.0\" encoding=\"iso-8859-1\"?><rss><channel><title>Caf\xe9"
+                                        "</title></channel></rss>", "text/xml", "Caf\u00e9"},
+        {"unknown charset", "<rss><channel><title>Caf\u00e9</title></channel></rss>", "text/xml; charset=x-unknown",
+         "Caf\u00e9"},
+    };
+    for (const Case& c : cases) {
+        Feed feed;
+        FeedReadResult read = FeedRead(c.bytes, "http://a.example/", feed, c.contentType);
+        EXPECT_TRUE(read.usable) << c.name << ": " << read.error;
+        EXPECT_EQ(c.title, feed.title) << c.name;
+    }
+    Feed wrong;
+    EXPECT_NE("", FeedRead(latin, "http://a.example/", wrong).error);  // as UTF-8 it is broken
+    EXPECT_EQ("iso-8859-1", FeedContentTypeCharset("text/xml; Charset = ISO-8859-1 ; x=y"));
+    EXPECT_EQ("", FeedContentTypeCharset("text/xml"));
+    EXPECT_EQ("hello", FeedDecodeBase64("aGVs\nbG8="));
 }
 
 // ---- Fetching ----
@@ -374,6 +510,24 @@ TEST_F(FetchTest, UnchangedFeedComesFromTheCache) {
     // only the cache directory was written to
     for (const auto& entry : fs::recursive_directory_iterator(cache.path()))
         EXPECT_TRUE(entry.path().string().starts_with(cache / "fetch")) << entry.path();
+}
+
+// The answer's Content-Type and Content-Location come back with the body,
+// also when the body comes from the cache.
+TEST_F(FetchTest, TypeAndLocationOfTheAnswer) {
+    WriteFile(files / "latin.xml", "<?xml version=\"1.0\" encoding=\"utf-8\"?><rss><channel><title>Caf\xe9</title>"
+                                   "</channel></rss>");
+    for (int round = 0; round < 2; ++round) {
+        FetchResult latin = FetchGet(settings, server.Url("/latin1/latin.xml"));
+        ASSERT_TRUE(latin.ok) << latin.error;
+        EXPECT_EQ(round == 1, latin.fromCache);
+        EXPECT_EQ("text/xml; charset=iso-8859-1", latin.contentType);
+        Feed feed;
+        EXPECT_EQ("", FeedRead(latin.body, latin.finalUrl, feed, latin.contentType).error);
+        EXPECT_EQ("Caf\u00e9", feed.title);
+    }
+    FetchResult located = FetchGet(settings, server.Url("/located/latin.xml"));
+    EXPECT_EQ("/elsewhere/deep/feed.xml", located.contentLocation);
 }
 
 TEST(FetchFile, LocalFilesHaveTheSameLimit) {
@@ -507,11 +661,73 @@ TEST(WirefeedFeeds, DaysAdmitsRecentAndUndatedItems) {
     EXPECT_LT(recent.find(">new<"), recent.find(">undated<"));
 }
 
+// "-q" asks about each item of a feed, newest first, as about a cache's.
+TEST(WirefeedFeeds, QueryAsksAboutEachItem) {
+    NewsRig rig;
+    WriteFile(rig.work + "/f.xml", "<rss><channel><title>F</title><item><title>First</title></item>"
+                                   "<item><title>Second</title></item><item><title>Third</title></item>"
+                                   "</channel></rss>");
+    RunResult result = rig.Run("feed f.xml\n", {"-q"}, "y\nno\n");
+    EXPECT_EQ(0, result.status);
+    EXPECT_NE(std::string::npos, result.output.find("First ? Second ? Third ? 1 of 3 items\n")) << result.output;
+    std::string page = rig.Snap("wfdfeed1.htm");
+    EXPECT_NE(std::string::npos, page.find(">First<"));
+    EXPECT_EQ(std::string::npos, page.find(">Second<"));
+    EXPECT_EQ(std::string::npos, page.find(">Third<"));
+}
+
 TEST(WirefeedFeeds, FeedWordsStayCategoryLines) {
     NewsRig rig;
     RunResult result = rig.Run("feeds \"Feeds\"\ncached \"Cached\"\n");
     EXPECT_NE(std::string::npos, result.output.find("Failed to change directory to 'feeds'"));
     EXPECT_NE(std::string::npos, result.output.find("Failed to change directory to 'cached'"));
+}
+
+// A fetched feed's relative links lead where its Content-Location says it is.
+TEST(WirefeedFeeds, ContentLocationIsTheFeedsAddress) {
+    NewsRig rig;
+    TempDir served;
+    WriteFile(served / "rel.xml", "<rss><channel><title>R</title><item><title>T</title>"
+                                  "<description>&lt;a href=\"x.html\"&gt;x&lt;/a&gt;</description></item></channel></rss>");
+    FeedServer server(served.path());
+    ASSERT_TRUE(server.Running()) << "python3 could not start the test server";
+    rig.Run("cache fcache\nfeed " + server.Url("/located/rel.xml") + "\nfeed " + server.Url("/files/rel.xml") + "\n");
+    EXPECT_NE(std::string::npos, rig.Snap("wfdfeed1_1.htm").find("<a href=\"" + server.Url("/elsewhere/deep/x.html") + "\">"));
+    EXPECT_NE(std::string::npos, rig.Snap("wfdfeed2_1.htm").find("<a href=\"" + server.Url("/files/x.html") + "\">"));
+}
+
+// Every kind of feed through the real converter: the title and the text of
+// its first item reach the database, and what the cleaner leaves out does not.
+TEST(WirefeedFeeds, EveryVariantReachesTheDatabase) {
+    TempDir dir;
+    std::string ini = "cache fcache\noutput variants\n";
+    for (const VariantCase& c : Variants()) {
+        fs::copy_file(kFeeds + "variants/" + c.file, dir / c.file);
+        ini += std::string("feed ") + c.file + "\n";
+    }
+    WriteFile(dir / "wfd.ini", ini);
+    RunResult result = RunProgram(WIREFEED_EXE, {}, dir.path());
+    ASSERT_EQ(0, result.status) << result.output;
+    std::vector<StoredRecord> records = SplitRecords(ReadFile(dir / "variants.pdb"));
+    std::string bodies;
+    for (const StoredRecord& record : records) bodies += record.body;
+    auto words = [](const std::string& text) {
+        std::vector<std::string> out;
+        std::string word;
+        for (char c : text + " ") {
+            if (std::isalnum(static_cast<unsigned char>(c))) word.push_back(c);
+            else if (!word.empty()) out.push_back(word), word.clear();
+        }
+        return out;
+    };
+    for (const VariantCase& c : Variants()) {
+        SCOPED_TRACE(c.file);
+        std::string expected = c.title;
+        for (const std::string& phrase : c.shown) expected += " " + phrase;
+        for (const std::string& word : words(expected)) EXPECT_NE(std::string::npos, bodies.find(word)) << word;
+        for (const std::string& word : c.hidden) EXPECT_EQ(std::string::npos, bodies.find(word)) << word;
+    }
+    EXPECT_NE(std::string::npos, bodies.find("safe description"));
 }
 
 // The words of every item of every fixture, in the handheld's set, found in

@@ -574,13 +574,51 @@ TEST(WirefeedRun, ConverterThatCannotBeStarted) {
     RunResult result = RunProgram(dir / "bin/wirefeed", {}, dir / "work");
     ::setenv("PATH", savedPath.c_str(), 1);
     std::string absWork = fs::canonical(dir / "work").string();
-    EXPECT_EQ(0, result.status);
+    EXPECT_EQ(1, result.status);
     EXPECT_EQ("", result.errors);
     EXPECT_EQ(kBanner + "Category 'C\" ...\nSub-category \"N\" ...\n"
                         "Executing 'leafconv @\"" + absWork + "/parser.wfd\"' ...\n"
-                        "Failed to start 'leafconv'; error is No such file or directory\n",
+                        "Failed to start 'leafconv'; error is No such file or directory\n"
+                        "The converter failed (exit status 127)\n",
               result.output);
     EXPECT_EQ(before, Tree(dir / "work"));
+}
+
+// A converter that fails makes the run fail, and says so; the files are
+// removed all the same.
+TEST(WirefeedRun, ConverterThatFails) {
+    NewsRig rig("exit 3\n");
+    WriteLid(rig.work + "/c/N.LID", "N");
+    RunResult result = rig.Run("c C\n");
+    EXPECT_EQ(1, result.status);
+    EXPECT_NE(std::string::npos, result.output.find("The converter failed (exit status 3)\n")) << result.output;
+    EXPECT_FALSE(fs::exists(rig.work + "/parser.wfd"));
+}
+
+// "days" with something else than a number stops the run at that line;
+// "output" with an absolute path names the database there; "title" names
+// the database (only before the first category).
+TEST(WirefeedRun, DaysOutputAndTitleLines) {
+    {
+        NewsRig rig;
+        RunResult result = rig.Run("# comment\ndays abc\nc C\n");
+        EXPECT_EQ(255, result.status);
+        EXPECT_EQ(kBanner + "wfd.ini line 2: 'days' needs a number, not 'abc'\n", result.output);
+        EXPECT_FALSE(rig.ConverterRan());
+    }
+    {
+        NewsRig rig;
+        WriteLid(rig.work + "/c/N.LID", "N");
+        RunResult result = rig.Run("title \"Harbour News\"\noutput /tmp/somewhere/news\noutput news\nc C\n"
+                                   "title \"Too late\"\n");
+        EXPECT_EQ(0, result.status);
+        std::string absWork = fs::canonical(rig.work).string();
+        EXPECT_EQ("output /tmp/somewhere/news\noutput " + absWork + "/news\n"
+                  "document \"wfdindex.htm\" \"Harbour News\"\n\n",
+                  rig.Snap("parser.wfd"));
+        EXPECT_NE(std::string::npos,
+                  result.output.find("wfd.ini line 5: 'title' must come before the first category or feed\n"));
+    }
 }
 
 // ---- Helpers ----

@@ -1,7 +1,8 @@
 // feed_fuzz.cpp -- libFuzzer entry for the feed reader: any bytes are read as
-// a feed fetched from the web, and what would go into pages is checked:
-// item HTML made safe holds no script, style or frame and no link or source
-// that is not http(s); plain text becomes only paragraphs and breaks; text
+// a feed fetched from the web (with no Content-Type, or one naming a
+// charset), and what would go into pages is checked: item HTML made safe
+// holds no script, style, frame, object, applet or embed and no link or
+// source that is not http(s); plain text becomes only paragraphs and breaks; text
 // in the handheld's set is never longer than its UTF-8; dates and links of
 // every item go through their parsers. The bytes are also cleaned as a
 // fetched article page and checked the same way.
@@ -30,7 +31,8 @@ std::string Lower(std::string text) {
 void CheckSafeHtml(const std::string& html, bool wholePage = false) {
     std::string lowered = Lower(html);
     Check(lowered.find("<!--") == std::string::npos);
-    for (const char* banned : {"<script", "<style", "<iframe", wholePage ? "<base" : "<meta", "<base"}) {
+    for (const char* banned : {"<script", "<style", "<iframe", wholePage ? "<base" : "<meta", "<base", "<frame",
+                               "<object", "<applet", "<embed"}) {
         size_t length = std::char_traits<char>::length(banned);
         for (size_t at = lowered.find(banned); at != std::string::npos; at = lowered.find(banned, at + 1)) {
             char next = at + length < lowered.size() ? lowered[at + length] : ' ';
@@ -65,8 +67,9 @@ void CheckTextHtml(const std::string& html) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string bytes(reinterpret_cast<const char*>(data), size);
+    static const char* const kTypes[] = {"", "text/xml; charset=iso-8859-1", "application/atom+xml; charset=utf-16"};
     Feed feed;
-    FeedReadResult read = FeedRead(bytes, "http://fuzz.example/feeds/feed.xml", feed);
+    FeedReadResult read = FeedRead(bytes, "http://fuzz.example/feeds/feed.xml", feed, kTypes[size % 3]);
     Check(read.usable || feed.items.empty() || !read.error.empty());
     Check(FeedUtf8ToHandheld(feed.title).size() <= feed.title.size());
     for (const FeedItem& item : feed.items) {
@@ -86,5 +89,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     CheckSafeHtml(page.substr(16), true);
     time_t when = 0;
     FeedParseDate(bytes.substr(0, 120), when);
+    FeedContentTypeCharset(bytes.substr(0, 200));
+    Check(FeedDecodeBase64(bytes).size() <= bytes.size());
     return 0;
 }
