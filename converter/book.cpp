@@ -24,6 +24,7 @@
 #include "book/book.h"
 #include "common/common.h"
 #include "converter/converter.h"
+#include "converter/input.h"
 #include "links/links.h"
 #include "render/render.h"
 #include "tokenizer/tokenizer.h"
@@ -182,6 +183,7 @@ bool bookShowsText(const unsigned char* stream, size_t length) {
 // One book being converted: the book, its documents as read, and the titles
 // its records carry.
 struct BookRun {
+    ConvertRun& run;
     Book book;
     std::string bytes;               // the file, whole
     std::string path;                // as opened, for messages
@@ -192,26 +194,25 @@ struct BookRun {
 
 // Renders a page in the modern profile and returns its stream (displayEnd
 // marks its end); xhtml: "<x/>" closes x.
-const unsigned char* bookRenderStream(const std::string& page, bool xhtml, const std::string& selfReference,
-                                      const std::string& name) {
+const unsigned char* bookRenderStream(ConvertRun& run, const std::string& page, bool xhtml,
+                                      const std::string& selfReference, const std::string& name) {
     std::string text = page;
     CommonTextLineEnds(text, '\r');
-    size_t mark = CharsetByteOrderMark(text.data(), text.size());
-    RenderSettings settings(renderImages, name);
-    settings.modern = true;
-    settings.selfReference = selfReference;
-    HTMLParserSetUTF8(true);
-    ModernSetXHTML(xhtml);
-    const unsigned char* stream = RenderDocument(text.c_str() + mark, settings);
-    ModernSetXHTML(false);
-    return stream;
+    InputPage input;
+    input.text = &text;
+    input.name = name;
+    input.selfReference = selfReference;
+    input.modern = true;
+    input.xhtml = xhtml;
+    input.utf8 = true;
+    return StoreRender(run, input);
 }
 
 // Renders a page in the modern profile and stores it under the key.
-void bookRender(const std::string& page, bool xhtml, const std::string& selfReference, const std::string& key,
-                const std::string& keyTitle, const std::string& name) {
-    const unsigned char* stream = bookRenderStream(page, xhtml, selfReference, name);
-    StoreDocumentStream(stream, displayEnd, true, key, keyTitle, name);
+void bookRender(ConvertRun& run, const std::string& page, bool xhtml, const std::string& selfReference,
+                const std::string& key, const std::string& keyTitle, const std::string& name) {
+    const unsigned char* stream = bookRenderStream(run, page, xhtml, selfReference, name);
+    StoreKeep(run, stream, displayEnd, true, key, keyTitle, name, name);
 }
 
 // Renders one chapter; one that shows no text at all is stored as its
@@ -223,18 +224,17 @@ void bookRenderChapter(BookRun& run, size_t index) {
     std::string key = run.keyTitle + "::[" + name + "]";
     std::string directory, shortName;
     CommonSplitPath(run.prefix + item.reference, directory, shortName);
-    SetDocumentDirectory(directory.empty() ? nullptr : directory.c_str());
-    currentDocumentName = name;
+    SetDocumentDirectory(run.run.links, directory.empty() ? nullptr : directory.c_str());
     const std::string& text = run.texts[index];
     bool picture = item.mediaType.compare(0, 6, "image/") == 0;
     if (!picture) {
-        const unsigned char* stream = bookRenderStream(text, true, shortName, name);
+        const unsigned char* stream = bookRenderStream(run.run, text, true, shortName, name);
         if (bookShowsText(stream, displayEnd)) {
-            StoreDocumentStream(stream, displayEnd, true, key, run.keyTitle, name);
+            StoreKeep(run.run, stream, displayEnd, true, key, run.keyTitle, name, name);
             return;
         }
     }
-    bookRender(bookStandInPage(run.book, item, text), false, shortName, key, run.keyTitle, name);
+    bookRender(run.run, bookStandInPage(run.book, item, text), false, shortName, key, run.keyTitle, name);
 }
 
 // Reads the book and every document of its reading order; false (with the
@@ -267,22 +267,35 @@ DocumentKind DocumentKindOf(FILE* file) {
     return DOCUMENT_TEXT;
 }
 
-std::string BookTitleOf(FILE* file) {
-    BookRun run;
+namespace {
+
+// A zip: a book, or no document at all.
+bool bookTakes(FILE* file) { return DocumentKindOf(file) == DOCUMENT_ZIP; }
+
+// The title of the book in the file, as the handheld's bytes ("" when it is
+// no book or has none). Nothing is printed.
+std::string bookPeekTitle(const ConvertOptions&, FILE* file) {
+    Book book;
+    std::string bytes;
     try {
-        CommonReadBytes(file, run.bytes);
+        CommonReadBytes(file, bytes);
     } catch (const std::bad_alloc&) {
         return std::string();
     }
     bool notBook = false;
-    if (!BookOpen(run.book, run.bytes.data(), run.bytes.size(), notBook)) return std::string();
-    return bookHandheldText(run.book.title);
+    if (!BookOpen(book, bytes.data(), bytes.size(), notBook)) return std::string();
+    return bookHandheldText(book.title);
 }
 
-void ConvertBook(FILE* file, const std::string& path, const std::string& name, const char* title,
-                 const char* referringTitle, bool crossLinked) {
-    BookRun run;
-    run.path = path;
+// Converts the book in the open file (path as opened): its contents page
+// under the document's key, then each document of its reading order. A file
+// that is no readable book is reported, naming the path, and nothing is
+// stored.
+void bookConvert(ConvertRun& convertRun, FILE* file, const std::string& path, const DocumentRequest& request) {
+    const std::string& name = request.name;
+    const char* title = request.title;
+    const char* referringTitle = request.referringTitle;
+    BookRun run{convertRun, {}, {}, path, {}, {}, {}};
     if (!bookLoad(run, file)) return;
     std::string bookTitle = bookHandheldText(run.book.title);
     if (bookTitle.empty()) bookTitle = name;
@@ -292,22 +305,28 @@ void ConvertBook(FILE* file, const std::string& path, const std::string& name, c
     // A book whose paths an earlier document of the run has (another book
     // of the same layout) gets its own: its paths are put under its file's.
     for (const BookSpineItem& item : run.book.spine)
-        if (CrossLinkFind(item.reference) != nullptr || CrossLinkFind(item.path) != nullptr) run.prefix = path + "/";
+        if (CrossLinkFind(convertRun.links, item.reference) != nullptr ||
+            CrossLinkFind(convertRun.links, item.path) != nullptr)
+            run.prefix = path + "/";
     // Links lead to the book's own documents, and nowhere else.
     for (const BookSpineItem& item : run.book.spine) {
-        CrossLinkStoreInner(run.prefix + item.reference);
-        CrossLinkStoreInner(run.prefix + item.path);
+        CrossLinkStoreInner(convertRun.links, run.prefix + item.reference);
+        CrossLinkStoreInner(convertRun.links, run.prefix + item.path);
     }
-    CrossLinkSeal(true);
-    SetDocumentDirectory(nullptr);
-    if (referringTitle == nullptr) SetReferringTitle(run.keyTitle.c_str());
-    std::string key = DocumentRecordKey(name, run.keyTitle.c_str(), referringTitle, crossLinked);
+    CrossLinkSeal(convertRun.links, true);
+    SetDocumentDirectory(convertRun.links, nullptr);
+    if (referringTitle == nullptr) SetReferringTitle(convertRun.links, run.keyTitle.c_str());
+    std::string key = DocumentRecordKey(name, run.keyTitle.c_str(), referringTitle, request.crossLinked);
     std::string contentsName = name;
     if (referringTitle == nullptr) LowerCase(contentsName);
     std::string shownTitle = run.book.title.empty() ? name : run.book.title;
-    bookRender(bookContentsPage(run.book, shownTitle, run.texts, run.prefix), false, bookFileName(name), key,
-               referringTitle != nullptr ? referringTitle : run.keyTitle, contentsName);
+    bookRender(convertRun, bookContentsPage(run.book, shownTitle, run.texts, run.prefix), false, bookFileName(name),
+               key, referringTitle != nullptr ? referringTitle : run.keyTitle, contentsName);
     for (size_t i = 0; i < run.book.spine.size(); ++i) bookRenderChapter(run, i);
-    CrossLinkSeal(false);
-    SetDocumentDirectory(nullptr);
+    CrossLinkSeal(convertRun.links, false);
+    SetDocumentDirectory(convertRun.links, nullptr);
 }
+
+}  // namespace
+
+const InputReader kBookReader = {bookTakes, bookPeekTitle, bookConvert};

@@ -9,46 +9,106 @@
 #include <vector>
 
 #include "common/common.h"
+#include "links/links.h"
 
 struct PilotDB;
 
-// ---- Run state (process-wide, lives for the whole run) ----
-extern std::string outputPath;           // "html.pdb"
-extern bool compressRecords;             // off; "-c" or "compress on"
-extern bool renderImages;                // on; "-i" inverts, "images" sets
+#include <unordered_map>
+#include <unordered_set>
+
+// ---- Options ----
 // How the documents that follow are read: by their doctype (auto), or all in
-// the modern or the classic profile. "--auto", "--modern", "--classic" and
-// "profile auto|modern|classic" set it.
+// the modern or the classic profile.
 enum DocumentProfile { PROFILE_AUTO, PROFILE_MODERN, PROFILE_CLASSIC };
-extern DocumentProfile documentProfile;  // PROFILE_AUTO
-// Reader mode: pages read in the modern profile keep only their article.
-// "--reader", "--no-reader" and "reader on|off" set it.
-extern bool readerMode;                  // off
-extern bool readerClassicSaid;           // that it does not apply to --classic: said once
-extern std::string homeDirectory;        // working directory at start
-extern PilotDB* database;                // created with the first document
-extern std::string currentDocumentName;  // "<UNKNOWN>" until the first document
-extern int32_t totalUncompressed;
-extern int32_t totalStored;
-extern bool anyCompressed;
+
+// Every setting that applies to the documents that follow it. Set from the
+// command line and from indirect command files alike (OptionsSet), from where
+// each setting stands; a new setting is a field here and a row of options.cpp.
+struct ConvertOptions {
+    std::string output = "html.pdb";        // "-o", "output"
+    bool compress = false;                  // "-c", "compress on|off"
+    bool images = true;                     // "-i" inverts, "images on|off"
+    DocumentProfile profile = PROFILE_AUTO; // "--modern" ..., "profile modern|classic|auto"
+    bool reader = false;                    // "--reader", "--no-reader", "reader on|off"
+    // "-t": the title of the next document named on the command line only.
+    bool haveTitle = false;
+    std::string title;
+};
+
+// Where a setting's value comes from: the word of an indirect command file,
+// an argument of its own ("-o file"), or the rest of its flag ("-ofile").
+enum OptionSource { OPTION_KEYWORD, OPTION_ARGUMENT, OPTION_ATTACHED };
+
+// Sets the setting that keyword ("compress", "images", "output", "profile",
+// "reader") names from its value. False when the keyword or the value is
+// unknown; nothing is changed then.
+bool OptionsSet(ConvertOptions& options, const std::string& keyword, const std::string& value,
+                OptionSource source);
+// Reads an indirect-file line whose command starts at at: when it begins with
+// a setting's keyword, the rest (after blanks) is its value. False when no
+// keyword begins the line or its value is unknown.
+bool OptionsReadKeyword(ConvertOptions& options, const std::string& line, size_t at);
+// Reads a command-line option at argv[i] (moving i past a value it takes).
+// False when the argument is no option (a document or "@file").
+bool OptionsReadArgument(ConvertOptions& options, int argc, char** argv, int& i);
+// Whether a command-line flag takes the next argument as its value ("-t", "-o").
+bool OptionsTakesValue(const std::string& argument);
+
+// ---- The records of the run, until they are assembled (records.cpp) ----
+struct PendingRecord {
+    std::string key;
+    std::string name;    // the document, as messages name it
+    std::string stream;  // the body as rendered
+    bool compress;       // compression was on for the document
+};
+
+struct StoredParts {
+    std::unordered_map<std::string, size_t> part;  // name (without quotes) -> part number
+};
+
+struct RecordsState {
+    std::vector<PendingRecord> pending;
+    // Path of part 1's key, and that path canonicalised -> the document
+    // stored as parts under it (the first one). The canonical form is not
+    // idempotent: a link is looked up by its canonical form, then by that
+    // form canonicalised again, as a viewer resolves it.
+    std::unordered_map<std::string, StoredParts> parts;
+    // The same two paths of every document stored as one record.
+    std::unordered_set<std::string> whole;
+};
+
+// ---- The run ----
+// Everything one run of the converter owns, from the first argument to the
+// database written.
+struct ConvertRun {
+    ConvertOptions options;
+    std::string home;               // working directory at start
+    PilotDB* database = nullptr;    // created with the first document
+    RecordsState records;
+    LinkRegistry links;             // every document met, converted or not
+    int32_t totalUncompressed = 0;
+    int32_t totalStored = 0;
+    bool anyCompressed = false;
+    bool readerClassicSaid = false; // that reader mode does not apply to --classic: said once
+};
 
 // The whole program: banner, arguments, cross-link pass, database, totals.
 // Returns the exit status (255 for the usage text or a failed database).
 int LeafconvMain(int argc, char** argv);
 
-// Converts one document into one record. title and referringTitle may be null.
-void ProcessDocument(const std::string& name, const char* title, const char* referringTitle,
-                     bool crossLinked);
+// A document as it was named.
+struct DocumentRequest {
+    std::string name;                     // as named; a cross-linked one carries its directory
+    std::string directory;                // the directory it was named in ("" for none)
+    const char* title = nullptr;          // given with the name ("-t", "document <file> <title>")
+    const char* referringTitle = nullptr; // the title of the document whose link led here
+    bool crossLinked = false;             // reached through a link, not named
+};
 
-// The record key of a document: "<title or name>@@[<name lowercased>]", or
-// "<referring title>::<title or [name]>" for one reached from another.
-std::string DocumentRecordKey(std::string name, const char* title, const char* referringTitle, bool crossLinked,
-                              const std::string* registeredPath = nullptr);
-
-// Stores a rendered stream under the key: as one record, or, when it passes
-// what one record holds, as parts keyed "<keyTitle>::[<name>/<k>]".
-void StoreDocumentStream(const unsigned char* stream, size_t length, bool modern, const std::string& key,
-                         const std::string& keyTitle, const std::string& name);
+// Converts one document (input.cpp): the reader of its kind (converter/input.h)
+// renders and keeps its records. Links found in it are joined to the
+// directory it was named in.
+void ProcessDocument(ConvertRun& run, const DocumentRequest& request);
 
 // Lays out one record (key, NUL, optional "X", decimal length, NUL, body) and
 // adds it to the database. False with no database or when it cannot be stored.
@@ -62,41 +122,25 @@ bool CreateHTMLRecord(PilotDB* db, const unsigned char* body, const std::string&
 // documents stored as parts can be pointed at their parts first.
 //
 // Keeps a record body (a finished stream) to be stored under key, compressed
-// when compression is on now; name is the document that messages name. A
+// when the run compresses now; name is the document that messages name. A
 // body past the compression limit is reported here.
-void RecordsAdd(const std::string& key, const std::string& name, std::string stream);
+void RecordsAdd(ConvertRun& run, const std::string& key, const std::string& name, std::string stream);
 // Notes the parts of a document stored under path (the path of its key), and
 // which part holds each of its named anchors.
-void RecordsNoteParts(const std::string& path, const std::vector<std::string>& parts);
+void RecordsNoteParts(RecordsState& records, const std::string& path, const std::vector<std::string>& parts);
 // Notes a document stored as one record under path.
-void RecordsNoteWhole(const std::string& path);
+void RecordsNoteWhole(RecordsState& records, const std::string& path);
 // The bytes that a link to a named place (an href as the stream holds it)
 // in the document at path may gain once settled, when that document is
 // stored in at most ownParts parts: exact for a document already stored,
 // room for a part number of three digits for one not converted yet.
-size_t RecordsLinkRoom(const std::string& href, const std::string& path, size_t ownParts);
+size_t RecordsLinkRoom(const RecordsState& records, const std::string& href, const std::string& path, size_t ownParts);
 // Once every document is converted: settles the links to named places,
 // compresses, lays out and adds every record in the order kept, and counts
 // the totals.
-void RecordsStoreAll();
-// Forgets every record kept and everything noted (the start of a run).
-void RecordsForget();
-
-// ---- Books and documents that are not text (book.cpp) ----
-// What the first bytes of an open file say it is (the read position is not
-// moved): a zip (perhaps a book), plainly binary, or text to read as HTML.
-enum DocumentKind { DOCUMENT_TEXT, DOCUMENT_ZIP, DOCUMENT_BINARY };
-DocumentKind DocumentKindOf(FILE* file);
-// The title of the book in the file, as the handheld's bytes ("" when it is
-// no book or has none). Nothing is printed.
-std::string BookTitleOf(FILE* file);
-// Converts the book in the open file (path as opened, name as passed to
-// ProcessDocument): its contents page under the document's key, then each
-// document of its reading order. A file that is no readable book is
-// reported, naming the path, and nothing is stored.
-void ConvertBook(FILE* file, const std::string& path, const std::string& name, const char* title,
-                 const char* referringTitle, bool crossLinked);
+void RecordsStoreAll(ConvertRun& run);
 
 // Reads an indirect command file and converts the documents it lists.
-// home is the directory to return to after each document; it may be replaced.
-void ReadIndirectFile(const std::string& path, std::string& home);
+// The run's home is the directory to return to after each document; the
+// file's own directory replaces it.
+void ReadIndirectFile(ConvertRun& run, const std::string& path);

@@ -20,7 +20,7 @@ namespace {
 // "document <path> [<title>]": the path ends at the first blank outside
 // double quotes (the quotes themselves are dropped); the title is the rest of
 // the line, up to a closing quote when it starts with one.
-void indirectDocument(const std::string& value, std::string& home) {
+void indirectDocument(ConvertRun& run, const std::string& value) {
     std::string path;
     size_t at = CommonSkipBlanks(value, CommonReadQuotedPath(value, 0, path));
     if (at < value.size() && value[at] == '"') ++at;
@@ -28,16 +28,16 @@ void indirectDocument(const std::string& value, std::string& home) {
     std::string title = value.substr(at, close == std::string::npos ? std::string::npos : close - at);
 
     std::fputs("\n", stdout);
-    std::string directory, name;
-    if (CommonSplitPath(path, directory, name)) SetDocumentDirectory(directory.c_str());
-    else SetDocumentDirectory(nullptr);
-    ProcessDocument(name, title.empty() ? nullptr : title.c_str(), nullptr, false);
-    ChangeDirectory(home);
+    DocumentRequest request;
+    CommonSplitPath(path, request.directory, request.name);
+    if (!title.empty()) request.title = title.c_str();
+    ProcessDocument(run, request);
+    ChangeDirectory(run.home);
 }
 
 }  // namespace
 
-void ReadIndirectFile(const std::string& path, std::string& home) {
+void ReadIndirectFile(ConvertRun& run, const std::string& path) {
     FILE* file = CommonOpenRead(path);
     if (file == nullptr) {
         int error = errno;
@@ -53,7 +53,7 @@ void ReadIndirectFile(const std::string& path, std::string& home) {
         // A file in the root directory ("/list.txt") has the root as its
         // directory, not an empty name.
         std::string directory = separator == 0 ? path.substr(0, 1) : path.substr(0, separator);
-        if (ChangeDirectory(directory)) home = CommonWorkingDirectory();
+        if (ChangeDirectory(directory)) run.home = CommonWorkingDirectory();
         else std::printf("Failed to change directory to '%s'\n", directory.c_str());
     }
 
@@ -65,27 +65,9 @@ void ReadIndirectFile(const std::string& path, std::string& home) {
         size_t at = CommonSkipBlanks(line, 0);
         if (at == line.size() || line[at] == '#' || line[at] == ';') continue;
 
-        if (CommonStartsWith(line, "images", at)) {
-            renderImages = CommonStartsWith(line, "on", CommonSkipBlanks(line, at + 6));
-        } else if (CommonStartsWith(line, "compress", at)) {
-            compressRecords = CommonStartsWith(line, "on", CommonSkipBlanks(line, at + 8));
-        } else if (CommonStartsWith(line, "output", at)) {
-            std::string value = line.substr(CommonSkipBlanks(line, at + 6));
-            outputPath = CommonOutputPath(value);
-            std::printf("Output file is \"%s\"\n", outputPath.c_str());
-        } else if (CommonStartsWith(line, "profile", at)) {
-            size_t value = CommonSkipBlanks(line, at + 7);
-            if (CommonStartsWith(line, "modern", value)) documentProfile = PROFILE_MODERN;
-            else if (CommonStartsWith(line, "classic", value)) documentProfile = PROFILE_CLASSIC;
-            else if (CommonStartsWith(line, "auto", value)) documentProfile = PROFILE_AUTO;
-            else
-                std::printf("Unknown command '%s' at line %d of '%s' ignored\n", line.c_str() + at,
-                            lineNumber, path.c_str());
-        } else if (CommonStartsWith(line, "reader", at)) {
-            readerMode = CommonStartsWith(line, "on", CommonSkipBlanks(line, at + 6));
-        } else if (CommonStartsWith(line, "document", at)) {
-            indirectDocument(line.substr(CommonSkipBlanks(line, at + 8)), home);
-        } else {
+        if (CommonStartsWith(line, "document", at)) {
+            indirectDocument(run, line.substr(CommonSkipBlanks(line, at + 8)));
+        } else if (!OptionsReadKeyword(run.options, line, at)) {
             std::printf("Unknown command '%s' at line %d of '%s' ignored\n", line.c_str() + at, lineNumber,
                         path.c_str());
         }

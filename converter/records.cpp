@@ -25,29 +25,6 @@ namespace {
 // converted may gain: part numbers of up to three digits.
 const size_t kUnknownTargetRoom = 4;
 
-struct PendingRecord {
-    std::string key;
-    std::string name;    // the document, as messages name it
-    std::string stream;  // the body as rendered
-    bool compress;       // compression was on for the document
-};
-
-struct StoredParts {
-    std::unordered_map<std::string, size_t> part;  // name (without quotes) -> part number
-};
-
-struct RecordsState {
-    std::vector<PendingRecord> pending;
-    // Path of part 1's key, and that path canonicalised -> the document
-    // stored as parts under it (the first one). The canonical form is not
-    // idempotent: a link is looked up by its canonical form, then by that
-    // form canonicalised again, as a viewer resolves it.
-    std::unordered_map<std::string, StoredParts> parts;
-    // The same two paths of every document stored as one record.
-    std::unordered_set<std::string> whole;
-};
-
-RecordsState records;
 
 std::string recordsWithoutQuotes(const char* text) {
     std::string result;
@@ -65,7 +42,7 @@ std::vector<std::string> recordsSpellings(const std::string& path) {
 }
 
 // The document stored as parts that a link leads to, or none.
-const StoredParts* recordsTargetDocument(const std::string& href) {
+const StoredParts* recordsTargetDocument(const RecordsState& records, const std::string& href) {
     std::string canonical = href;
     MakeCanonical(canonical);
     auto document = records.parts.find(canonical);
@@ -78,10 +55,10 @@ const StoredParts* recordsTargetDocument(const std::string& href) {
 
 // The part a link to a named place leads to: 0 when it is not a link to a
 // named place of a document stored as parts, or the name is in part 1.
-size_t recordsTargetPart(const std::string& href) {
+size_t recordsTargetPart(const RecordsState& records, const std::string& href) {
     size_t hash = href.find('#');
     if (hash == std::string::npos) return 0;
-    const StoredParts* document = recordsTargetDocument(href);
+    const StoredParts* document = recordsTargetDocument(records, href);
     if (document == nullptr) return 0;
     auto name = document->part.find(recordsWithoutQuotes(href.c_str() + hash + 1));
     return name == document->part.end() ? 0 : name->second;
@@ -103,7 +80,7 @@ bool recordsLeadsTo(const std::string& href, const std::string& path) {
     return false;
 }
 
-bool recordsIsWhole(const std::string& href) {
+bool recordsIsWhole(const RecordsState& records, const std::string& href) {
     std::string canonical = href;
     MakeCanonical(canonical);
     if (records.whole.count(canonical) != 0) return true;
@@ -113,7 +90,7 @@ bool recordsIsWhole(const std::string& href) {
 
 // Rewrites the links of one stream to lead to the parts holding their names;
 // false when none changes.
-bool recordsSettleStream(const std::string& stream, std::string& out) {
+bool recordsSettleStream(const RecordsState& records, const std::string& stream, std::string& out) {
     out.clear();
     bool changed = false;
     const unsigned char* start = reinterpret_cast<const unsigned char*>(stream.data());
@@ -129,7 +106,7 @@ bool recordsSettleStream(const std::string& stream, std::string& out) {
         if (reinterpret_cast<const unsigned char*>(href) >= itemEnd) continue;
         size_t hrefBytes = strnlen(href, static_cast<size_t>(itemEnd - reinterpret_cast<const unsigned char*>(href)));
         std::string reference(href, hrefBytes);
-        size_t part = recordsTargetPart(reference);
+        size_t part = recordsTargetPart(records, reference);
         if (part <= 1) continue;
         size_t hash = reference.find('#');
         out.append(reinterpret_cast<const char*>(copied), static_cast<size_t>(reinterpret_cast<const unsigned char*>(href) - copied));
@@ -162,27 +139,27 @@ bool recordsCompress(const std::string& body, CompressionBuffer& compressed) {
 
 // Lays out one record from its final body, compressed when asked and it
 // fits, stores it and counts it in the totals.
-void recordsStore(const PendingRecord& record, const std::string& body) {
+void recordsStore(ConvertRun& run, const PendingRecord& record, const std::string& body) {
     if (record.compress && body.size() > kCompressLimit && record.stream.size() <= kCompressLimit)
         recordsReportTooLong(record.name, body.size());  // grown past the limit by its links
     CompressionBuffer compressed(static_cast<uint32_t>(kCompressLimit));
     bool isCompressed = record.compress && body.size() <= kCompressLimit && recordsCompress(body, compressed);
     const unsigned char* bytes = isCompressed ? compressed.buffer : reinterpret_cast<const unsigned char*>(body.data());
     long length = isCompressed ? static_cast<long>(compressed.length) : static_cast<long>(body.size());
-    totalUncompressed += static_cast<int32_t>(body.size());
-    totalStored += static_cast<int32_t>(length);
-    if (isCompressed) anyCompressed = true;
-    CreateHTMLRecord(database, bytes, record.key, length, isCompressed);
+    run.totalUncompressed += static_cast<int32_t>(body.size());
+    run.totalStored += static_cast<int32_t>(length);
+    if (isCompressed) run.anyCompressed = true;
+    CreateHTMLRecord(run.database, bytes, record.key, length, isCompressed);
 }
 
 }  // namespace
 
-void RecordsAdd(const std::string& key, const std::string& name, std::string stream) {
-    if (compressRecords && stream.size() > kCompressLimit) recordsReportTooLong(name, stream.size());
-    records.pending.push_back(PendingRecord{key, name, std::move(stream), compressRecords});
+void RecordsAdd(ConvertRun& run, const std::string& key, const std::string& name, std::string stream) {
+    if (run.options.compress && stream.size() > kCompressLimit) recordsReportTooLong(name, stream.size());
+    run.records.pending.push_back(PendingRecord{key, name, std::move(stream), run.options.compress});
 }
 
-void RecordsNoteParts(const std::string& path, const std::vector<std::string>& parts) {
+void RecordsNoteParts(RecordsState& records, const std::string& path, const std::vector<std::string>& parts) {
     if (records.parts.count(path) != 0) return;
     StoredParts stored;
     for (size_t k = 1; k <= parts.size(); ++k) {
@@ -197,30 +174,27 @@ void RecordsNoteParts(const std::string& path, const std::vector<std::string>& p
         if (records.parts.count(spelling) == 0) records.parts.emplace(spelling, stored);
 }
 
-void RecordsNoteWhole(const std::string& path) {
+void RecordsNoteWhole(RecordsState& records, const std::string& path) {
     for (const std::string& spelling : recordsSpellings(path)) records.whole.insert(spelling);
 }
 
-size_t RecordsLinkRoom(const std::string& href, const std::string& path, size_t ownParts) {
+size_t RecordsLinkRoom(const RecordsState& records, const std::string& href, const std::string& path, size_t ownParts) {
     if (href.find('#') == std::string::npos) return 0;
-    if (recordsTargetDocument(href) != nullptr) return recordsPartRoom(recordsTargetPart(href));
+    if (recordsTargetDocument(records, href) != nullptr) return recordsPartRoom(recordsTargetPart(records, href));
     if (recordsLeadsTo(href, path)) return recordsPartRoom(ownParts);
-    if (recordsIsWhole(href)) return 0;
+    if (recordsIsWhole(records, href)) return 0;
     return kUnknownTargetRoom;
 }
 
-void RecordsStoreAll() {
+void RecordsStoreAll(ConvertRun& run) {
     std::string settled;
+    const RecordsState& records = run.records;
     for (const PendingRecord& record : records.pending) {
         bool changed = !records.parts.empty() && record.stream.find('#') != std::string::npos &&
-                       recordsSettleStream(record.stream, settled);
-        recordsStore(record, changed ? settled : record.stream);
+                       recordsSettleStream(records, record.stream, settled);
+        recordsStore(run, record, changed ? settled : record.stream);
     }
-    RecordsForget();
-}
-
-void RecordsForget() {
-    records = RecordsState();
+    run.records = RecordsState();
 }
 
 bool CreateHTMLRecord(PilotDB* db, const unsigned char* body, const std::string& key, long bodyLength,

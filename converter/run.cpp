@@ -14,20 +14,6 @@
 #include "database/database.h"
 #include "links/links.h"
 
-// ---- Run state ----
-std::string outputPath = "html.pdb";
-bool compressRecords = false;
-bool renderImages = true;
-DocumentProfile documentProfile = PROFILE_AUTO;
-bool readerMode = false;
-bool readerClassicSaid = false;
-std::string homeDirectory;
-PilotDB* database = nullptr;
-std::string currentDocumentName = "<UNKNOWN>";
-int32_t totalUncompressed = 0;
-int32_t totalStored = 0;
-bool anyCompressed = false;
-
 namespace {
 
 const int kExitFailure = 255;
@@ -96,41 +82,39 @@ void runPrintUsage() {
 }
 
 // A document argument: a directory part (before the last forward slash, with
-// any double quotes removed) becomes the current document directory.
-void runDocumentArgument(const std::string& argument, const std::string* pendingTitle) {
-    SetDocumentDirectory(nullptr);
-    std::string directory, name;
-    if (CommonSplitPath(argument, directory, name)) {
-        std::string unquoted;
+// any double quotes removed) is the directory it is named in.
+void runDocumentArgument(ConvertRun& run, const std::string& argument) {
+    DocumentRequest request;
+    std::string directory;
+    if (CommonSplitPath(argument, directory, request.name)) {
         for (char c : directory)
-            if (c != '"') unquoted.push_back(c);
-        SetDocumentDirectory(unquoted.c_str());
+            if (c != '"') request.directory.push_back(c);
     }
-    ProcessDocument(name, pendingTitle != nullptr ? pendingTitle->c_str() : nullptr, nullptr, false);
+    if (run.options.haveTitle) request.title = run.options.title.c_str();
+    ProcessDocument(run, request);
+    run.options.haveTitle = false;
 }
 
 // Converts every registered document that exists and is not converted yet,
 // including those that documents converted here link to in turn.
-void runCrossLinkPass() {
-    SetDocumentDirectory(nullptr);
-    while (CrossLink* entry = CrossLinkNextPending()) {
-        SetDocumentDirectory(nullptr);
+void runCrossLinkPass(ConvertRun& run) {
+    while (CrossLink* entry = CrossLinkNextPending(run.links)) {
         const char* entryTitle = CrossLinkTitle(entry);
         std::string referring = entryTitle != nullptr ? entryTitle : "";
-        if (entryTitle != nullptr) SetReferringTitle(referring.c_str());
         std::string path = CrossLinkPath(entry);
-        ProcessDocument(path, nullptr, entryTitle != nullptr ? referring.c_str() : nullptr, true);
-        CrossLinkMarkConverted(path);
+        DocumentRequest request;
+        request.name = path;
+        request.referringTitle = entryTitle != nullptr ? referring.c_str() : nullptr;
+        request.crossLinked = true;
+        ProcessDocument(run, request);
+        CrossLinkMarkConverted(run.links, path);
         // Marking by path canonicalises it once more, which can name a
         // different entry ('a/../c.htm' becomes 'c.htm'); mark the entry taken
         // as well so that it is never offered again.
         CrossLinkMarkEntryConverted(entry);
-        ChangeDirectory(homeDirectory);
+        ChangeDirectory(run.home);
     }
 }
-
-// "-t" and "-o" given alone take the next argument as their value.
-bool runTakesValue(const std::string& argument) { return argument == "-t" || argument == "-o"; }
 
 // "-h", "--help" or "--version" where an option may stand: the help or the
 // version is printed and the run ends before anything is converted. Returns
@@ -146,7 +130,7 @@ bool runHelpOrVersion(int argc, char** argv) {
             std::printf("leafconv %s\n", CommonPackageVersion());
             return true;
         }
-        if (runTakesValue(argument)) ++i;
+        if (OptionsTakesValue(argument)) ++i;
     }
     return false;
 }
@@ -154,7 +138,7 @@ bool runHelpOrVersion(int argc, char** argv) {
 // Writes the database and returns the exit status. A run that stored no
 // record writes nothing (an existing file stays as it was); a run that named
 // no document has no database at all, which the write step reports.
-int runWriteDatabase() {
+int runWriteDatabase(PilotDB*& database) {
     if (database != nullptr && database->firstRecord == nullptr) {
         std::printf("No document was converted; '%s' was not written.\n", database->path.c_str());
         PilotDBFree(database);
@@ -178,7 +162,7 @@ int LeafconvMain(int argc, char** argv) {
         std::fflush(stdout);
         return 0;
     }
-    homeDirectory = CommonWorkingDirectory();
+    std::string home = CommonWorkingDirectory();
     std::fputs("\nQuillpage version 1.27 (32-bit) by Arno Quist\n", stdout);
     std::fputs("Compression courtesy of Lise Marrow & Tobe Hallam\n\n", stdout);
     if (argc < 2) {
@@ -187,56 +171,27 @@ int LeafconvMain(int argc, char** argv) {
         return kExitFailure;
     }
 
-    bool havePendingTitle = false;
-    std::string pendingTitle;
+    ConvertRun run;
+    run.home = home;
     for (int i = 1; i < argc; ++i) {
         std::string argument = argv[i];
-        if (argument.compare(0, 2, "-c") == 0) {
-            compressRecords = true;
-        } else if (argument.compare(0, 2, "-t") == 0) {
-            if (argument.size() > 2) {
-                pendingTitle = argument.substr(2);
-                havePendingTitle = true;
-            } else if (runTakesValue(argument) && i + 1 < argc) {
-                pendingTitle = argv[++i];
-                havePendingTitle = true;
-            } else {
-                std::fputs("Title missing for -t flag\n", stdout);
-            }
-        } else if (argument.compare(0, 2, "-i") == 0) {
-            renderImages = !renderImages;
-        } else if (argument.compare(0, 2, "-o") == 0) {
-            if (argument.size() > 2) {
-                outputPath = argument.substr(2);
-            } else if (runTakesValue(argument) && i + 1 < argc) {
-                outputPath = CommonOutputPath(argv[++i]);
-            } else {
-                std::fputs("Output file path missing for -o flag\n", stdout);
-            }
-            CommonForwardSlashes(outputPath);
-        } else if (argument == "--modern" || argument == "--classic" || argument == "--auto") {
-            documentProfile = argument == "--modern" ? PROFILE_MODERN
-                              : argument == "--classic" ? PROFILE_CLASSIC
-                                                        : PROFILE_AUTO;
-        } else if (argument == "--reader" || argument == "--no-reader") {
-            readerMode = argument == "--reader";
-        } else if (!argument.empty() && argument[0] == '@') {
-            ReadIndirectFile(argument.substr(1), homeDirectory);
+        if (OptionsReadArgument(run.options, argc, argv, i)) continue;
+        if (!argument.empty() && argument[0] == '@') {
+            ReadIndirectFile(run, argument.substr(1));
         } else {
-            runDocumentArgument(argument, havePendingTitle ? &pendingTitle : nullptr);
-            havePendingTitle = false;
+            runDocumentArgument(run, argument);
         }
     }
 
-    runCrossLinkPass();
-    RecordsStoreAll();
+    runCrossLinkPass(run);
+    RecordsStoreAll(run);
 
     std::fputs("\r", stdout);
     std::fflush(stdout);
-    ChangeDirectory(homeDirectory);
-    int status = runWriteDatabase();
-    std::printf("Total uncompressed size   = %ld bytes\n", static_cast<long>(totalUncompressed));
-    if (anyCompressed) std::printf("Compressed + uncompressed = %ld bytes\n", static_cast<long>(totalStored));
+    ChangeDirectory(run.home);
+    int status = runWriteDatabase(run.database);
+    std::printf("Total uncompressed size   = %ld bytes\n", static_cast<long>(run.totalUncompressed));
+    if (run.anyCompressed) std::printf("Compressed + uncompressed = %ld bytes\n", static_cast<long>(run.totalStored));
     std::fflush(stdout);
     return status;
 }

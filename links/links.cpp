@@ -17,11 +17,8 @@
 #include <algorithm>
 #include <cstring>
 #include <cstdio>
-#include <deque>
-#include <map>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "common/common.h"
@@ -36,25 +33,6 @@ const size_t kCwdShown = 499;
 // ---- The word list ----
 std::vector<std::string> pathWords;
 size_t pathWordPosition = 0;
-
-// ---- The registry ----
-// A deque keeps every entry at the address it was given, so callers may hold
-// CrossLink pointers while the pass adds further entries.
-std::deque<CrossLink> crossLinks;
-// Path -> index of the first entry (in registration order) with that path.
-std::unordered_map<std::string, size_t> crossLinkIndex;
-// (device, inode) -> index of the first entry that names that regular file.
-std::map<std::pair<unsigned long long, unsigned long long>, size_t> crossLinkFiles;
-// Every entry before this index is converted or unavailable; both are final,
-// so the search for the next pending entry never needs to look back.
-size_t crossLinkPendingFrom = 0;
-bool crossLinkFullReported = false;
-// On while a book's documents are converted: no reference looks at the disk.
-bool crossLinkSealed = false;
-
-// ---- Settings ----
-std::string documentDirectory;
-std::string referringTitle;
 
 void linksRemoveAll(std::string& text, char c) {
     text.erase(std::remove(text.begin(), text.end(), c), text.end());
@@ -197,34 +175,34 @@ void ReferenceRemoveDotSegments(std::string& path) {
 
 // ---- The registry ----
 
-CrossLink* CrossLinkFind(const std::string& reference) {
+CrossLink* CrossLinkFind(LinkRegistry& links, const std::string& reference) {
     std::string canonical = reference;
     MakeCanonical(canonical);
-    auto found = crossLinkIndex.find(canonical);
-    return found == crossLinkIndex.end() ? nullptr : &crossLinks[found->second];
+    auto found = links.index.find(canonical);
+    return found == links.index.end() ? nullptr : &links.entries[found->second];
 }
 
-CrossLink* CrossLinkStore(const std::string& canonicalReference) {
+CrossLink* CrossLinkStore(LinkRegistry& links, const std::string& canonicalReference) {
     if (IsExternalReference(canonicalReference)) return nullptr;
-    if (crossLinks.size() >= kMaxCrossLinks) {
-        if (!crossLinkFullReported) {
+    if (links.entries.size() >= kMaxCrossLinks) {
+        if (!links.fullReported) {
             std::printf("\nCrossLinkStore() -- too many links! Maximum is %d.\n",
                         static_cast<int>(kMaxCrossLinks));
-            crossLinkFullReported = true;
+            links.fullReported = true;
         }
         return nullptr;
     }
-    CrossLink& entry = crossLinks.emplace_back();
-    entry.hasTitle = !referringTitle.empty();
-    entry.title = referringTitle;
+    CrossLink& entry = links.entries.emplace_back();
+    entry.hasTitle = !links.referringTitle.empty();
+    entry.title = links.referringTitle;
     entry.path = canonicalReference;
-    entry.available = !crossLinkSealed && CommonPathExists(canonicalReference);
+    entry.available = !links.sealed && CommonPathExists(canonicalReference);
     entry.converted = false;
-    crossLinkIndex.emplace(canonicalReference, crossLinks.size() - 1);
+    links.index.emplace(canonicalReference, links.entries.size() - 1);
     unsigned long long device = 0, inode = 0;
     if (entry.available && CommonFileIdentity(canonicalReference, device, inode))
-        crossLinkFiles.emplace(std::make_pair(device, inode), crossLinks.size() - 1);
-    if (!entry.available && !crossLinkSealed) {
+        links.files.emplace(std::make_pair(device, inode), links.entries.size() - 1);
+    if (!entry.available && !links.sealed) {
         std::printf("Cross-link '%s' is unavailable\n", entry.path.c_str());
         std::printf("Current directory is '%s'\n", CommonWorkingDirectory().substr(0, kCwdShown).c_str());
     }
@@ -235,40 +213,41 @@ namespace {
 
 // Registers a reference, joined to the directory when one is given, and
 // returns its entry (none for an external reference or a full registry).
-CrossLink* linksRegister(const std::string& reference, const std::string& directory, std::string* storedPath) {
+CrossLink* linksRegister(LinkRegistry& links, const std::string& reference, const std::string& directory,
+                         std::string* storedPath) {
     if (storedPath != nullptr) storedPath->clear();
     std::string path = reference;
     MakeCanonical(path);
     if (IsExternalReference(path)) return nullptr;
     if (!directory.empty()) path = directory + "/" + path;
     MakeCanonical(path);
-    CrossLink* entry = CrossLinkFind(path);
+    CrossLink* entry = CrossLinkFind(links, path);
     if (entry == nullptr) {
         // The lookup canonicalises once more, which turns a path such as
         // 'a/../c.htm' into 'c.htm' and so misses the entry stored under
         // exactly 'a/../c.htm'; take that entry (the first with this path)
         // rather than store the path again and convert the page once per
         // link.
-        auto exact = crossLinkIndex.find(path);
-        if (exact != crossLinkIndex.end()) entry = &crossLinks[exact->second];
+        auto exact = links.index.find(path);
+        if (exact != links.index.end()) entry = &links.entries[exact->second];
     }
-    if (entry == nullptr && storedPath != nullptr && !crossLinkSealed) {
+    if (entry == nullptr && storedPath != nullptr && !links.sealed) {
         // Another spelling of a file already registered ('./a.htm' for
         // 'a.htm'): no second entry, no second record, and the link is
         // written with the path stored. Without this, every "./" kept makes
         // a new spelling, which can fill the registry with copies.
         unsigned long long device = 0, inode = 0;
         if (CommonFileIdentity(path, device, inode)) {
-            auto same = crossLinkFiles.find(std::make_pair(device, inode));
-            if (same != crossLinkFiles.end()) {
-                entry = &crossLinks[same->second];
+            auto same = links.files.find(std::make_pair(device, inode));
+            if (same != links.files.end()) {
+                entry = &links.entries[same->second];
                 *storedPath = entry->path;
                 size_t hash = reference.find('#');
                 if (hash != std::string::npos) storedPath->append(reference, hash, std::string::npos);
             }
         }
     }
-    if (entry == nullptr) entry = CrossLinkStore(path);
+    if (entry == nullptr) entry = CrossLinkStore(links, path);
     return entry;
 }
 
@@ -276,58 +255,58 @@ bool linksAvailable(const CrossLink* entry) { return entry != nullptr && entry->
 
 }  // namespace
 
-bool CrossLinkRegisterLink(const std::string& reference, std::string* storedPath) {
-    return linksAvailable(linksRegister(reference, documentDirectory, storedPath));
+bool CrossLinkRegisterLink(LinkRegistry& links, const std::string& reference, std::string* storedPath) {
+    return linksAvailable(linksRegister(links, reference, links.directory, storedPath));
 }
 
-bool CrossLinkRegisterJoined(const std::string& joined, std::string* storedPath) {
-    return linksAvailable(linksRegister(joined, std::string(), storedPath));
+bool CrossLinkRegisterJoined(LinkRegistry& links, const std::string& joined, std::string* storedPath) {
+    return linksAvailable(linksRegister(links, joined, std::string(), storedPath));
 }
 
-CrossLink* CrossLinkRegisterDocument(const std::string& name) {
-    return linksRegister(name, documentDirectory, nullptr);
+CrossLink* CrossLinkRegisterDocument(LinkRegistry& links, const std::string& name) {
+    return linksRegister(links, name, links.directory, nullptr);
 }
 
-void CrossLinkMarkConverted(const std::string& documentPath) {
-    CrossLink* entry = CrossLinkFind(documentPath);
+void CrossLinkMarkConverted(LinkRegistry& links, const std::string& documentPath) {
+    CrossLink* entry = CrossLinkFind(links, documentPath);
     std::string canonical = documentPath;
     MakeCanonical(canonical);
     if (IsExternalReference(canonical)) return;
-    if (entry == nullptr) entry = CrossLinkStore(canonical);
+    if (entry == nullptr) entry = CrossLinkStore(links, canonical);
     if (entry != nullptr) entry->converted = true;
 }
 
-void CrossLinkStoreInner(const std::string& reference) {
+void CrossLinkStoreInner(LinkRegistry& links, const std::string& reference) {
     std::string canonical = reference;
     MakeCanonical(canonical);
     if (canonical.empty() || IsExternalReference(canonical)) return;
-    CrossLink* entry = CrossLinkFind(canonical);
+    CrossLink* entry = CrossLinkFind(links, canonical);
     if (entry == nullptr) {
-        auto exact = crossLinkIndex.find(canonical);
-        if (exact != crossLinkIndex.end()) entry = &crossLinks[exact->second];
+        auto exact = links.index.find(canonical);
+        if (exact != links.index.end()) entry = &links.entries[exact->second];
     }
     if (entry == nullptr) {
         // Outside the registry's limit: the entry never starts a conversion,
         // and a book may hold more documents than the limit allows links.
-        entry = &crossLinks.emplace_back();
+        entry = &links.entries.emplace_back();
         entry->path = canonical;
-        crossLinkIndex.emplace(canonical, crossLinks.size() - 1);
+        links.index.emplace(canonical, links.entries.size() - 1);
     }
     entry->available = true;
     entry->converted = true;
 }
 
-void CrossLinkSeal(bool sealed) { crossLinkSealed = sealed; }
+void CrossLinkSeal(LinkRegistry& links, bool sealed) { links.sealed = sealed; }
 
 void CrossLinkMarkEntryConverted(CrossLink* entry) {
     if (entry != nullptr) entry->converted = true;
 }
 
-CrossLink* CrossLinkNextPending() {
-    while (crossLinkPendingFrom < crossLinks.size()) {
-        CrossLink& entry = crossLinks[crossLinkPendingFrom];
+CrossLink* CrossLinkNextPending(LinkRegistry& links) {
+    while (links.pendingFrom < links.entries.size()) {
+        CrossLink& entry = links.entries[links.pendingFrom];
         if (entry.available && !entry.converted) return &entry;
-        ++crossLinkPendingFrom;
+        ++links.pendingFrom;
     }
     return nullptr;
 }
@@ -338,32 +317,25 @@ const char* CrossLinkTitle(const CrossLink* entry) {
     return entry->hasTitle ? entry->title.c_str() : nullptr;
 }
 
-void CrossLinkReset() {
-    crossLinks.clear();
-    crossLinkIndex.clear();
-    crossLinkFiles.clear();
-    crossLinkPendingFrom = 0;
-    crossLinkFullReported = false;
-    crossLinkSealed = false;
-    documentDirectory.clear();
-    referringTitle.clear();
+void CrossLinkReset(LinkRegistry& links) {
+    links = LinkRegistry();
     FreePathWords();
 }
 
-size_t CrossLinkCount() { return crossLinks.size(); }
+size_t CrossLinkCount(const LinkRegistry& links) { return links.entries.size(); }
 
 // ---- Settings ----
 
-void SetDocumentDirectory(const char* directory) {
-    if (directory == nullptr) documentDirectory.clear();
-    else documentDirectory = directory;
+void SetDocumentDirectory(LinkRegistry& links, const char* directory) {
+    if (directory == nullptr) links.directory.clear();
+    else links.directory = directory;
 }
 
-const char* GetDocumentDirectory() {
-    return documentDirectory.empty() ? nullptr : documentDirectory.c_str();
+const char* GetDocumentDirectory(const LinkRegistry& links) {
+    return links.directory.empty() ? nullptr : links.directory.c_str();
 }
 
-void SetReferringTitle(const char* title) {
-    if (title == nullptr) referringTitle.clear();
-    else referringTitle = title;
+void SetReferringTitle(LinkRegistry& links, const char* title) {
+    if (title == nullptr) links.referringTitle.clear();
+    else links.referringTitle = title;
 }

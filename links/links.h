@@ -3,7 +3,11 @@
 #pragma once
 
 #include <cstddef>
+#include <deque>
+#include <map>
 #include <string>
+#include <unordered_map>
+#include <utility>
 
 // One entry of the registry.
 struct CrossLink {
@@ -12,6 +16,28 @@ struct CrossLink {
     std::string path;      // canonical reference
     bool available = false;
     bool converted = false;
+};
+
+// The registry of one run: owned by whoever converts, handed to everything
+// that registers or looks up a document.
+struct LinkRegistry {
+    // A deque keeps every entry at the address it was given, so callers may
+    // hold CrossLink pointers while the pass adds further entries.
+    std::deque<CrossLink> entries;
+    // Path -> index of the first entry (in registration order) with that path.
+    std::unordered_map<std::string, size_t> index;
+    // (device, inode) -> index of the first entry that names that regular file.
+    std::map<std::pair<unsigned long long, unsigned long long>, size_t> files;
+    // Every entry before this index is converted or unavailable; both are
+    // final, so the search for the next pending entry never looks back.
+    size_t pendingFrom = 0;
+    bool fullReported = false;
+    // On while a book's documents are converted: no reference looks at the disk.
+    bool sealed = false;
+    // The document being converted: the directory its links are joined to,
+    // and the title that entries made meanwhile carry.
+    std::string directory;
+    std::string referringTitle;
 };
 
 // Rewrites a reference into its canonical form, in place.
@@ -35,43 +61,43 @@ bool ReferenceNamesPage(const std::string& path);
 // and a "#" fragment is kept as it is.
 void ReferenceRemoveDotSegments(std::string& path);
 
-CrossLink* CrossLinkFind(const std::string& reference);
-CrossLink* CrossLinkStore(const std::string& canonicalReference);
+CrossLink* CrossLinkFind(LinkRegistry& links, const std::string& reference);
+CrossLink* CrossLinkStore(LinkRegistry& links, const std::string& canonicalReference);
 // Registers the target of a link (see links.cpp). With storedPath, a target
 // that no entry has under its canonical path but that is the same file as an
 // entry's (an existing regular file) makes no entry: storedPath gets the
 // reference the link is to be written with, that entry's path followed by the
 // reference's "#" fragment, if any. Otherwise storedPath is emptied. Without
 // it (a document named for conversion), every new path gets its entry.
-bool CrossLinkRegisterLink(const std::string& reference, std::string* storedPath = nullptr);
+bool CrossLinkRegisterLink(LinkRegistry& links, const std::string& reference, std::string* storedPath = nullptr);
 // The same for a reference already joined to the current document directory
 // (it is not joined to it again).
-bool CrossLinkRegisterJoined(const std::string& joined, std::string* storedPath = nullptr);
+bool CrossLinkRegisterJoined(LinkRegistry& links, const std::string& joined, std::string* storedPath = nullptr);
 // Registers a document about to be converted, as CrossLinkRegisterLink
 // registers a link (its name joined to the current document directory, a
 // new entry for every new path), and returns its entry: none for an external
 // reference or when the registry is full. The document is marked converted
 // through this entry, so that it is not converted again under its joined path.
-CrossLink* CrossLinkRegisterDocument(const std::string& name);
-void CrossLinkMarkConverted(const std::string& documentPath);
+CrossLink* CrossLinkRegisterDocument(LinkRegistry& links, const std::string& name);
+void CrossLinkMarkConverted(LinkRegistry& links, const std::string& documentPath);
 // Documents read from inside a container (a book's chapters), not from disk.
 // CrossLinkStoreInner gives the reference an entry that is available and
 // converted, so links to it are kept and the cross-link pass never opens it
 // on disk. While CrossLinkSeal is on, a new entry never looks at the disk: it
 // is unavailable, silently, so no path of a book leads out of it.
-void CrossLinkStoreInner(const std::string& reference);
-void CrossLinkSeal(bool sealed);
+void CrossLinkStoreInner(LinkRegistry& links, const std::string& reference);
+void CrossLinkSeal(LinkRegistry& links, bool sealed);
 // Marks this very entry converted (the flag is never cleared again).
 void CrossLinkMarkEntryConverted(CrossLink* entry);
-CrossLink* CrossLinkNextPending();
+CrossLink* CrossLinkNextPending(LinkRegistry& links);
 std::string CrossLinkPath(const CrossLink* entry);
 const char* CrossLinkTitle(const CrossLink* entry);  // nullptr when none
 
-void SetDocumentDirectory(const char* directory);  // nullptr empties it
-const char* GetDocumentDirectory();                // nullptr when empty
-void SetReferringTitle(const char* title);         // nullptr empties it
+void SetDocumentDirectory(LinkRegistry& links, const char* directory);  // nullptr empties it
+const char* GetDocumentDirectory(const LinkRegistry& links);                // nullptr when empty
+void SetReferringTitle(LinkRegistry& links, const char* title);         // nullptr empties it
 
-// Empties the registry and both settings, as at the start of a run (tests).
-void CrossLinkReset();
+// Empties the registry and both settings, as at the start of a run.
+void CrossLinkReset(LinkRegistry& links);
 // Number of entries in the registry.
-size_t CrossLinkCount();
+size_t CrossLinkCount(const LinkRegistry& links);

@@ -12,35 +12,28 @@ int namedAnchorCount = 0;
 
 namespace {
 
-// Work areas reused for every anchor, so that they keep their capacity.
-std::string anchorName;
-std::string anchorReference;
-std::string anchorJoined;
-std::string anchorCanonical;
-std::string anchorStored;  // the path a link to a file registered under another spelling is written with
-
 bool anchorHasQueryMark(const std::string& text) {
     return text.find_first_of("?&") != std::string::npos;
 }
 
-// Whether a link may be written with its reference; anchorJoined holds the
-// reference joined to the current document directory.
-bool anchorAccepts(const std::string& reference) {
+// Whether a link may be written with its reference; state.anchorJoined holds
+// the reference joined to the current document directory.
+bool anchorAccepts(ClassicState& state, const std::string& reference) {
     if (reference.empty() || anchorHasQueryMark(reference)) return false;
-    anchorCanonical.assign(anchorJoined);
-    MakeCanonical(anchorCanonical);
-    if (anchorCanonical.find('.') == std::string::npos) return false;
-    if (CommonStartsWith(anchorCanonical, "http:") || CommonStartsWith(anchorCanonical, "mailto:") ||
-        CommonStartsWith(anchorCanonical, "ftp:") || anchorHasQueryMark(anchorCanonical))
+    state.anchorCanonical.assign(state.anchorJoined);
+    MakeCanonical(state.anchorCanonical);
+    if (state.anchorCanonical.find('.') == std::string::npos) return false;
+    if (CommonStartsWith(state.anchorCanonical, "http:") || CommonStartsWith(state.anchorCanonical, "mailto:") ||
+        CommonStartsWith(state.anchorCanonical, "ftp:") || anchorHasQueryMark(state.anchorCanonical))
         return false;
     if (reference.find(".htm") == std::string::npos && reference.find(".HTM") == std::string::npos)
         return false;
-    return CrossLinkRegisterLink(reference, &anchorStored);
+    return CrossLinkRegisterLink(*state.settings.links, reference, &state.anchorStored);
 }
 
 }  // namespace
 
-size_t InsertAnchor(size_t position, const std::string& name, const std::string& reference) {
+size_t InsertAnchor(ClassicState& state, size_t position, const std::string& name, const std::string& reference) {
     position = FlushText(position);
     position = EmitByte(position, ITEM_ANCHOR);
     position = EmitString(position, name.c_str());
@@ -49,33 +42,33 @@ size_t InsertAnchor(size_t position, const std::string& name, const std::string&
         // within the limit; so is every page of the modern profile.
         if (namedAnchorCount < kMaxNamedAnchors)
             ++namedAnchorCount;
-        else if (!renderSettings.modern && !lineLimitReached && !displayLimitReached)
-            ReportQuoted("InsertAnchor() -- too many named anchors in ", renderSettings.documentName);
+        else if (!state.settings.modern && !lineLimitReached && !displayLimitReached)
+            ReportQuoted("InsertAnchor() -- too many named anchors in ", state.settings.documentName);
     }
-    const char* directory = GetDocumentDirectory();
-    anchorJoined.clear();
+    const char* directory = GetDocumentDirectory(*state.settings.links);
+    state.anchorJoined.clear();
     if (directory != nullptr) {
-        anchorJoined.append(directory);
-        anchorJoined.push_back('/');
+        state.anchorJoined.append(directory);
+        state.anchorJoined.push_back('/');
     }
-    anchorJoined.append(reference);
-    if (!anchorAccepts(reference)) return EmitString(position, "");
-    return EmitString(position, anchorStored.empty() ? anchorJoined.c_str() : anchorStored.c_str());
+    state.anchorJoined.append(reference);
+    if (!anchorAccepts(state, reference)) return EmitString(position, "");
+    return EmitString(position, state.anchorStored.empty() ? state.anchorJoined.c_str() : state.anchorStored.c_str());
 }
 
-size_t RenderAnchor(size_t position, HTMLTag* token) {
-    anchorName.clear();
-    anchorReference.clear();
+size_t RenderAnchor(ClassicState& state, size_t position, HTMLTag* token) {
+    state.anchorName.clear();
+    state.anchorReference.clear();
     if (token->opening) {
         for (HTMLParameter* p = HTMLParserFirstParameter(token); p != nullptr; p = HTMLParserNextParameter()) {
             if (p->name == nullptr || p->value == nullptr) continue;
             if (std::strcmp(p->name, "NAME") == 0)
-                anchorName.assign(p->value);
+                state.anchorName.assign(p->value);
             else if (std::strcmp(p->name, "HREF") == 0)
-                anchorReference.assign(p->value);
+                state.anchorReference.assign(p->value);
         }
     }
-    position = InsertAnchor(position, anchorName, anchorReference);
-    layoutFrames[frameDepth].font = token->opening && !anchorReference.empty() ? boldFont : stdFont;
+    position = InsertAnchor(state, position, state.anchorName, state.anchorReference);
+    layoutFrames[frameDepth].font = token->opening && !state.anchorReference.empty() ? boldFont : stdFont;
     return position;
 }

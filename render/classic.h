@@ -16,6 +16,18 @@ const size_t kPendingTextLimit = 999;  // pendingText never holds more
 
 struct HTMLTag;
 
+// The classic renderer's state for one document: what the caller said about
+// it, and work areas reused for every anchor so that they keep their capacity.
+struct ClassicState {
+    explicit ClassicState(const RenderSettings& given) : settings(given) {}
+    const RenderSettings& settings;
+    std::string anchorName;
+    std::string anchorReference;
+    std::string anchorJoined;
+    std::string anchorCanonical;
+    std::string anchorStored;  // the path a link to a file registered under another spelling is written with
+};
+
 // One level of indentation: the document's own (frame 0) or an open list.
 struct LayoutFrame {
     bool center;       // lines ended while on top are centred
@@ -48,31 +60,31 @@ size_t FlushText(size_t position);
 // Appends text to pendingText, flushing first when it would pass its limit.
 size_t AppendPending(size_t position, const char* text, size_t length, int width);
 const char* NextTextPiece(const char* text, char* word);
-size_t RenderText(size_t position, HTMLTag* token);
+size_t RenderText(ClassicState& state, size_t position, HTMLTag* token);
 size_t InsertNewLine(size_t position);
 bool LineIsEmpty(int line);
 void RemoveLineBreak(int line);
 
 // ---- Tag renderers: each takes the write position and returns the new one ----
-typedef size_t (*Renderer)(size_t position, HTMLTag* token);
+typedef size_t (*Renderer)(ClassicState& state, size_t position, HTMLTag* token);
 
-size_t RenderBold(size_t position, HTMLTag* token);
-size_t RenderBreak(size_t position, HTMLTag* token);
-size_t RenderCenter(size_t position, HTMLTag* token);
-size_t RenderEmphasis(size_t position, HTMLTag* token);
-size_t RenderFont(size_t position, HTMLTag* token);
-size_t RenderHeading1(size_t position, HTMLTag* token);
-size_t RenderHeading2(size_t position, HTMLTag* token);
-size_t RenderHeading3(size_t position, HTMLTag* token);
-size_t RenderRule(size_t position, HTMLTag* token);
-size_t RenderImage(size_t position, HTMLTag* token);
-size_t RenderListItem(size_t position, HTMLTag* token);
-size_t RenderNumberedList(size_t position, HTMLTag* token);
-size_t RenderUnnumberedList(size_t position, HTMLTag* token);
-size_t RenderParagraph(size_t position, HTMLTag* token);
-size_t RenderQuote(size_t position, HTMLTag* token);
-size_t RenderStrike(size_t position, HTMLTag* token);
+size_t RenderBold(ClassicState& state, size_t position, HTMLTag* token);
+size_t RenderBreak(ClassicState& state, size_t position, HTMLTag* token);
+size_t RenderCenter(ClassicState& state, size_t position, HTMLTag* token);
+size_t RenderEmphasis(ClassicState& state, size_t position, HTMLTag* token);
+size_t RenderFont(ClassicState& state, size_t position, HTMLTag* token);
+size_t RenderHeading1(ClassicState& state, size_t position, HTMLTag* token);
+size_t RenderHeading2(ClassicState& state, size_t position, HTMLTag* token);
+size_t RenderHeading3(ClassicState& state, size_t position, HTMLTag* token);
+size_t RenderRule(ClassicState& state, size_t position, HTMLTag* token);
+size_t RenderImage(ClassicState& state, size_t position, HTMLTag* token);
+size_t RenderListItem(ClassicState& state, size_t position, HTMLTag* token);
+size_t RenderNumberedList(ClassicState& state, size_t position, HTMLTag* token);
+size_t RenderUnnumberedList(ClassicState& state, size_t position, HTMLTag* token);
+size_t RenderParagraph(ClassicState& state, size_t position, HTMLTag* token);
+size_t RenderQuote(ClassicState& state, size_t position, HTMLTag* token);
+size_t RenderStrike(ClassicState& state, size_t position, HTMLTag* token);
 
 // ---- Anchors and links ----
-size_t RenderAnchor(size_t position, HTMLTag* token);
-size_t InsertAnchor(size_t position, const std::string& name, const std::string& reference);
+size_t RenderAnchor(ClassicState& state, size_t position, HTMLTag* token);
+size_t InsertAnchor(ClassicState& state, size_t position, const std::string& name, const std::string& reference);

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "common/common.h"
+#include "links/links.h"
 #include "render/classic.h"
 #include "render/modern.h"
 #include "tokenizer/tokenizer.h"
@@ -18,30 +19,26 @@ struct RendererEntry {
     Renderer renderer;  // nullptr: the token is ignored
 };
 
-RendererEntry rendererTable[TAG_UL + 1];  // TAG_TEXT to TAG_UL and the end mark
-
-void driverFillTable() {
-    const RendererEntry entries[] = {
-        {TAG_TEXT, RenderText},        {TAG_A, RenderAnchor},           {TAG_BODY, nullptr},
-        {TAG_B, RenderBold},           {TAG_BR, RenderBreak},           {TAG_CENTER, RenderCenter},
-        {TAG_I, RenderEmphasis},       {TAG_FONT, RenderFont},          {TAG_H1, RenderHeading1},
-        {TAG_H2, RenderHeading2},      {TAG_H3, RenderHeading3},        {TAG_HTML, nullptr},
-        {TAG_HR, RenderRule},          {TAG_IMG, RenderImage},          {TAG_LI, RenderListItem},
-        {TAG_OL, RenderNumberedList},  {TAG_P, RenderParagraph},        {TAG_Q, RenderQuote},
-        {TAG_S, RenderStrike},         {TAG_UL, RenderUnnumberedList},  {0, nullptr},
-    };
-    static_assert(sizeof entries / sizeof entries[0] == sizeof rendererTable / sizeof rendererTable[0]);
-    for (size_t i = 0; i < sizeof entries / sizeof entries[0]; ++i) rendererTable[i] = entries[i];
-}
+// TAG_TEXT to TAG_UL and the end mark.
+const RendererEntry kRenderers[] = {
+    {TAG_TEXT, RenderText},        {TAG_A, RenderAnchor},           {TAG_BODY, nullptr},
+    {TAG_B, RenderBold},           {TAG_BR, RenderBreak},           {TAG_CENTER, RenderCenter},
+    {TAG_I, RenderEmphasis},       {TAG_FONT, RenderFont},          {TAG_H1, RenderHeading1},
+    {TAG_H2, RenderHeading2},      {TAG_H3, RenderHeading3},        {TAG_HTML, nullptr},
+    {TAG_HR, RenderRule},          {TAG_IMG, RenderImage},          {TAG_LI, RenderListItem},
+    {TAG_OL, RenderNumberedList},  {TAG_P, RenderParagraph},        {TAG_Q, RenderQuote},
+    {TAG_S, RenderStrike},         {TAG_UL, RenderUnnumberedList},  {0, nullptr},
+};
+static_assert(sizeof kRenderers / sizeof kRenderers[0] == TAG_UL + 1);
 
 const RendererEntry* driverLookup(int id) {
-    for (const RendererEntry* entry = rendererTable; entry->id != 0; ++entry)
+    for (const RendererEntry* entry = kRenderers; entry->id != 0; ++entry)
         if (entry->id == id) return entry;
     return nullptr;
 }
 
 // Hands one known tag to its renderer.
-void driverRenderTag(HTMLTag* token) {
+void driverRenderTag(ClassicState& state, HTMLTag* token) {
     // The check before each token: a document that reaches it is stored as
     // parts. The buffer itself grows, so nothing is lost past the mark.
     if (displayEnd >= kMaxStreamBytes) displayLimitReached = true;
@@ -49,7 +46,7 @@ void driverRenderTag(HTMLTag* token) {
     if (entry == nullptr)
         ReportQuoted("There is no renderer for ", HTMLParserTagName(token));
     else if (entry->renderer != nullptr)
-        displayEnd = entry->renderer(displayEnd, token);
+        displayEnd = entry->renderer(state, displayEnd, token);
 }
 
 void driverUnknownTag(HTMLTag* token) {
@@ -91,14 +88,13 @@ void driverCollapseEmptyLines() {
 
 }  // namespace
 
-RenderSettings renderSettings;
-
-const unsigned char* RenderDocument(const char* text, const RenderSettings& settings) {
-    renderSettings = settings;
+const unsigned char* RenderDocument(const char* text, const RenderSettings& given) {
+    LinkRegistry own;
+    RenderSettings settings = given;
+    if (settings.links == nullptr) settings.links = &own;
     displayEnd = 0;
     lineLimitReached = false;
     displayLimitReached = false;
-    driverFillTable();
     LayoutReset();
     namedAnchorCount = 0;
     InitSkipList();
@@ -106,7 +102,7 @@ const unsigned char* RenderDocument(const char* text, const RenderSettings& sett
     if (settings.modern) {
         // A page of the modern profile is read whole, its first line included.
         displayEnd = InsertNewLine(displayEnd);
-        displayEnd = ModernRenderBody(displayEnd, text, std::strlen(text));
+        displayEnd = ModernRenderBody(displayEnd, text, std::strlen(text), settings);
         displayEnd = FlushText(displayEnd);
         displayEnd = EmitEndOfText(displayEnd);
         driverCollapseEmptyLines();
@@ -116,11 +112,12 @@ const unsigned char* RenderDocument(const char* text, const RenderSettings& sett
     while (*text != '\0' && *text != '\r') ++text;  // the first line is never rendered
     if (*text == '\r') ++text;
     HTMLParserInit(text);
+    ClassicState state(settings);
 
     displayEnd = InsertNewLine(displayEnd);
     while (HTMLTag* token = HTMLParserNextTag()) {
         if (token->id != TAG_NULL)
-            driverRenderTag(token);
+            driverRenderTag(state, token);
         else
             driverUnknownTag(token);
         HTMLParserFreeTag(token);

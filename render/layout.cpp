@@ -183,7 +183,7 @@ const char* NextTextPiece(const char* text, char* word) {
     return end;
 }
 
-size_t RenderText(size_t position, HTMLTag* token) {
+size_t RenderText(ClassicState&, size_t position, HTMLTag* token) {
     const char* text = static_cast<const char*>(token->data);
     if (text == nullptr) return position;
     // Pieces are found and measured in one scan where they stand in the

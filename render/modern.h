@@ -4,6 +4,8 @@
 
 #include <cstddef>
 
+struct RenderSettings;
+
 // Renders the whole text of a page read in the modern profile from the write
 // position (a line already begun) and returns the position after it.
-size_t ModernRenderBody(size_t position, const char* text, size_t length);
+size_t ModernRenderBody(size_t position, const char* text, size_t length, const RenderSettings& settings);

@@ -22,17 +22,18 @@ namespace {
 // reference joined to the page's directory is resolved as a browser resolves
 // it ("./" and "dir/.." taken out), so one page is not registered under
 // several spellings.
-std::string pageLinkTarget(LinkWork& link, const std::string& href) {
+std::string pageLinkTarget(ModernState& s, const std::string& href) {
+    LinkWork& link = s.link;
     link.reference = href;
     if (!link.reference.empty() && link.reference[0] == '#') {
         if (link.reference.size() == 1) return std::string();
-        link.reference = renderSettings.selfReference + link.reference;
+        link.reference = s.settings.selfReference + link.reference;
     }
     if (link.reference.empty() || link.reference.find_first_of("?&") != std::string::npos) return std::string();
     if (ReferenceHasScheme(link.reference)) return std::string();
     size_t hash = link.reference.find('#');
     if (!ReferenceNamesPage(link.reference.substr(0, hash))) return std::string();
-    const char* directory = GetDocumentDirectory();
+    const char* directory = GetDocumentDirectory(*s.settings.links);
     link.joined.clear();
     if (directory != nullptr) {
         link.joined.append(directory);
@@ -43,7 +44,7 @@ std::string pageLinkTarget(LinkWork& link, const std::string& href) {
     link.canonical = link.joined;
     MakeCanonical(link.canonical);
     if (link.canonical.find('.') == std::string::npos) return std::string();
-    if (!CrossLinkRegisterJoined(link.joined, &link.stored)) return std::string();
+    if (!CrossLinkRegisterJoined(*s.settings.links, link.joined, &link.stored)) return std::string();
     // the same file registered under another spelling: written as that one
     return link.stored.empty() ? link.joined : link.stored;
 }
@@ -143,7 +144,7 @@ void pageListItem(ModernState& s) {
 // ---- Start tags ----
 
 void pageImage(ModernState& s) {
-    if (!renderSettings.images) return;
+    if (!s.settings.images) return;
     const std::string* alt = pageAttribute(s, "alt");
     if (alt == nullptr) return;
     std::string label = "[" + *alt + "]";
@@ -247,7 +248,7 @@ Open pageOpening(const ModernState& s, const ElementInfo& info) {
 void pageAnchor(ModernState& s, std::string name) {
     const std::string* href = pageAttribute(s, "href");
     const std::string* anchorName = pageAttribute(s, "name");
-    std::string target = href != nullptr ? pageLinkTarget(s.link, *href) : std::string();
+    std::string target = href != nullptr ? pageLinkTarget(s, *href) : std::string();
     if (name.empty() && anchorName != nullptr) name = *anchorName;
     else if (anchorName != nullptr && *anchorName != name) modernWordAnchor(s, *anchorName, std::string());
     if (!name.empty() || !target.empty()) modernWordAnchor(s, name, target);
@@ -406,12 +407,12 @@ void modernReplay(ModernState& s, const std::vector<ModernToken>& tokens, size_t
     s.hidden = HiddenContent();  // an element hidden inside a cell ends with the cell
 }
 
-size_t ModernRenderBody(size_t position, const char* text, size_t length) {
-    ModernState state;
+size_t ModernRenderBody(size_t position, const char* text, size_t length, const RenderSettings& settings) {
+    ModernState state(settings);
     state.position = position;
     // the page's tokens as read, or in the order the article module gives
     ArticleArranged arranged;
-    ArticleMode mode = renderSettings.reader ? ARTICLE_READER : ARTICLE_CONTENT_FIRST;
+    ArticleMode mode = settings.reader ? ARTICLE_READER : ARTICLE_CONTENT_FIRST;
     if (ArticleArrange(text, length, HTMLParserIsUTF8(), mode, arranged) != ARTICLE_AS_IS)
         state.arranged = &arranged;
     else

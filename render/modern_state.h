@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "article/article.h"
+#include "render/render.h"
 #include "render/stream_format.h"
 #include "tokenizer/tokenizer.h"
 
@@ -190,6 +191,8 @@ struct LinkWork {
 };
 
 struct ModernState {
+    explicit ModernState(const RenderSettings& given) : settings(given) {}
+    const RenderSettings& settings;  // what the caller said about the page
     size_t position = 0;           // write position in the stream
     ModernToken token;             // the token being rendered
     std::vector<Open> open;        // open elements, outermost first

@@ -178,13 +178,13 @@ void tableMeasureCell(ModernState& s, const Table& table, Cell& cell, const Styl
     for (const Line& line : cell.lines) cell.natural = std::max(cell.natural, line.x);
 }
 
-bool tableCellIsEmpty(const Table& table, const Cell& cell) {
+bool tableCellIsEmpty(const ModernState& s, const Table& table, const Cell& cell) {
     for (size_t i = cell.begin; i < cell.end; ++i) {
         const ModernToken& token = (*table.tokens)[i];
         if (token.kind == MODERN_TEXT) {
             for (char c : token.text)
                 if (!modernBlank(static_cast<unsigned char>(c))) return false;
-        } else if (token.kind == MODERN_START && token.name == "img" && renderSettings.images) {
+        } else if (token.kind == MODERN_START && token.name == "img" && s.settings.images) {
             return false;
         }
     }
@@ -335,7 +335,7 @@ size_t tableColumnCount(const Table& table) {
 void tableOneColumn(ModernState& s, const Table& table) {
     bool first = true;
     for (const Row& row : table.rows) {
-        if (row.cells.empty() || tableCellIsEmpty(table, row.cells[0])) continue;
+        if (row.cells.empty() || tableCellIsEmpty(s, table, row.cells[0])) continue;
         if (!first) s.flow.wantBlank = true;
         first = false;
         modernBreak(s);
@@ -411,7 +411,7 @@ void tableStacked(ModernState& s, const Table& table) {
             const Cell& c = row.cells[k];
             size_t first = column;
             column += static_cast<size_t>(c.span);
-            if (tableCellIsEmpty(table, c)) continue;
+            if (tableCellIsEmpty(s, table, c)) continue;
             if (!anyShown && !firstRow) s.flow.wantBlank = true;
             anyShown = true;
             modernBreak(s);

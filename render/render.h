@@ -12,6 +12,8 @@
 
 #include "render/stream_format.h"
 
+struct LinkRegistry;
+
 // ---- The display buffer ----
 // The stream of the document being rendered starts at displayBuffer[0] and
 // ends at displayEnd. Positions are offsets into it; the buffer grows as an
@@ -44,9 +46,10 @@ struct RenderSettings {
     bool reader = false;                     // modern profile: the article alone
     std::string selfReference;               // the document's file name as it was
                                              // opened (links to "#name" in it)
+    // Where the links kept are registered, joined to its directory; with
+    // none, a registry of the document's own.
+    LinkRegistry* links = nullptr;
 };
-// The settings of the document being rendered, as RenderDocument got them.
-extern RenderSettings renderSettings;
 
 // Renders one document (zero-terminated, every line end a carriage return)
 // whole and returns the start of the stream; displayEnd marks its end.

@@ -19,7 +19,6 @@ const int kBulletColumn = 7;
 const int kNumberColumn = 18;
 const char kBullet[] = "\x95";
 const size_t kImageLabelSize = 100;  // brackets, text and NUL
-std::string tagsLabelArea;           // a label mapped from UTF-8
 
 LayoutFrame& tagsFrame() { return layoutFrames[frameDepth]; }
 
@@ -118,26 +117,26 @@ size_t tagsList(size_t position, HTMLTag* token, bool numbered, const char* clos
 
 }  // namespace
 
-size_t RenderBold(size_t position, HTMLTag* token) {
+size_t RenderBold(ClassicState&, size_t position, HTMLTag* token) {
     position = FlushText(position);
     return tagsSetFont(position, token->opening ? boldFont : stdFont);
 }
 
-size_t RenderBreak(size_t position, HTMLTag* token) {
+size_t RenderBreak(ClassicState&, size_t position, HTMLTag* token) {
     return token->opening ? InsertNewLine(position) : position;
 }
 
-size_t RenderCenter(size_t position, HTMLTag* token) {
+size_t RenderCenter(ClassicState&, size_t position, HTMLTag* token) {
     position = InsertNewLine(position);
     tagsFrame().center = token->opening != 0;
     return position;
 }
 
-size_t RenderEmphasis(size_t position, HTMLTag* token) {
+size_t RenderEmphasis(ClassicState&, size_t position, HTMLTag* token) {
     return tagsSwitch(position, ITEM_UNDERLINE, token->opening != 0);
 }
 
-size_t RenderFont(size_t position, HTMLTag* token) {
+size_t RenderFont(ClassicState&, size_t position, HTMLTag* token) {
     position = FlushText(position);
     if (!token->opening) {
         tagsFrame().font = stdFont;
@@ -157,12 +156,12 @@ size_t RenderFont(size_t position, HTMLTag* token) {
     return position;
 }
 
-size_t RenderHeading1(size_t position, HTMLTag* token) { return tagsHeading(position, token, largeFont); }
+size_t RenderHeading1(ClassicState&, size_t position, HTMLTag* token) { return tagsHeading(position, token, largeFont); }
 
-size_t RenderHeading2(size_t position, HTMLTag* token) { return tagsHeading(position, token, boldFont); }
+size_t RenderHeading2(ClassicState&, size_t position, HTMLTag* token) { return tagsHeading(position, token, boldFont); }
 
 // Level-three headings are underlined standard text between empty lines.
-size_t RenderHeading3(size_t position, HTMLTag* token) {
+size_t RenderHeading3(ClassicState&, size_t position, HTMLTag* token) {
     position = InsertNewLine(position);
     position = InsertNewLine(position);
     tagsFrame().font = stdFont;
@@ -170,7 +169,7 @@ size_t RenderHeading3(size_t position, HTMLTag* token) {
     return tagsSwitch(position, ITEM_UNDERLINE, token->opening != 0);
 }
 
-size_t RenderRule(size_t position, HTMLTag* token) {
+size_t RenderRule(ClassicState&, size_t position, HTMLTag* token) {
     if (!token->opening) return position;
     position = InsertNewLine(position);
     int width = kDefaultRuleWidth;
@@ -189,8 +188,8 @@ size_t RenderRule(size_t position, HTMLTag* token) {
 // An image is shown as its ALT text in square brackets, one text item per
 // word; an image without ALT text leaves no trace. A closing IMG tag does
 // nothing.
-size_t RenderImage(size_t position, HTMLTag* token) {
-    if (!renderSettings.images || !token->opening) return position;
+size_t RenderImage(ClassicState& state, size_t position, HTMLTag* token) {
+    if (!state.settings.images || !token->opening) return position;
     char label[kImageLabelSize];
     std::snprintf(label, sizeof label, "[image]");
     for (HTMLParameter* p = HTMLParserFirstParameter(token); p != nullptr; p = HTMLParserNextParameter()) {
@@ -205,9 +204,10 @@ size_t RenderImage(size_t position, HTMLTag* token) {
         if (*in != '"') *out++ = *in;
     *out = '\0';
     char* word = label;
+    std::string mapped;  // the label mapped from UTF-8
     if (HTMLParserIsUTF8()) {
-        tagsMapLabel(label, tagsLabelArea);
-        word = tagsLabelArea.data();
+        tagsMapLabel(label, mapped);
+        word = mapped.data();
     }
 
     bool first = true;
@@ -226,7 +226,7 @@ size_t RenderImage(size_t position, HTMLTag* token) {
     return InsertNewLine(position);
 }
 
-size_t RenderListItem(size_t position, HTMLTag* token) {
+size_t RenderListItem(ClassicState&, size_t position, HTMLTag* token) {
     LayoutFrame& frame = tagsFrame();
     if (!token->opening || frame.itemOpen) {
         frame.indent -= frame.numbered ? kNumberColumn : kBulletColumn;
@@ -253,22 +253,22 @@ size_t RenderListItem(size_t position, HTMLTag* token) {
     return position;
 }
 
-size_t RenderNumberedList(size_t position, HTMLTag* token) {
+size_t RenderNumberedList(ClassicState&, size_t position, HTMLTag* token) {
     return tagsList(position, token, true, "RenderNumberedList() -- close for unopened list!");
 }
 
-size_t RenderUnnumberedList(size_t position, HTMLTag* token) {
+size_t RenderUnnumberedList(ClassicState&, size_t position, HTMLTag* token) {
     return tagsList(position, token, false, "RenderUnnumberedList() -- close for unopened list!");
 }
 
-size_t RenderParagraph(size_t position, HTMLTag* token) {
+size_t RenderParagraph(ClassicState&, size_t position, HTMLTag* token) {
     if (!token->opening) return position;
     position = InsertNewLine(position);
     return InsertNewLine(position);
 }
 
-size_t RenderQuote(size_t position, HTMLTag*) { return AppendPending(position, "\"", 1, 0); }
+size_t RenderQuote(ClassicState&, size_t position, HTMLTag*) { return AppendPending(position, "\"", 1, 0); }
 
-size_t RenderStrike(size_t position, HTMLTag* token) {
+size_t RenderStrike(ClassicState&, size_t position, HTMLTag* token) {
     return tagsSwitch(position, ITEM_STRIKETHROUGH, token->opening != 0);
 }

@@ -19,10 +19,10 @@ protected:
         saved_ = CommonWorkingDirectory();
         ASSERT_EQ(0, ::chdir(dir_.path().c_str()));
         CommonForgetListings();
-        CrossLinkReset();
+        CrossLinkReset(registry);
     }
     void TearDown() override {
-        CrossLinkReset();
+        CrossLinkReset(registry);
         ASSERT_EQ(0, ::chdir(saved_.c_str()));
         CommonForgetListings();
     }
@@ -30,6 +30,7 @@ protected:
 
     TempDir dir_;
     std::string saved_;
+    LinkRegistry registry;
 };
 
 std::string Canonical(const std::string& reference) {
@@ -159,55 +160,55 @@ TEST_F(LinksTest, RegisteredPathsJoinTheDocumentDirectory) {
     };
     CaptureStdout capture;
     for (const auto& c : cases) {
-        SetDocumentDirectory(c.directory);
-        EXPECT_TRUE(CrossLinkRegisterLink(c.link)) << c.link;
-        CrossLink* entry = CrossLinkFind(c.path);
+        SetDocumentDirectory(registry, c.directory);
+        EXPECT_TRUE(CrossLinkRegisterLink(registry, c.link)) << c.link;
+        CrossLink* entry = CrossLinkFind(registry, c.path);
         ASSERT_NE(nullptr, entry) << c.link;
         EXPECT_EQ(c.path, CrossLinkPath(entry));
     }
-    EXPECT_EQ(3u, CrossLinkCount());
+    EXPECT_EQ(3u, CrossLinkCount(registry));
     EXPECT_EQ("", capture.Finish());
 }
 
 TEST_F(LinksTest, ExternalLinksAreNotRegistered) {
     CaptureStdout capture;
-    EXPECT_FALSE(CrossLinkRegisterLink("HTTP://example.org/a.htm"));
-    EXPECT_FALSE(CrossLinkRegisterLink("https://example.org/a.htm"));
-    EXPECT_FALSE(CrossLinkRegisterLink("\"HTTPS://example.org/b.htm#top\""));
-    EXPECT_FALSE(CrossLinkRegisterLink("mailto:someone"));
-    CrossLinkMarkConverted("news:alt.test");
-    EXPECT_EQ(nullptr, CrossLinkStore("ftp:x"));
-    EXPECT_EQ(0u, CrossLinkCount());
+    EXPECT_FALSE(CrossLinkRegisterLink(registry, "HTTP://example.org/a.htm"));
+    EXPECT_FALSE(CrossLinkRegisterLink(registry, "https://example.org/a.htm"));
+    EXPECT_FALSE(CrossLinkRegisterLink(registry, "\"HTTPS://example.org/b.htm#top\""));
+    EXPECT_FALSE(CrossLinkRegisterLink(registry, "mailto:someone"));
+    CrossLinkMarkConverted(registry, "news:alt.test");
+    EXPECT_EQ(nullptr, CrossLinkStore(registry, "ftp:x"));
+    EXPECT_EQ(0u, CrossLinkCount(registry));
     EXPECT_EQ("", capture.Finish());
 }
 
 TEST_F(LinksTest, MissingTargetIsReportedOnce) {
     CaptureStdout capture;
-    EXPECT_FALSE(CrossLinkRegisterLink("Missing.htm"));
-    EXPECT_FALSE(CrossLinkRegisterLink("missing.htm#x"));
+    EXPECT_FALSE(CrossLinkRegisterLink(registry, "Missing.htm"));
+    EXPECT_FALSE(CrossLinkRegisterLink(registry, "missing.htm#x"));
     EXPECT_EQ("Cross-link 'missing.htm' is unavailable\nCurrent directory is '" + Cwd() + "'\n",
               capture.Finish());
-    EXPECT_EQ(1u, CrossLinkCount());
-    EXPECT_EQ(nullptr, CrossLinkNextPending());
+    EXPECT_EQ(1u, CrossLinkCount(registry));
+    EXPECT_EQ(nullptr, CrossLinkNextPending(registry));
 }
 
 TEST_F(LinksTest, AvailabilityIgnoresCase) {
     WriteFile(dir_ / "Sub/Index.HTM", "x");
     CaptureStdout capture;
-    EXPECT_TRUE(CrossLinkRegisterLink("sub/index.htm"));
+    EXPECT_TRUE(CrossLinkRegisterLink(registry, "sub/index.htm"));
     EXPECT_EQ("", capture.Finish());
 }
 
 TEST_F(LinksTest, ReferringTitleIsRecorded) {
     WriteFile(dir_ / "a.htm", "x");
     WriteFile(dir_ / "b.htm", "x");
-    SetReferringTitle("News");
-    CrossLinkRegisterLink("a.htm");
-    SetReferringTitle("");
-    CrossLinkRegisterLink("b.htm");
-    ASSERT_NE(nullptr, CrossLinkTitle(CrossLinkFind("a.htm")));
-    EXPECT_STREQ("News", CrossLinkTitle(CrossLinkFind("a.htm")));
-    EXPECT_EQ(nullptr, CrossLinkTitle(CrossLinkFind("b.htm")));
+    SetReferringTitle(registry, "News");
+    CrossLinkRegisterLink(registry, "a.htm");
+    SetReferringTitle(registry, "");
+    CrossLinkRegisterLink(registry, "b.htm");
+    ASSERT_NE(nullptr, CrossLinkTitle(CrossLinkFind(registry, "a.htm")));
+    EXPECT_STREQ("News", CrossLinkTitle(CrossLinkFind(registry, "a.htm")));
+    EXPECT_EQ(nullptr, CrossLinkTitle(CrossLinkFind(registry, "b.htm")));
 }
 
 TEST_F(LinksTest, PendingOrderSkipsConvertedAndUnavailable) {
@@ -215,33 +216,33 @@ TEST_F(LinksTest, PendingOrderSkipsConvertedAndUnavailable) {
     WriteFile(dir_ / "c.htm", "x");
     WriteFile(dir_ / "d.htm", "x");
     CaptureStdout capture;
-    CrossLinkRegisterLink("a.htm");  // unavailable
-    CrossLinkRegisterLink("b.htm");
-    CrossLinkRegisterLink("c.htm");
-    CrossLinkMarkConverted("B.HTM");
+    CrossLinkRegisterLink(registry, "a.htm");  // unavailable
+    CrossLinkRegisterLink(registry, "b.htm");
+    CrossLinkRegisterLink(registry, "c.htm");
+    CrossLinkMarkConverted(registry, "B.HTM");
     capture.Finish();
-    CrossLink* next = CrossLinkNextPending();
+    CrossLink* next = CrossLinkNextPending(registry);
     ASSERT_NE(nullptr, next);
     EXPECT_EQ("c.htm", CrossLinkPath(next));
-    CrossLinkMarkConverted("c.htm");
-    EXPECT_EQ(nullptr, CrossLinkNextPending());
+    CrossLinkMarkConverted(registry, "c.htm");
+    EXPECT_EQ(nullptr, CrossLinkNextPending(registry));
     // A later entry is found after the earlier ones were used up, and a
     // converted document linked to again is not offered again.
-    CrossLinkRegisterLink("c.htm");
-    CrossLinkRegisterLink("d.htm");
-    ASSERT_NE(nullptr, CrossLinkNextPending());
-    EXPECT_EQ("d.htm", CrossLinkPath(CrossLinkNextPending()));
+    CrossLinkRegisterLink(registry, "c.htm");
+    CrossLinkRegisterLink(registry, "d.htm");
+    ASSERT_NE(nullptr, CrossLinkNextPending(registry));
+    EXPECT_EQ("d.htm", CrossLinkPath(CrossLinkNextPending(registry)));
 }
 
 TEST_F(LinksTest, MarkConvertedStoresUnknownDocumentWithoutDirectory) {
     WriteFile(dir_ / "a.htm", "x");
-    SetDocumentDirectory("docs");
-    CrossLinkMarkConverted("A.htm");
-    CrossLink* entry = CrossLinkFind("a.htm");
+    SetDocumentDirectory(registry, "docs");
+    CrossLinkMarkConverted(registry, "A.htm");
+    CrossLink* entry = CrossLinkFind(registry, "a.htm");
     ASSERT_NE(nullptr, entry);
     EXPECT_TRUE(entry->converted);
     EXPECT_TRUE(entry->available);
-    EXPECT_EQ(nullptr, CrossLinkFind("docs/a.htm"));
+    EXPECT_EQ(nullptr, CrossLinkFind(registry, "docs/a.htm"));
 }
 
 TEST_F(LinksTest, TwoLevelClimbRegistersUncancelledPath) {
@@ -249,15 +250,15 @@ TEST_F(LinksTest, TwoLevelClimbRegistersUncancelledPath) {
     // reaches another entry; the taken entry must be marked on its own.
     WriteFile(dir_ / "a/b/x.htm", "x");
     WriteFile(dir_ / "c.htm", "x");
-    SetDocumentDirectory("a/b");
-    EXPECT_TRUE(CrossLinkRegisterLink("../../c.htm"));
-    SetDocumentDirectory(nullptr);
-    CrossLink* entry = CrossLinkNextPending();
+    SetDocumentDirectory(registry, "a/b");
+    EXPECT_TRUE(CrossLinkRegisterLink(registry, "../../c.htm"));
+    SetDocumentDirectory(registry, nullptr);
+    CrossLink* entry = CrossLinkNextPending(registry);
     ASSERT_NE(nullptr, entry);
     EXPECT_EQ("a/../c.htm", CrossLinkPath(entry));
-    CrossLinkMarkConverted(CrossLinkPath(entry));
+    CrossLinkMarkConverted(registry, CrossLinkPath(entry));
     EXPECT_FALSE(entry->converted);
-    EXPECT_EQ(entry, CrossLinkNextPending());
+    EXPECT_EQ(entry, CrossLinkNextPending(registry));
 }
 
 TEST_F(LinksTest, PathThatIsNotCanonicalTwiceIsStoredOnce) {
@@ -267,47 +268,47 @@ TEST_F(LinksTest, PathThatIsNotCanonicalTwiceIsStoredOnce) {
     // path stays as it was.
     WriteFile(dir_ / "a/b/x.htm", "x");
     WriteFile(dir_ / "c.htm", "x");
-    SetDocumentDirectory("a/b");
-    EXPECT_TRUE(CrossLinkRegisterLink("../../c.htm"));
-    EXPECT_TRUE(CrossLinkRegisterLink("../../C.HTM#top"));
-    SetDocumentDirectory(nullptr);
-    ASSERT_EQ(1u, CrossLinkCount());
-    CrossLink* entry = CrossLinkNextPending();
+    SetDocumentDirectory(registry, "a/b");
+    EXPECT_TRUE(CrossLinkRegisterLink(registry, "../../c.htm"));
+    EXPECT_TRUE(CrossLinkRegisterLink(registry, "../../C.HTM#top"));
+    SetDocumentDirectory(registry, nullptr);
+    ASSERT_EQ(1u, CrossLinkCount(registry));
+    CrossLink* entry = CrossLinkNextPending(registry);
     ASSERT_NE(nullptr, entry);
     EXPECT_EQ("a/../c.htm", CrossLinkPath(entry));
     CrossLinkMarkEntryConverted(entry);
     EXPECT_TRUE(entry->converted);
-    EXPECT_EQ(nullptr, CrossLinkNextPending());
+    EXPECT_EQ(nullptr, CrossLinkNextPending(registry));
 }
 
 TEST_F(LinksTest, RegistryHoldsTwoThousandEntries) {
     CaptureStdout capture;
-    for (int i = 0; i < 2000; ++i) CrossLinkStore("p" + std::to_string(i) + ".htm");
+    for (int i = 0; i < 2000; ++i) CrossLinkStore(registry, "p" + std::to_string(i) + ".htm");
     std::string filled = capture.Finish();
-    CrossLink* first = CrossLinkFind("p0.htm");
+    CrossLink* first = CrossLinkFind(registry, "p0.htm");
     ASSERT_NE(nullptr, first);
     CaptureStdout more;
     WriteFile(dir_ / "late.htm", "x");
-    EXPECT_FALSE(CrossLinkRegisterLink("late.htm"));
-    EXPECT_FALSE(CrossLinkRegisterLink("later.htm"));
-    CrossLinkMarkConverted("late.htm");
+    EXPECT_FALSE(CrossLinkRegisterLink(registry, "late.htm"));
+    EXPECT_FALSE(CrossLinkRegisterLink(registry, "later.htm"));
+    CrossLinkMarkConverted(registry, "late.htm");
     EXPECT_EQ("\nCrossLinkStore() -- too many links! Maximum is 2000.\n", more.Finish());
-    EXPECT_EQ(2000u, CrossLinkCount());
-    EXPECT_EQ(first, CrossLinkFind("p0.htm"));  // entries never move
-    EXPECT_EQ("p1999.htm", CrossLinkPath(CrossLinkFind("P1999.htm")));
+    EXPECT_EQ(2000u, CrossLinkCount(registry));
+    EXPECT_EQ(first, CrossLinkFind(registry, "p0.htm"));  // entries never move
+    EXPECT_EQ("p1999.htm", CrossLinkPath(CrossLinkFind(registry, "P1999.htm")));
 }
 
 TEST_F(LinksTest, LookupsStayFastAtCapacity) {
     for (int i = 0; i < 2000; ++i) WriteFile(dir_ / ("d/p" + std::to_string(i) + ".htm"), "x");
     CommonForgetListings();
     auto start = std::chrono::steady_clock::now();
-    SetDocumentDirectory("d");
+    SetDocumentDirectory(registry, "d");
     for (int round = 0; round < 20; ++round)
-        for (int i = 0; i < 2000; ++i) ASSERT_TRUE(CrossLinkRegisterLink("P" + std::to_string(i) + ".htm"));
-    SetDocumentDirectory(nullptr);
+        for (int i = 0; i < 2000; ++i) ASSERT_TRUE(CrossLinkRegisterLink(registry, "P" + std::to_string(i) + ".htm"));
+    SetDocumentDirectory(registry, nullptr);
     int converted = 0;
-    while (CrossLink* entry = CrossLinkNextPending()) {
-        CrossLinkMarkConverted(CrossLinkPath(entry));
+    while (CrossLink* entry = CrossLinkNextPending(registry)) {
+        CrossLinkMarkConverted(registry, CrossLinkPath(entry));
         ++converted;
     }
     EXPECT_EQ(2000, converted);
@@ -315,9 +316,9 @@ TEST_F(LinksTest, LookupsStayFastAtCapacity) {
 }
 
 TEST_F(LinksTest, SettingsRoundTrip) {
-    EXPECT_EQ(nullptr, GetDocumentDirectory());
-    SetDocumentDirectory("Docs");
-    EXPECT_STREQ("Docs", GetDocumentDirectory());
-    SetDocumentDirectory("");
-    EXPECT_EQ(nullptr, GetDocumentDirectory());
+    EXPECT_EQ(nullptr, GetDocumentDirectory(registry));
+    SetDocumentDirectory(registry, "Docs");
+    EXPECT_STREQ("Docs", GetDocumentDirectory(registry));
+    SetDocumentDirectory(registry, "");
+    EXPECT_EQ(nullptr, GetDocumentDirectory(registry));
 }

@@ -28,6 +28,9 @@ std::string Dump(const std::string& stream) {
 
 // Renders a page in the modern profile, as the converter reads it (line ends
 // as carriage returns), from a document "page.html" in the working directory.
+// The registry the pages rendered here register their links in.
+LinkRegistry testLinks;
+
 std::string RenderModern(const std::string& page, bool images = true) {
     std::string text = page;
     for (char& c : text)
@@ -35,6 +38,7 @@ std::string RenderModern(const std::string& page, bool images = true) {
     RenderSettings settings(images, "page.html");
     settings.modern = true;
     settings.selfReference = "page.html";
+    settings.links = &testLinks;
     HTMLParserSetUTF8(false);
     lineLimitReached = false;
     RenderDocument(text.c_str(), settings);
@@ -187,8 +191,8 @@ TEST(ModernRender, LinksAndNamedPlaces) {
     WriteFile(dir / "page.html", "x");
     WriteFile(dir / "b.html", "x");
     ASSERT_TRUE(ChangeDirectory(dir.path()));
-    CrossLinkReset();
-    CrossLinkRegisterLink("page.html");
+    CrossLinkReset(testLinks);
+    CrossLinkRegisterLink(testLinks, "page.html");
     ExpectCases({
         // unquoted and single-quoted values are followed; "&amp;" is decoded
         {"<a href=b.html>u</a> <a href='B.HTML#k'>s</a>",
@@ -205,7 +209,7 @@ TEST(ModernRender, LinksAndNamedPlaces) {
         // "./" and "dir/.." are resolved before the page is registered
         {"<a href=\"./sub/../b.html\">r</a>", NL(0) + A("", "b.html") + T("r") + A("", "")},
     });
-    CrossLinkReset();
+    CrossLinkReset(testLinks);
     ASSERT_TRUE(ChangeDirectory(SOURCE_DIR));
 }
 

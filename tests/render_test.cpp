@@ -71,6 +71,13 @@ void BeginManual() {
     displayEnd = InsertNewLine(0);
 }
 
+// Hands one tag to a tag renderer, as the driver does.
+void ManualRender(Renderer renderer, HTMLTag* tag) {
+    RenderSettings settings;
+    ClassicState state(settings);
+    displayEnd = renderer(state, displayEnd, tag);
+}
+
 std::string EndManual() {
     displayEnd = FlushText(displayEnd);
     displayEnd = EmitEndOfText(displayEnd);
@@ -304,7 +311,7 @@ TEST(RenderTags, FontSizeSignsCycle) {
         BeginManual();
         currentFont = c.from;
         ManualTag font(TAG_FONT, true, {{"SIZE", c.size}});
-        displayEnd = RenderFont(displayEnd, &font.tag);
+        ManualRender(RenderFont, &font.tag);
         EXPECT_EQ(NL(0) + F(c.to) + EOT, EndManual()) << c.size;
         EXPECT_EQ(c.to, currentFont);
         EXPECT_EQ(c.to, layoutFrames[0].font);
@@ -313,7 +320,7 @@ TEST(RenderTags, FontSizeSignsCycle) {
     BeginManual();
     ManualTag huge(TAG_FONT, true, {{"SIZE", "99999999999999999999"}, {"SIZE", "+"}});
     CaptureStdout capture;
-    displayEnd = RenderFont(displayEnd, &huge.tag);
+    ManualRender(RenderFont, &huge.tag);
     EXPECT_EQ("\r\nUnknown font size2147483647\n", capture.Finish());
     EXPECT_EQ(NL(0) + EOT, EndManual());
 }
@@ -326,7 +333,7 @@ TEST(RenderTags, RuleWidths) {
     for (const Case& c : cases) {
         BeginManual();
         ManualTag rule(TAG_HR, true, {{"WIDTH", c.width}});
-        displayEnd = RenderRule(displayEnd, &rule.tag);
+        ManualRender(RenderRule, &rule.tag);
         EXPECT_EQ(NL(0) + NL(0) + HR(c.pixels) + NL(0) + F(0) + EOT, EndManual()) << c.width;
     }
     // through the tokenizer: 50% arrives as 50, a quoted width as 0; the

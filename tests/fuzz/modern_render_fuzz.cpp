@@ -26,7 +26,6 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     // Paths given to the fuzzer itself must therefore be absolute.
     static char pattern[] = "/tmp/leaf-fuzz-modern-XXXXXX";
     if (mkdtemp(pattern) != nullptr && chdir(pattern) == 0) {
-        homeDirectory = pattern;
         atexit([] { rmdir(pattern); });
     }
     return 0;
@@ -42,8 +41,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         text.push_back(data[i] == '\n' ? '\r' : static_cast<char>(data[i]));
     }
 
-    // Each input starts from an empty registry, as a run of its own would.
-    CrossLinkReset();
+    // Each input registers its links in a registry of its own (settings
+    // name none), as a run of its own would.
     bool utf8 = CharsetDeclaresUTF8(text.data(), text.size());
     HTMLParserSetUTF8(utf8);
     size_t mark = CharsetByteOrderMark(text.data(), text.size());

@@ -101,7 +101,6 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     // Paths given to the fuzzer itself must therefore be absolute.
     static char pattern[] = "/tmp/leaf-fuzz-render-XXXXXX";
     if (mkdtemp(pattern) != nullptr && chdir(pattern) == 0) {
-        homeDirectory = pattern;
         atexit([] { rmdir(pattern); });
     }
     return 0;

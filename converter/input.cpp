@@ -1,0 +1,75 @@
+// input.cpp -- one named document, whatever its kind: the database is made
+// with the first one (named by its title), the file is opened and handed to
+// the first reader of kReaders that takes it; a file that no reader takes
+// (plainly binary) is refused rather than stored as noise.
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "common/common.h"
+#include "converter/converter.h"
+#include "converter/input.h"
+#include "database/database.h"
+#include "links/links.h"
+
+namespace {
+
+// In the order they are asked: a book is a zip, a page is any other text.
+const InputReader* const kReaders[] = {&kBookReader, &kPageReader};
+
+const InputReader* inputReaderFor(FILE* file) {
+    for (const InputReader* reader : kReaders)
+        if (reader->takes(file)) return reader;
+    return nullptr;
+}
+
+// The title the document at path gives the database ("" for none).
+std::string inputPeekTitle(const ConvertOptions& options, const std::string& path) {
+    FILE* file = CommonOpenRead(path);
+    if (file == nullptr) return std::string();
+    const InputReader* reader = inputReaderFor(file);
+    std::string title = reader != nullptr ? reader->peekTitle(options, file) : std::string();
+    std::fclose(file);
+    return title;
+}
+
+// Makes the database with the first document; a database that cannot be
+// made ends the run.
+void inputCreateDatabase(ConvertRun& run, const DocumentRequest& request, const std::string& path) {
+    std::string databaseName = request.title != nullptr ? request.title : request.name;
+    if (request.title == nullptr && !request.crossLinked) {
+        std::string own = inputPeekTitle(run.options, path);
+        if (!own.empty()) databaseName = own;
+    }
+    run.database = PilotDBCreate(run.options.output, "LFCV", "DATA", databaseName, 0, 0, 0);
+    if (run.database == nullptr) {
+        std::fflush(stdout);
+        std::exit(255);
+    }
+}
+
+}  // namespace
+
+void ProcessDocument(ConvertRun& run, const DocumentRequest& request) {
+    SetDocumentDirectory(run.links, request.directory.empty() ? nullptr : request.directory.c_str());
+    if (request.referringTitle != nullptr) SetReferringTitle(run.links, request.referringTitle);
+    std::string path = request.directory.empty() ? request.name : request.directory + "/" + request.name;
+    if (run.database == nullptr) inputCreateDatabase(run, request, path);
+    std::printf("Processing '%s' ... \n", request.name.c_str());
+    std::fflush(stdout);
+
+    FILE* file = CommonOpenRead(path);
+    if (file == nullptr) {
+        int error = errno;
+        std::printf("Sorry, I can't read '%s'; error is %s\n", path.c_str(), CommonErrorText(error).c_str());
+        std::printf("Current directory is '%s'\n", CommonWorkingDirectory().c_str());
+        return;
+    }
+    const InputReader* reader = inputReaderFor(file);
+    if (reader != nullptr)
+        reader->convert(run, file, path, request);
+    else
+        std::printf("'%s' is not an HTML document\n", path.c_str());
+    std::fclose(file);
+}
