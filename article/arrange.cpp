@@ -287,7 +287,8 @@ bool arrangeMayMark(const char* text, size_t length, bool utf8) {
 ArticleOutcome ArticleArrange(const char* text, size_t length, bool utf8, ArticleMode mode,
                               ArticleArranged& arranged) {
     arranged.ranges.clear();
-    if (mode == ARTICLE_CONTENT_FIRST && !arrangeMayMark(text, length, utf8)) return ARTICLE_AS_IS;
+    bool marks = ArticleMayHavePermalinks(text, length);
+    if (mode == ARTICLE_CONTENT_FIRST && !marks && !arrangeMayMark(text, length, utf8)) return ARTICLE_AS_IS;
     ArticlePage page;
     ArticleTreeBuild(text, length, utf8, mode == ARTICLE_READER, page);
     if (page.store.full) return ARTICLE_AS_IS;
@@ -298,13 +299,20 @@ ArticleOutcome ArticleArrange(const char* text, size_t length, bool utf8, Articl
         std::vector<uint32_t> pieces = ArticleScoreSelect(page, marked);
         if (!pieces.empty()) {
             arrangeReader(state, pieces);
-            outcome = marked != 0 ? ARTICLE_READER_MARKED : ARTICLE_READER_SCORED;
+            bool byMark = marked != 0 && ArticleTreeWithin(page, pieces.front(), marked);
+            outcome = byMark ? ARTICLE_READER_MARKED : ARTICLE_READER_SCORED;
         }
     }
     if (outcome == ARTICLE_AS_IS && marked != 0) {
         arrangeContentFirst(state, marked);
         outcome = ARTICLE_MARKED_FIRST;
     }
+    std::vector<uint32_t> permalinks = marks ? ArticlePermalinks(page) : std::vector<uint32_t>();
+    if (outcome == ARTICLE_AS_IS && !permalinks.empty()) {
+        arrangeTakeRange(state, 0, page.count);
+        outcome = ARTICLE_TRIMMED;
+    }
+    ArticleDropRanges(page, permalinks, arranged.ranges);
     if (outcome != ARTICLE_AS_IS) arranged.store = std::move(page.store);
     return outcome;
 }

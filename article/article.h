@@ -33,6 +33,7 @@ enum ArticleOutcome {
     ARTICLE_MARKED_FIRST,  // content first: the marked main content leads
     ARTICLE_READER_MARKED, // reader mode: the marked main content is the article
     ARTICLE_READER_SCORED, // reader mode: the best-scoring block is the article
+    ARTICLE_TRIMMED,       // laid out as read, without its headings' permalinks
 };
 
 // The page's tokens kept in one store: each name of a tag or an attribute
@@ -42,7 +43,7 @@ enum ArticleOutcome {
 enum ArticleName : uint32_t {
     AN_ID, AN_CLASS, AN_ROLE, AN_HIDDEN, AN_NAME, AN_ALT, AN_HREF,
     AN_A, AN_SPAN, AN_H1, AN_HR, AN_IMG, AN_LI, AN_DT, AN_DD, AN_TABLE, AN_TR, AN_TBODY, AN_THEAD,
-    AN_TFOOT, AN_SVG, AN_MATH, AN_BR,
+    AN_TFOOT, AN_SVG, AN_MATH, AN_BR, AN_ITEMPROP,
     AN_KNOWN,  // the names every store begins with
 };
 
@@ -121,12 +122,24 @@ struct ArticleCursor {
 // The next token of the arrangement; false at its end.
 bool ArticleNext(const ArticleArranged& arranged, ArticleCursor& cursor, ModernToken& token);
 
+// In every arrangement, a link whose whole text is "¶", "#" or "§" and that
+// leads to the heading it stands in (its id, or that of the section around
+// it) is left out: a permalink, of no use on the handheld.
+//
 // Reads the page (length bytes, utf8 as the page declares it) with the
 // modern tokenizer. Returns ARTICLE_AS_IS, with nothing arranged, when the
 // page is to be laid out exactly as read; otherwise fills arranged with the
 // sequence to lay out in its place.
 ArticleOutcome ArticleArrange(const char* text, size_t length, bool utf8, ArticleMode mode,
                               ArticleArranged& arranged);
+
+// Whether a page is read in the modern profile when the run leaves the
+// choice to the page: it has a modern doctype, or, without one, it plainly
+// is today's HTML (an <html> with lang or xmlns, a <meta> with charset or a
+// viewport, an element of today's sectioning: article, section, nav, main,
+// header, footer, figure; or the whole document, with its <html>, <head>,
+// <title> or <body>, on its first line).
+bool ArticlePageIsModern(const char* text, size_t length);
 
 // ---- Shared between the article's own files ----
 
@@ -155,6 +168,7 @@ struct ArticleNode {
     bool blockInside = false;  // holds a block element
     bool namedContents = false;  // its class or id says "toc" (reader mode)
     bool namedInset = false;     // its class says "sidebar" (reader mode)
+    bool articleBody = false;    // itemprop="articleBody": the story's text (reader mode)
     uint32_t hiddenOpen = 0;   // hidden content left open at its end: levels
     uint32_t text = 0;         // visible characters inside (blanks not counted)
     uint32_t linkText = 0;     // of them, inside links
@@ -187,5 +201,12 @@ std::vector<uint32_t> ArticleScoreSelect(ArticlePage& page, uint32_t marked);
 // Whether an element inside the article (whose text it is given) is
 // furniture to leave out.
 bool ArticleScoreIsFurniture(const ArticlePage& page, uint32_t node, uint32_t articleText);
+// Whether the page may hold a heading's permalink (a link whose whole text
+// is one of the marks), judged from its bytes alone (permalink.cpp).
+bool ArticleMayHavePermalinks(const char* text, size_t length);
+// The heading's permalinks of the page, in page order.
+std::vector<uint32_t> ArticlePermalinks(const ArticlePage& page);
+// Takes the tokens of the nodes (in page order) out of the ranges.
+void ArticleDropRanges(const ArticlePage& page, const std::vector<uint32_t>& nodes, std::vector<ArticleRange>& ranges);
 // Whether a node lies inside another (or is it).
 bool ArticleTreeWithin(const ArticlePage& page, uint32_t node, uint32_t ancestor);

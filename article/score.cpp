@@ -296,12 +296,13 @@ uint32_t scoreClimb(const ArticlePage& page, uint32_t winner) {
     return base;
 }
 
-// The container that scores best, and its score; 0 when none scored.
-uint32_t scoreWinner(const ArticlePage& page, double& best) {
+// The container outside the left-out ones that scores best; 0 when none
+// scored.
+uint32_t scoreWinnerOf(const ArticlePage& page, const std::vector<unsigned char>& left, double& best) {
     uint32_t winner = 0;
     best = 0;
     for (uint32_t i = 1; i < page.nodes.size(); ++i) {
-        if (page.nodes[i].hidden || page.nodes[i].score <= 0) continue;
+        if (page.nodes[i].hidden || page.nodes[i].score <= 0 || left[i]) continue;
         double score = scoreFinal(page.nodes[i]);
         if (score > best) {
             best = score;
@@ -309,6 +310,29 @@ uint32_t scoreWinner(const ArticlePage& page, double& best) {
         }
     }
     return winner;
+}
+
+// Per element: whether it is furniture or stands inside furniture (the
+// comments, a related-stories box, a sidebar, a footer) that holds less
+// than half of the page's text: a page's wrapper named after what it holds
+// beside the article ("has-sidebar") still holds the article.
+std::vector<unsigned char> scoreFurnitureAround(const ArticlePage& page) {
+    std::vector<unsigned char> within(page.nodes.size(), 0);
+    uint32_t pageText = scorePlainText(page.nodes[0]);
+    for (uint32_t i = 1; i < page.nodes.size(); ++i) {
+        const ArticleNode& node = page.nodes[i];
+        bool furniture = scoreIsFurnitureBlock(node) && node.kind != AK_BODY && scorePlainText(node) * 2 < pageText;
+        within[i] = within[node.parent] || furniture;
+    }
+    return within;
+}
+
+// The container that scores best, and its score; 0 when none scored. The
+// containers inside furniture compete only when no other scores.
+uint32_t scoreWinner(const ArticlePage& page, double& best) {
+    std::vector<unsigned char> furniture = scoreFurnitureAround(page);
+    uint32_t winner = scoreWinnerOf(page, furniture, best);
+    return winner != 0 ? winner : scoreWinnerOf(page, std::vector<unsigned char>(page.nodes.size(), 0), best);
 }
 
 // The winner and the siblings that join it, in page order; a heading, and
@@ -433,10 +457,18 @@ bool scoreInListing(const ArticlePage& page, uint32_t index) {
 
 // Whether an element named a sidebar inside the article is an inset of its
 // text (a boxed note of a book), kept as an <aside> of text is: a site's
-// sidebar is mostly links.
+// sidebar is mostly links, or holds boxes named as furniture (most popular,
+// advertisements; not a word of the text styled as a menu's name). Judged
+// by the elements at its start.
 bool scoreIsInset(const ArticlePage& page, uint32_t index) {
     const ArticleNode& node = page.nodes[index];
-    return node.namedInset && scoreLinkShare(node) <= kScoreInsetLinkShare && node.marks > 0;
+    if (!node.namedInset || scoreLinkShare(node) > kScoreInsetLinkShare || node.marks == 0) return false;
+    uint32_t stop = scoreSampleEnd(page, index);
+    for (uint32_t i = index + 1; i < stop; ++i) {
+        const ArticleNode& inner = page.nodes[i];
+        if (inner.styled == SIGNAL_FURNITURE && inner.kind != AK_OTHER && inner.kind != AK_A) return false;
+    }
+    return true;
 }
 
 // The text of the largest table of contents leading to other pages that
@@ -473,6 +505,73 @@ bool scoreEnough(const ArticlePage& page, const std::vector<uint32_t>& pieces) {
            plain >= scoreReadingText(page) * kScoreReadingShare && scoreContentsOutside(page, pieces) <= text;
 }
 
+// The elements a page names as its story's text (itemprop="articleBody"),
+// the outermost ones in page order, when they hold an article's text; the
+// mark is more precise than a <main> or an <article>, which also hold the
+// page's headline, bylines and boxes around the story.
+std::vector<uint32_t> scoreArticleBody(const ArticlePage& page) {
+    std::vector<uint32_t> pieces;
+    uint32_t links = 0, text = 0;
+    for (uint32_t i = 1; i < page.nodes.size();) {
+        const ArticleNode& node = page.nodes[i];
+        if (!node.articleBody || node.hidden || scoreInsideHidden(page, i)) {
+            ++i;
+            continue;
+        }
+        pieces.push_back(i);
+        links += node.linkText;
+        text += node.text;
+        while (i < page.nodes.size() && page.nodes[i].begin < node.end) ++i;
+    }
+    uint32_t plain = text - std::min(text, links);
+    if (plain < kScoreMinimumArticle || static_cast<double>(links) > text * kScoreLinkListShare) pieces.clear();
+    return pieces;
+}
+
+// The lines a site sets among a story's paragraphs that are no part of it:
+// a block whose whole text is one of these (any case, without a closing
+// colon, full stop or ellipsis).
+const std::string_view kScoreBoilerplate[] = {
+    "advertisement", "advert", "ad", "sponsored", "sponsored content", "story continues below advertisement",
+    "continue reading", "continue reading below", "read more", "read more:", "related", "related stories",
+    "related articles", "related content", "related coverage", "more stories", "more on this story",
+    "you may also like", "recommended", "recommended for you", "share", "share this", "share this article",
+    "share this story", "share on facebook", "share on twitter", "tweet", "comments", "leave a comment",
+    "leave a reply", "sign up", "subscribe", "subscribe now", "newsletter", "close", "caption",
+    "enlarge image", "enlarge this image", "toggle caption", "hide caption", "image", "photo", "video",
+    "back to top", "print", "email",
+};
+// Blocks longer than this (visible characters) are not looked at.
+const uint32_t kScoreBoilerplateLength = 40;
+
+// Whether a block's whole text is a line of boilerplate. A heading must
+// say more than one word of it ("Related stories", not "Comments", which
+// may head a manual's section).
+bool scoreIsBoilerplate(const ArticlePage& page, uint32_t index) {
+    const ArticleNode& node = page.nodes[index];
+    if (node.text == 0 || node.text > kScoreBoilerplateLength || node.kind == AK_OTHER || node.kind == AK_A) return false;
+    std::string line;
+    bool space = false;
+    for (uint32_t i = node.begin; i < node.end && line.size() <= 2 * kScoreBoilerplateLength; ++i) {
+        if (page.store.tokens[i].kind != MODERN_TEXT || !page.shown[i]) continue;
+        for (char c : ArticleStoreText(page.store, i)) {
+            bool blank = c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\xA0';
+            if (blank) {
+                space = !line.empty();
+                continue;
+            }
+            if (space) line.push_back(' ');
+            space = false;
+            line.push_back(c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c);
+        }
+    }
+    while (!line.empty() && (line.back() == ':' || line.back() == '.' || line.back() == '\x85')) line.pop_back();
+    bool heading = node.kind == AK_HEADING;
+    for (std::string_view boilerplate : kScoreBoilerplate)
+        if (line == boilerplate) return !heading || boilerplate.find(' ') != std::string_view::npos;
+    return false;
+}
+
 }  // namespace
 
 uint32_t ArticleScoreMarked(const ArticlePage& page) {
@@ -485,11 +584,16 @@ uint32_t ArticleScoreMarked(const ArticlePage& page) {
 }
 
 std::vector<uint32_t> ArticleScoreSelect(ArticlePage& page, uint32_t marked) {
-    std::vector<uint32_t> pieces;
+    std::vector<uint32_t> pieces = scoreArticleBody(page);
+    if (!pieces.empty()) return pieces;
     if (marked != 0) {
         uint32_t article = scoreInnerArticle(page, marked);
-        if (scoreHasArticleText(page.nodes[article])) pieces.push_back(article);
-        return pieces;
+        if (scoreHasArticleText(page.nodes[article])) {
+            pieces.push_back(article);
+            return pieces;
+        }
+        // a mark around a headline or a photo, the story elsewhere: the
+        // page is scored as one that marks nothing
     }
     scoreGather(page);
     double best = 0;
@@ -506,12 +610,13 @@ bool ArticleScoreIsFurniture(const ArticlePage& page, uint32_t index, uint32_t a
     if (node.hidden || node.text > articleText / 2) return false;
     if (scoreIsContentsAway(page, index) || scoreInListing(page, index)) return false;
     switch (node.kind) {
-        case AK_H1: case AK_HEADING: case AK_A: return false;
+        case AK_H1: case AK_A: return false;
+        case AK_HEADING: return scoreIsBoilerplate(page, index);
         case AK_FORM: case AK_NAV: case AK_FOOTER: return true;
         case AK_ASIDE: return node.styled == SIGNAL_FURNITURE || scoreLinkShare(node) > kScoreInsetLinkShare;
         case AK_HEADER: return node.styled != SIGNAL_CONTENT;
         default: break;
     }
     if (node.styled == SIGNAL_FURNITURE) return !scoreIsInset(page, index);
-    return scoreIsLinkBlock(page, index, articleText);
+    return scoreIsLinkBlock(page, index, articleText) || scoreIsBoilerplate(page, index);
 }

@@ -45,7 +45,7 @@ const TreeElement kTreeElements[] = {
     {"body", AK_BODY, 0},
     {"br", AK_OTHER, TF_VOID},
     {"button", AK_OTHER, TF_HIDDEN},
-    {"canvas", AK_OTHER, TF_HIDDEN},
+    {"canvas", AK_OTHER, 0},  // its fallback content is shown
     {"caption", AK_DIV, TF_BLOCK},
     {"center", AK_DIV, B},
     {"col", AK_OTHER, TF_VOID},
@@ -85,7 +85,7 @@ const TreeElement kTreeElements[] = {
     {"noembed", AK_OTHER, TF_HIDDEN},
     {"noframes", AK_OTHER, TF_HIDDEN},
     {"noscript", AK_OTHER, TF_HIDDEN},
-    {"object", AK_OTHER, TF_HIDDEN},
+    {"object", AK_OTHER, 0},  // its fallback content is shown
     {"ol", AK_LIST, B},
     {"p", AK_P, B},
     {"param", AK_OTHER, TF_VOID},
@@ -131,23 +131,28 @@ const TreeElement& treeElement(const std::string& name) {
 // Names that mark furniture wherever they stand in a class or id ("site-nav",
 // "sharebar"), names that do so only as a whole word ("ad", not "shadow"),
 // and names of content. A strong furniture name outweighs a content name
-// ("comment-body" is furniture); "header" gives way to one
+// ("comment-body" is furniture); "header" and "more" give way to one
 // ("entry-header" is content).
 constexpr const char* kFurnitureParts[] = {
     "navigation", "navbar", "menu", "footer", "sidebar", "comment", "share", "social", "related",
     "promo", "banner", "cookie", "subscribe", "breadcrumb", "widget", "newsletter", "sponsor",
     "popup", "modal", "toolbar", "pagination", "pager", "signup", "login", "disqus", "outbrain",
-    "taboola", "masthead", "skiplink", "advert", "recommend", "trending", "consent",
+    "taboola", "masthead", "skiplink", "advert", "recommend", "trending", "consent", "popular",
 };
 constexpr std::string_view kFurnitureWords[] = {"nav", "ad", "ads", "tags", "toc", "gtoc", "search", "aside",
-                                                "more", "meta", "byline", "dateline"};
+                                                "meta", "byline", "dateline"};
 constexpr const char* kWeakFurnitureParts[] = {"header"};
+// Weak as whole words: "more" is a box of more stories, but "content
+// read-more" the text a teaser opens into.
+constexpr std::string_view kWeakFurnitureWords[] = {"more"};
 // A table of contents, by its class or id; a boxed note of a book, by its
 // class.
 constexpr std::string_view kContentsWords[] = {"toc"};
 constexpr std::string_view kInsetWords[] = {"sidebar"};
 constexpr const char* kContentParts[] = {"article", "content", "entry", "story", "prose",
                                          "post",    "body",    "text",  "main"};
+// The microdata property of a story's text.
+constexpr std::string_view kArticleBodyWords[] = {"articlebody"};
 constexpr std::string_view kFurnitureRoles[] = {"navigation", "banner", "contentinfo", "complementary", "search",
                                                 "menu", "menubar", "toolbar", "dialog", "alert", "form"};
 
@@ -235,6 +240,7 @@ unsigned treeNameFlags(std::string_view names) {
     unsigned flags = treePartFlags(names);
     if (!(flags & TN_FURNITURE) && treeHasWord(names, kFurnitureWords, TREE_COUNT(kFurnitureWords)))
         flags |= TN_FURNITURE;
+    if (treeHasWord(names, kWeakFurnitureWords, TREE_COUNT(kWeakFurnitureWords))) flags |= TN_WEAK;
     return flags;
 }
 
@@ -256,6 +262,7 @@ struct TreeAttributes {
     const ArticleAttribute* role = nullptr;
     const ArticleAttribute* cls = nullptr;
     const ArticleAttribute* id = nullptr;
+    const ArticleAttribute* itemprop = nullptr;
     bool hidden = false;
 };
 
@@ -268,6 +275,7 @@ TreeAttributes treeAttributes(const ArticleStore& store, uint32_t at) {
             case AN_ROLE: if (found.role == nullptr) found.role = &attribute; break;
             case AN_CLASS: if (found.cls == nullptr) found.cls = &attribute; break;
             case AN_ID: if (found.id == nullptr) found.id = &attribute; break;
+            case AN_ITEMPROP: if (found.itemprop == nullptr) found.itemprop = &attribute; break;
             case AN_HIDDEN: found.hidden = true; break;
             default: break;
         }
@@ -293,6 +301,11 @@ void treeSignal(const ArticleStore& store, const TreeAttributes& attributes, boo
             node.signal = node.styled = SIGNAL_FURNITURE;
     }
     if (!scoring) return;
+    if (const ArticleAttribute* itemprop = attributes.itemprop) {
+        names.clear();
+        treeLowerAppend(ArticleStoreValue(store, *itemprop), names);
+        node.articleBody = treeHasWord(names, kArticleBodyWords, TREE_COUNT(kArticleBodyWords));
+    }
     bool byRole = node.signal != SIGNAL_NONE;
     unsigned flags = 0, classFlags = 0;
     if (const ArticleAttribute* cls = attributes.cls) {

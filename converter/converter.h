@@ -104,6 +104,7 @@ struct ConvertRun {
     // Pages in other character sets and letters the handheld lacks: the counts
     // printed with the totals, and the ICU objects the run reads with.
     CharsetRun charset;
+    bool readerClassicSaid = false; // that reader mode does not apply to --classic: said once
 };
 
 // The whole program: banner, arguments, cross-link pass, database, totals.

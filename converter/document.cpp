@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "article/article.h"
 #include "common/common.h"
 #include "converter/converter.h"
 #include "converter/input.h"
@@ -22,7 +23,7 @@
 
 namespace {
 
-bool documentIsModern(DocumentProfile profile, const std::string& text, size_t mark);
+bool documentIsModern(const ConvertOptions& options, const std::string& text, size_t mark);
 
 // The whole file as one text: a page in UTF-16 or in another declared set
 // decoded to UTF-8 (it then declares UTF-8 by its byte-order mark) and its
@@ -30,10 +31,10 @@ bool documentIsModern(DocumentProfile profile, const std::string& text, size_t m
 // return. Lines are read in pieces of at most 999 characters, which are
 // simply joined. Throws std::bad_alloc when the text does not fit in memory.
 // run counts what was transliterated; report: an unknown set is reported.
-void documentLoadText(FILE* file, std::string& text, DocumentProfile profile, CharsetRun& run, bool report) {
+void documentLoadText(FILE* file, std::string& text, const ConvertOptions& options, CharsetRun& run, bool report) {
     CommonReadBytes(file, text);
     CharsetDecodeUTF16(text);
-    CharsetReadDocument(text, documentIsModern(profile, text, CharsetByteOrderMark(text.data(), text.size())), run,
+    CharsetReadDocument(text, documentIsModern(options, text, CharsetByteOrderMark(text.data(), text.size())), run,
                         report);
     CommonTextLineEnds(text, '\r', 999);
 }
@@ -41,7 +42,7 @@ void documentLoadText(FILE* file, std::string& text, DocumentProfile profile, Ch
 // documentLoadText, with the message when the text buffer cannot be had.
 bool documentReadText(ConvertRun& run, FILE* file, std::string& text) {
     try {
-        documentLoadText(file, text, run.options.profile, run.charset, true);
+        documentLoadText(file, text, run.options, run.charset, true);
     } catch (const std::bad_alloc&) {
         struct stat status;
         long size = ::fstat(::fileno(file), &status) == 0 ? static_cast<long>(status.st_size) : 0;
@@ -52,17 +53,17 @@ bool documentReadText(ConvertRun& run, FILE* file, std::string& text) {
 }
 
 // Whether a document is read in the modern profile: as the run says, or, by
-// default, when it begins with a modern doctype.
-bool documentIsModern(DocumentProfile profile, const std::string& text, size_t mark) {
-    if (profile != PROFILE_AUTO) return profile == PROFILE_MODERN;
-    return ModernHasDoctype(text.data() + mark, text.size() - mark);
+// default, in reader mode or when the page is of today's HTML.
+bool documentIsModern(const ConvertOptions& options, const std::string& text, size_t mark) {
+    if (options.profile != PROFILE_AUTO) return options.profile == PROFILE_MODERN;
+    return options.reader || ArticlePageIsModern(text.data() + mark, text.size() - mark);
 }
 
 // The title a document named without one takes from its <title>, when it is
 // read in the modern profile and has one; "" otherwise.
-std::string documentOwnTitle(DocumentProfile profile, const std::string& text) {
+std::string documentOwnTitle(const ConvertOptions& options, const std::string& text) {
     size_t mark = CharsetByteOrderMark(text.data(), text.size());
-    if (!documentIsModern(profile, text, mark)) return std::string();
+    if (!documentIsModern(options, text, mark)) return std::string();
     return ModernTitle(text.data() + mark, text.size() - mark, CharsetDeclaresUTF8(text.data(), text.size()));
 }
 
@@ -74,11 +75,11 @@ std::string documentPeekTitle(const ConvertOptions& options, FILE* file) {
     std::string text;
     CharsetRun quiet;
     try {
-        documentLoadText(file, text, options.profile, quiet, false);
+        documentLoadText(file, text, options, quiet, false);
     } catch (const std::bad_alloc&) {
         text.clear();
     }
-    return documentOwnTitle(options.profile, text);
+    return documentOwnTitle(options, text);
 }
 
 // Text to read as HTML: neither a zip nor plainly binary.
@@ -147,15 +148,19 @@ void documentConvert(ConvertRun& run, FILE* file, const std::string&, const Docu
 
     // A document that declares UTF-8 is decoded and mapped onto the
     // handheld's character set; its byte-order mark is not part of the text.
-    HTMLParserSetUTF8(CharsetDeclaresUTF8(text.data(), text.size()));
     size_t mark = CharsetByteOrderMark(text.data(), text.size());
     InputPage page;
     page.text = &text;
     page.name = name;
     page.selfReference = shortName;
-    page.modern = documentIsModern(run.options.profile, text, mark);
+    page.modern = documentIsModern(run.options, text, mark);
+    HTMLParserSetUTF8(CharsetDeclaresUTF8(text.data(), text.size()));
     page.reader = run.options.reader;
     page.utf8 = HTMLParserIsUTF8();
+    if (page.reader && run.options.profile == PROFILE_CLASSIC && !run.readerClassicSaid) {
+        std::fputs("Reader mode does not apply to pages read in the classic profile\n", stdout);
+        run.readerClassicSaid = true;
+    }
 
     // A page of the modern profile named without a title is titled by its
     // <title>, and so are the records of the pages its links lead to.

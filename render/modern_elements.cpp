@@ -25,7 +25,7 @@ const ElementInfo kElements[] = {
     {"body", K_BODY, 0},
     {"br", K_BR, EL_VOID},
     {"button", K_OTHER, EL_HIDDEN},
-    {"canvas", K_OTHER, EL_HIDDEN},
+    {"canvas", K_OTHER, 0},  // its fallback content is shown
     {"caption", K_CAPTION, EL_BLOCK},
     {"center", K_CENTER, B},
     {"cite", K_U, 0},
@@ -73,7 +73,7 @@ const ElementInfo kElements[] = {
     {"noembed", K_OTHER, EL_HIDDEN},
     {"noframes", K_OTHER, EL_HIDDEN},
     {"noscript", K_OTHER, EL_HIDDEN},
-    {"object", K_OTHER, EL_HIDDEN},
+    {"object", K_OTHER, 0},  // its fallback content is shown
     {"ol", K_OL, B},
     {"p", K_P, M},
     {"param", K_OTHER, EL_VOID},

@@ -221,7 +221,9 @@ TEST(ArticleFixtures, ContentFirstLosesNothing) {
             for (size_t at = unmarked.find(from); at != std::string::npos; at = unmarked.find(from, at))
                 unmarked.replace(at, from.size(), to);
         }
-        EXPECT_EQ(Outcome(unmarked, ARTICLE_CONTENT_FIRST), ARTICLE_AS_IS);
+        // (as read, but for the headings' permalinks of a manual's page)
+        bool permalinks = std::string(c.name) == "docs_role_main.html";
+        EXPECT_EQ(Outcome(unmarked, ARTICLE_CONTENT_FIRST), permalinks ? ARTICLE_TRIMMED : ARTICLE_AS_IS);
         std::string first = Body(c.name, page, {});
         std::string plain = Body(c.name, unmarked, {});
         EXPECT_EQ(Sorted(StreamWords(first)), Sorted(StreamWords(plain)));
@@ -344,7 +346,8 @@ TEST(Reader, SwitchesFromLeftToRight) {
         EXPECT_EQ(bodies["a.html]"], reader);
         EXPECT_EQ(bodies["b.html]"], full);
     }
-    EXPECT_EQ(Body("c.htm", classic, {"--reader"}), Body("c.htm", classic, {}));
+    // with --classic, reader mode does not apply
+    EXPECT_EQ(Body("c.htm", classic, {"--classic", "--reader"}), Body("c.htm", classic, {"--classic"}));
 }
 
 // Awkward pages: deep nesting (which must not cost time by the square of
@@ -394,3 +397,48 @@ TEST(Reader, MovedElementsAreClosed) {
 }
 
 }  // namespace
+
+// The rules that find a news page's story among its furniture, each shown by
+// a small page: the words reader mode keeps and those it leaves out.
+TEST(Reader, StoryAmongTheFurniture) {
+    std::string prose;
+    for (int i = 0; i < 4; ++i)
+        prose += "<p>A paragraph of the story, with commas, full stops, and words enough to read as running "
+                 "text. It goes on, and on, a little longer.</p>\n";
+    std::string comment;
+    for (int i = 0; i < 8; ++i)
+        comment += "<div class=\"comment\"><div class=\"content\"><p>A reader's long comment, with commas, "
+                   "full stops, and words enough to read as running text. Lorem, ipsum, dolor.</p></div></div>\n";
+    struct Case {
+        const char* rule;
+        std::string body;
+        std::vector<const char*> kept, left;
+    } cases[] = {
+        {"the text a page names as its story's body, not the boxes around it",
+         "<article><h1>Headline</h1><div class=\"box\"><p>Trending now: ferries, tolls, quays.</p></div>"
+         "<div itemprop=\"articleBody\">" + prose + "</div><p>Popular, elsewhere: lorem.</p></article>",
+         {"Headline", "paragraph"}, {"Trending", "Popular"}},
+        {"a marked content without the story: the page is scored",
+         "<main><p>Photo</p></main><div class=\"story\">" + prose + "</div>",
+         {"paragraph"}, {"Photo"}},
+        {"comments outweigh the story: they do not compete",
+         "<div class=\"post\">" + prose + "</div><div id=\"comments\">" + comment + "</div>",
+         {"paragraph"}, {"reader's"}},
+        {"\"read-more\" with a name of content is the story",
+         "<main><div class=\"sharebar\">Share</div><div class=\"entry-content read-more\">" + prose +
+             "</div></main>",
+         {"paragraph"}, {"Share"}},
+        {"boilerplate lines and a box of most popular stories inside the story",
+         "<div class=\"story\">" + prose + "<p>ADVERTISEMENT</p><h3>Related stories</h3><h3>Comments</h3>" +
+             prose + "<div class=\"article-sidebar\"><div class=\"most-popular\"><p>Ferries run late, "
+             "they say.</p></div></div></div>",
+         {"paragraph", "Comments"}, {"ADVERTISEMENT", "Related", "Ferries"}},
+    };
+    for (const Case& c : cases) {
+        std::string page = "<!DOCTYPE html><html><head><title>T</title></head><body>" + c.body + "</body></html>\n";
+        std::vector<std::string> words = StreamWords(Body("p.html", page, {"--reader"}));
+        auto has = [&](const char* word) { return std::find(words.begin(), words.end(), word) != words.end(); };
+        for (const char* word : c.kept) EXPECT_TRUE(has(word)) << c.rule << ": " << word;
+        for (const char* word : c.left) EXPECT_FALSE(has(word)) << c.rule << ": " << word;
+    }
+}

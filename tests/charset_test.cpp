@@ -359,13 +359,15 @@ TEST(Charset, DocumentsWithoutTheDeclarationAreUnchanged) {
     for (const std::string& head : {std::string("<html>"), std::string("<meta charset=iso-8859-1>"),
                                     std::string(1024, ' ') + "<meta charset=utf-8>",
                                     std::string("<meta name=x content=y><meta charset=latin1><meta charset=utf-8>")}) {
-        Converted c = Convert(head + body);
+        // read as the handheld's era reads them: a <meta charset> alone
+        // would make the page one of today's
+        Converted c = Convert(head + body, "--classic");
         EXPECT_EQ(expected, Texts(c.body)) << head.substr(head.size() > 40 ? head.size() - 40 : 0);
         EXPECT_NE(std::string::npos, c.run.output.find(Unknown("rarr"))) << head;
     }
     // The declaration alone changes the result; the byte-order mark is dropped.
     for (const std::string& head : {std::string("<meta charset=utf-8>"), std::string("\xEF\xBB\xBF<html>")}) {
-        Converted c = Convert(head + body);
+        Converted c = Convert(head + body, "--classic");
         EXPECT_EQ("\x97 -> \xA1 \x97  x \xE9 |[\xE9]", Texts(c.body)) << head;
         EXPECT_EQ(std::string::npos, c.run.output.find("unknown special character")) << head;
     }

@@ -114,6 +114,31 @@ TEST(ModernRender, ContentNotShown) {
     });
 }
 
+// A reader that cannot run an object or draw a canvas shows what stands
+// inside it (its fallback); video and audio stay hidden.
+TEST(ModernRender, FallbackOfObjectAndCanvasShown) {
+    ExpectCases({
+        {"a<object data=\"quiz.swf\"><param name=q value=1><p>Quiz: <b>why</b>?</p></object>b",
+         NL(0) + T("a") + NL(0) + NL(0) + T("Quiz: ") + F(1) + T("why") + F(0) + T("?") + NL(0) + NL(0) + T("b")},
+        {"<canvas>chart of sales</canvas><video><p>no video</p></video><audio>no audio</audio>",
+         NL(0) + T("chart of sales")},
+    });
+}
+
+// A heading's permalink ("¶", "#" or "§" alone, leading to the heading or
+// to the section it opens) is left out; such a mark leading elsewhere, or
+// outside a heading, stays.
+TEST(ModernRender, HeadingPermalinksLeftOut) {
+    ExpectCases({
+        {"<section id=s><h2>Head<a class=headerlink href=\"#s\">\xB6</a></h2></section>",
+         NL(0) + A("s", "") + F(1) + T("Head")},
+        {"<h3 id=h><a href=\"#h\"> # </a>Title</h3><h2 id=t>T <a href='#t'><span>&sect;</span></a></h2>",
+         NL(0) + A("h", "") + U(1) + T("Title") + NL(0) + NL(0) + A("t", "") + F(1) + U(0) + T("T")},
+        {"<h2>Head <a href=\"#elsewhere\">&para;</a></h2><p id=p>x <a href=\"#p\">#</a></p>",
+         NL(0) + F(1) + T("Head \xB6") + NL(0) + NL(0) + A("p", "") + F(0) + T("x #")},
+    });
+}
+
 TEST(ModernRender, Lists) {
     ExpectCases({
         {"<ul><li>a<li>b</ul>", NL(0) + POS(10) + T(BULLET) + POS(17) + T("a") + NL(10) + T(BULLET) + POS(17) + T("b")},

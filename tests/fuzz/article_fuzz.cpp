@@ -4,8 +4,8 @@
 //   - every element's range lies within its parent's, elements stand in the
 //     order of their start tags, and each token's innermost element holds it;
 //   - laid out as read, nothing comes back; content first, every token of
-//     the page comes back (the text byte for byte), with at most a rule and
-//     end tags added;
+//     the page comes back (the text byte for byte) but the headings'
+//     permalinks, with at most a rule and end tags added;
 //   - reader mode gives back no text the page (and its title) does not hold.
 #include <cstddef>
 #include <cstdint>
@@ -67,6 +67,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         ArticleTreeBuild(text.data(), size, utf8, true, page);
         CheckTree(page);
         size_t pageText = TextBytes(page.store, 0, page.count);
+        size_t permalinkTokens = 0;
+        if (ArticleMayHavePermalinks(text.data(), size))
+            for (uint32_t link : ArticlePermalinks(page)) {
+                permalinkTokens += page.nodes[link].end - page.nodes[link].begin;
+                pageText -= TextBytes(page.store, page.nodes[link].begin, page.nodes[link].end);
+            }
 
         ArticleArranged arranged;
         size_t arrangedText = 0;
@@ -74,8 +80,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (first == ARTICLE_AS_IS) {
             Check(arranged.ranges.empty());
         } else {
-            Check(first == ARTICLE_MARKED_FIRST);
-            Check(ArrangedTokens(arranged, arrangedText) >= page.count && arrangedText == pageText);
+            Check(first == ARTICLE_MARKED_FIRST || first == ARTICLE_TRIMMED);
+            Check(ArrangedTokens(arranged, arrangedText) + permalinkTokens >= page.count && arrangedText == pageText);
         }
 
         ArticleOutcome reader = ArticleArrange(text.data(), size, utf8, ARTICLE_READER, arranged);
@@ -83,7 +89,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             Check(arranged.ranges.empty());
         } else {
             ArrangedTokens(arranged, arrangedText);
-            if (reader != ARTICLE_MARKED_FIRST)
+            if (reader != ARTICLE_MARKED_FIRST && reader != ARTICLE_TRIMMED)
                 Check(arrangedText <= pageText + ModernTitle(text.data(), size, utf8).size());
         }
     }
