@@ -23,9 +23,11 @@ written in a script the record can hold (most of its tokens survive the
 folding below); then the N pages of lowest F1.
 
 The record holds text in the handheld's character set (Windows-1252), where
-a letter it lacks is stored without its accent and a character it cannot
-show at all as "?". The article is folded the same way before it is cut
-into tokens, so that a page is not scored on what no record can hold.
+a letter it lacks is stored without its accent, a run of other characters
+spelled in Latin (ICU's Any-Latin; Latin-ASCII) and what is left as "?".
+The article is folded the same way (with ICU's uconv tool, from Debian's
+icu-devtools) before it is cut into tokens, so that a page is not scored on
+what no record can hold.
 
 --save FILE writes each page's figures (id, P, R, F1, tp, fp, fn) as tab
 separated lines; --show ID prints the record's text of one page. A page
@@ -51,23 +53,58 @@ import wordcount  # noqa: E402
 TOKEN = re.compile(r"\w+")
 
 
-def fold(text):
-    """The text as a record can hold it: Windows-1252, letters outside it
-    without their accents, other characters as '?'."""
-    out = []
-    for char in text:
+def fold_char(char):
+    """A character as a record holds it without transliteration: itself,
+    without its accents, or None when it has no place in Windows-1252."""
+    for form in (char, "".join(c for c in unicodedata.normalize("NFKD", char) if not unicodedata.combining(c))):
         try:
-            char.encode("cp1252")
-            out.append(char)
-            continue
+            form.encode("cp1252")
+            return form
         except UnicodeEncodeError:
             pass
-        bare = "".join(c for c in unicodedata.normalize("NFKD", char) if not unicodedata.combining(c))
-        try:
-            bare.encode("cp1252")
-            out.append(bare)
-        except UnicodeEncodeError:
-            out.append("?")
+    return None
+
+
+def transliterate(runs):
+    """Runs of characters spelled in Latin as the converter spells them
+    (ICU's Any-Latin; Latin-ASCII, through its uconv tool); the runs
+    themselves when uconv is not installed."""
+    if not runs or shutil.which("uconv") is None:
+        return runs
+    done = subprocess.run(["uconv", "-f", "utf-8", "-t", "utf-8", "-x", "Any-Latin; Latin-ASCII"],
+                          input="\n".join(runs).encode("utf-8"), capture_output=True, check=False)
+    out = done.stdout.decode("utf-8", errors="replace").split("\n")
+    return out if done.returncode == 0 and len(out) == len(runs) else runs
+
+
+def fold(text, latin=True):
+    """The text as a record can hold it: Windows-1252, letters outside it
+    without their accents, runs of other characters spelled in Latin (latin)
+    with a blank where such a run meets a letter, what is left as '?'."""
+    pieces, runs, run = [], [], []
+    for char in text + "\0":
+        held = fold_char(char) if char != "\0" else ""
+        if held is None:
+            run.append(char)
+            continue
+        if run:
+            pieces.append(len(runs))
+            runs.append("".join(run))
+            run = []
+        pieces.append(held)
+    spelled = transliterate(runs) if latin else ["?" * len(r) for r in runs]
+    out = []
+    for i, piece in enumerate(pieces):
+        if isinstance(piece, int):
+            word = "".join(c if fold_char(c) is not None else "?" for c in spelled[piece])
+            if out and out[-1][-1:].isalnum() and word[:1].isalnum():
+                out.append(" ")
+            out.append(word)
+            following = pieces[i + 1] if i + 1 < len(pieces) else ""
+            if isinstance(following, str) and following[:1].isalnum() and word[-1:].isalnum():
+                out.append(" ")
+        else:
+            out.append(piece)
     return "".join(out)
 
 
@@ -124,7 +161,7 @@ def ratios(tp, fp, fn):
 def showable(article):
     """Whether most of the article's tokens survive folding (pages in
     Cyrillic, Korean or Chinese script become marks the record cannot hold)."""
-    return len(TOKEN.findall(fold(article))) * 2 >= len(TOKEN.findall(article))
+    return len(TOKEN.findall(fold(article, latin=False))) * 2 >= len(TOKEN.findall(article))
 
 
 def summary(label, rows):
