@@ -23,6 +23,7 @@ struct ArrangeState {
     const char* text;  // the page, for its <title>
     size_t length;
     bool utf8;
+    bool xhtml;
 };
 
 void arrangeTake(ArrangeState& state, uint32_t at) {
@@ -206,7 +207,7 @@ void arrangeArticle(ArrangeState& state, uint32_t piece, uint32_t heading) {
 
 // The page's <title> as a large heading.
 void arrangeTitle(ArrangeState& state) {
-    std::string title = ModernTitle(state.text, state.length, state.utf8);
+    std::string title = ModernTitle(state.text, state.length, state.utf8, state.xhtml);
     if (title.empty()) return;
     arrangeTag(state, MODERN_START, AN_H1);
     arrangeTake(state, ArticleStoreAddText(state.page.store, title));
@@ -240,10 +241,11 @@ const std::string* arrangeAttribute(const ModernToken& token, const char* name) 
     return nullptr;
 }
 
-bool arrangeHasMarkTag(const char* text, size_t length, bool utf8) {
-    ModernInit(text, length, utf8);
+bool arrangeHasMarkTag(const char* text, size_t length, bool utf8, bool xhtml) {
+    ModernReader reader;
+    ModernInit(reader, text, length, utf8, xhtml);
     ModernToken token;
-    while (ModernNextToken(token)) {
+    while (ModernNextToken(reader, token)) {
         if (token.kind != MODERN_START) continue;
         if (token.name == "main" || token.name == "article") return true;
         const std::string* role = arrangeAttribute(token, "role");
@@ -266,7 +268,7 @@ bool arrangeWordAt(const char* text, size_t length, size_t i, const char* word) 
 // in any case, or "role" and "=" (an attribute role="main"); and then a
 // start tag that marks it. Pages without one are laid out as they are
 // without being read into a tree.
-bool arrangeMayMark(const char* text, size_t length, bool utf8) {
+bool arrangeMayMark(const char* text, size_t length, bool utf8, bool xhtml) {
     for (size_t i = 0; i + 5 <= length; ++i) {
         char c = text[i];
         bool tag = c == '<' && (arrangeWordAt(text, length, i + 1, "main") ||
@@ -277,7 +279,7 @@ bool arrangeMayMark(const char* text, size_t length, bool utf8) {
             while (at < length && (text[at] == ' ' || text[at] == '\t' || text[at] == '\r' || text[at] == '\n')) ++at;
             role = at < length && text[at] == '=';
         }
-        if (tag || role) return arrangeHasMarkTag(text, length, utf8);
+        if (tag || role) return arrangeHasMarkTag(text, length, utf8, xhtml);
     }
     return false;
 }
@@ -285,15 +287,15 @@ bool arrangeMayMark(const char* text, size_t length, bool utf8) {
 }  // namespace
 
 ArticleOutcome ArticleArrange(const char* text, size_t length, bool utf8, ArticleMode mode,
-                              ArticleArranged& arranged) {
+                              ArticleArranged& arranged, bool xhtml) {
     arranged.ranges.clear();
     bool marks = ArticleMayHavePermalinks(text, length);
-    if (mode == ARTICLE_CONTENT_FIRST && !marks && !arrangeMayMark(text, length, utf8)) return ARTICLE_AS_IS;
+    if (mode == ARTICLE_CONTENT_FIRST && !marks && !arrangeMayMark(text, length, utf8, xhtml)) return ARTICLE_AS_IS;
     ArticlePage page;
-    ArticleTreeBuild(text, length, utf8, mode == ARTICLE_READER, page);
+    ArticleTreeBuild(text, length, utf8, mode == ARTICLE_READER, page, xhtml);
     if (page.store.full) return ARTICLE_AS_IS;
     uint32_t marked = ArticleScoreMarked(page);
-    ArrangeState state{page, arranged.ranges, text, length, utf8};
+    ArrangeState state{page, arranged.ranges, text, length, utf8, xhtml};
     ArticleOutcome outcome = ARTICLE_AS_IS;
     if (mode == ARTICLE_READER) {
         std::vector<uint32_t> pieces = ArticleScoreSelect(page, marked);

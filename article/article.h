@@ -129,9 +129,10 @@ bool ArticleNext(const ArticleArranged& arranged, ArticleCursor& cursor, ModernT
 // Reads the page (length bytes, utf8 as the page declares it) with the
 // modern tokenizer. Returns ARTICLE_AS_IS, with nothing arranged, when the
 // page is to be laid out exactly as read; otherwise fills arranged with the
-// sequence to lay out in its place.
+// sequence to lay out in its place. xhtml: the page is read as XHTML (see
+// ModernInit).
 ArticleOutcome ArticleArrange(const char* text, size_t length, bool utf8, ArticleMode mode,
-                              ArticleArranged& arranged);
+                              ArticleArranged& arranged, bool xhtml = false);
 
 // Whether a page is read in the modern profile when the run leaves the
 // choice to the page: it has a modern doctype, or, without one, it plainly
@@ -188,7 +189,8 @@ struct ArticlePage {
 // Reads the page's tokens and builds the tree (tree.cpp). Without scoring,
 // only the ranges, kinds and role="main" are found (content first needs no
 // more); with it, the names' signals and the counts of text as well.
-void ArticleTreeBuild(const char* text, size_t length, bool utf8, bool scoring, ArticlePage& page);
+void ArticleTreeBuild(const char* text, size_t length, bool utf8, bool scoring, ArticlePage& page,
+                      bool xhtml = false);
 // The name of the element a node is, as the store numbers it.
 uint32_t ArticleTreeName(const ArticlePage& page, uint32_t node);
 

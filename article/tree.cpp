@@ -588,7 +588,7 @@ bool ArticleTreeWithin(const ArticlePage& page, uint32_t node, uint32_t ancestor
     return n.begin >= a.begin && n.begin < a.end && (node == ancestor || n.end <= a.end);
 }
 
-void ArticleTreeBuild(const char* text, size_t length, bool utf8, bool scoring, ArticlePage& page) {
+void ArticleTreeBuild(const char* text, size_t length, bool utf8, bool scoring, ArticlePage& page, bool xhtml) {
     ArticleStoreInit(page.store);
     if (length > kArticleStoreLimit) {
         page.store.full = true;
@@ -612,8 +612,9 @@ void ArticleTreeBuild(const char* text, size_t length, bool utf8, bool scoring, 
     // and taken into the tree at once
     TreeBuilder builder(page, scoring);
     ModernToken token;
-    ModernInit(text, length, utf8);
-    while (ModernNextToken(token) && !page.store.full) builder.Token(ArticleStoreAppend(page.store, token));
+    ModernReader reader;
+    ModernInit(reader, text, length, utf8, xhtml);
+    while (ModernNextToken(reader, token) && !page.store.full) builder.Token(ArticleStoreAppend(page.store, token));
     page.count = static_cast<uint32_t>(page.store.tokens.size());
     page.nodes[0].end = page.count;
     if (builder.hiddenNest > 0) page.nodes[builder.hiddenNode].hiddenOpen = static_cast<uint32_t>(builder.hiddenNest);

@@ -90,10 +90,7 @@ std::string bookPageStart(const std::string& title) {
 
 // A chapter's <title>, read as XHTML as the chapter is ("<title/>" is empty).
 std::string bookChapterTitle(const std::string& text) {
-    ModernSetXHTML(true);
-    std::string title = ModernTitle(text.data(), text.size(), true);
-    ModernSetXHTML(false);
-    return title;
+    return ModernTitle(text.data(), text.size(), true, true);
 }
 
 // The last part of a path: what a document is called when nothing names it.

@@ -51,10 +51,8 @@ const unsigned char* StoreRender(ConvertRun& run, const InputPage& page) {
     settings.selfReference = page.selfReference;
     settings.links = &run.links;
     HTMLParserSetUTF8(page.utf8);
-    ModernSetXHTML(page.xhtml);
-    const unsigned char* stream = RenderDocument(text.c_str() + mark, settings);
-    ModernSetXHTML(false);
-    return stream;
+    settings.xhtml = page.xhtml;
+    return RenderDocument(text.c_str() + mark, settings);
 }
 
 void StoreKeep(ConvertRun& run, const unsigned char* stream, size_t length, bool modern, const std::string& key,

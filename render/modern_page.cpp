@@ -403,7 +403,7 @@ bool modernPull(ModernState& s) {
         return true;
     }
     if (s.arranged != nullptr) return ArticleNext(*s.arranged, s.cursor, s.token);
-    return ModernNextToken(s.token);
+    return ModernNextToken(s.reader, s.token);
 }
 
 void modernReplay(ModernState& s, const std::vector<ModernToken>& tokens, size_t begin, size_t end) {
@@ -419,10 +419,10 @@ size_t ModernRenderBody(size_t position, const char* text, size_t length, const 
     // the page's tokens as read, or in the order the article module gives
     ArticleArranged arranged;
     ArticleMode mode = settings.reader ? ARTICLE_READER : ARTICLE_CONTENT_FIRST;
-    if (ArticleArrange(text, length, HTMLParserIsUTF8(), mode, arranged) != ARTICLE_AS_IS)
+    if (ArticleArrange(text, length, HTMLParserIsUTF8(), mode, arranged, settings.xhtml) != ARTICLE_AS_IS)
         state.arranged = &arranged;
     else
-        ModernInit(text, length, HTMLParserIsUTF8());
+        ModernInit(state.reader, text, length, HTMLParserIsUTF8(), settings.xhtml);
     while (modernPull(state)) pageDispatch(state);
     modernFinish(state);
     return state.position;

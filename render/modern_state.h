@@ -196,6 +196,7 @@ struct ModernState {
     const RenderSettings& settings;  // what the caller said about the page
     size_t position = 0;           // write position in the stream
     ModernToken token;             // the token being rendered
+    ModernReader reader;           // the page as read, when the article module leaves it as it is
     std::vector<Open> open;        // open elements, outermost first
     HiddenContent hidden;
     Flow flow;

@@ -41,6 +41,7 @@ struct RenderSettings {
     std::string documentName;                // the document that warnings name
     bool modern = false;                     // read the page in the modern profile
     bool reader = false;                     // modern profile: the article alone
+    bool xhtml = false;                      // modern profile: read as XHTML (a book's chapter)
     std::string selfReference;               // the document's file name as it was
                                              // opened (links to "#name" in it)
     // Where the links kept are registered, joined to its directory; with

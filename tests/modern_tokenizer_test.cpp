@@ -28,10 +28,11 @@ std::string Describe(const ModernToken& token) {
 std::string Tokenize(const std::string& text, bool utf8 = true) {
     std::string buffer = text + "<b>&amp;";  // beyond the length: must never be read
     CaptureStdout capture;
-    ModernInit(buffer.data(), text.size(), utf8);
+    ModernReader reader;
+    ModernInit(reader, buffer.data(), text.size(), utf8);
     ModernToken token;
     std::string result;
-    for (int guard = 0; guard < 10000 && ModernNextToken(token); ++guard) {
+    for (int guard = 0; guard < 10000 && ModernNextToken(reader, token); ++guard) {
         if (!result.empty()) result += "|";
         result += Describe(token);
     }
@@ -125,19 +126,20 @@ TEST(ModernTokenizer, Attributes) {
 
 TEST(ModernTokenizer, AttributesAreReusedFromTagToTag) {
     std::string page = "<a href=one.html id=x class=c><b>t</b><img alt='y'>";
-    ModernInit(page.data(), page.size(), true);
+    ModernReader reader;
+    ModernInit(reader, page.data(), page.size(), true);
     ModernToken token;
-    ASSERT_TRUE(ModernNextToken(token));
+    ASSERT_TRUE(ModernNextToken(reader, token));
     EXPECT_EQ(3u, token.attributeCount);
-    ASSERT_TRUE(ModernNextToken(token));
+    ASSERT_TRUE(ModernNextToken(reader, token));
     EXPECT_EQ("<b>", Describe(token));
-    ASSERT_TRUE(ModernNextToken(token));
-    ASSERT_TRUE(ModernNextToken(token));
+    ASSERT_TRUE(ModernNextToken(reader, token));
+    ASSERT_TRUE(ModernNextToken(reader, token));
     EXPECT_EQ("</b>", Describe(token));
-    ASSERT_TRUE(ModernNextToken(token));
+    ASSERT_TRUE(ModernNextToken(reader, token));
     EXPECT_EQ("<img alt=\"y\">", Describe(token));
     EXPECT_EQ(3u, token.attributes.size());
-    EXPECT_FALSE(ModernNextToken(token));
+    EXPECT_FALSE(ModernNextToken(reader, token));
 }
 
 TEST(ModernTokenizer, References) {
@@ -312,11 +314,12 @@ TEST(ModernTokenizer, Title) {
 
 TEST(ModernTokenizer, TitleLeavesTheDocumentBeingReadAlone) {
     std::string page = "<p>one<title>t</title>two";
-    ModernInit(page.data(), page.size(), true);
+    ModernReader reader;
+    ModernInit(reader, page.data(), page.size(), true);
     ModernToken token;
-    ASSERT_TRUE(ModernNextToken(token));
+    ASSERT_TRUE(ModernNextToken(reader, token));
     EXPECT_EQ("t", ModernTitle(page.data(), page.size(), true));
-    ASSERT_TRUE(ModernNextToken(token));
+    ASSERT_TRUE(ModernNextToken(reader, token));
     EXPECT_EQ("one", token.text);
 }
 

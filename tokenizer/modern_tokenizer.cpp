@@ -149,9 +149,6 @@ Content modernContentOf(const std::string& name) {
     return Content::Data;
 }
 
-// XHTML documents (see ModernSetXHTML).
-bool gXHTML = false;
-
 // The elements of HTML that never have content: "<br/>" closes nothing.
 bool IsVoidElement(const std::string& name) {
     static const char* const kVoid[] = {"area", "base", "basefont", "bgsound", "br", "col", "embed", "frame",
@@ -167,7 +164,8 @@ enum class Markup { Text, StartTag, EndTag, Comment, Declaration, Bogus, EmptyEn
 
 class Reader {
 public:
-    void Init(const char* text, size_t length, bool utf8) {
+    void Init(const char* text, size_t length, bool utf8, bool xhtml) {
+        xhtml_ = xhtml;
         text_ = text != nullptr ? text : "";
         length_ = text != nullptr ? length : 0;
         pos_ = 0;
@@ -195,6 +193,7 @@ private:
     size_t length_ = 0;
     size_t pos_ = 0;
     bool utf8_ = false;
+    bool xhtml_ = false;               // read as XHTML (see ModernInit)
     const unsigned char* classes_ = kByteClasses.of;
     Content content_ = Content::Data;  // how the text after the last start tag is read
     std::string endName_;              // the element whose end tag ends raw text
@@ -445,7 +444,7 @@ bool Reader::ReadTag(ModernToken& token, bool end) {
             if (end) {
                 token.attributeCount = 0;
                 token.selfClosing = false;
-            } else if (gXHTML && token.selfClosing) {
+            } else if (xhtml_ && token.selfClosing) {
                 if (!IsVoidElement(token.name)) pendingEnd_ = token.name;
             } else {
                 content_ = modernContentOf(token.name);
@@ -564,8 +563,6 @@ bool Reader::Next(ModernToken& token) {
     return true;
 }
 
-Reader gReader;
-
 // The public identifier of a doctype after "PUBLIC" names HTML 4 or XHTML.
 bool modernDoctypePublic(const char* text, size_t length, size_t at) {
     if (at >= length || (text[at] != '"' && text[at] != '\'')) return false;
@@ -620,15 +617,23 @@ bool ModernHasDoctype(const char* text, size_t length) {
     return false;
 }
 
-void ModernSetXHTML(bool on) { gXHTML = on; }
-
-void ModernInit(const char* text, size_t length, bool utf8) { gReader.Init(text, length, utf8); }
-
-bool ModernNextToken(ModernToken& token) { return gReader.Next(token); }
-
-std::string ModernTitle(const char* text, size_t length, bool utf8) {
+struct ModernReaderState {
     Reader reader;
-    reader.Init(text, length, utf8);
+};
+
+ModernReader::ModernReader() : state(std::make_unique<ModernReaderState>()) {}
+
+ModernReader::~ModernReader() = default;
+
+void ModernInit(ModernReader& reader, const char* text, size_t length, bool utf8, bool xhtml) {
+    reader.state->reader.Init(text, length, utf8, xhtml);
+}
+
+bool ModernNextToken(ModernReader& reader, ModernToken& token) { return reader.state->reader.Next(token); }
+
+std::string ModernTitle(const char* text, size_t length, bool utf8, bool xhtml) {
+    Reader reader;
+    reader.Init(text, length, utf8, xhtml);
     ModernToken token;
     int foreign = 0;  // depth in svg and math, whose own title elements do not count
     while (reader.Next(token)) {

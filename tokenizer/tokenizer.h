@@ -184,20 +184,27 @@ struct ModernToken {
 // case, with or without a legacy SYSTEM identifier) or one whose public
 // identifier names HTML 4 or XHTML.
 bool ModernHasDoctype(const char* text, size_t length);
+// One document being read, token by token: whoever reads a document owns one.
+struct ModernReaderState;
+struct ModernReader {
+    ModernReader();
+    ~ModernReader();
+    ModernReader(const ModernReader&) = delete;
+    ModernReader& operator=(const ModernReader&) = delete;
+    std::unique_ptr<ModernReaderState> state;
+};
 // Starts reading a document (length bytes, the byte-order mark left out).
 // utf8: the page declared UTF-8, so its bytes above 127 are decoded; else each
-// byte stands for itself.
-void ModernInit(const char* text, size_t length, bool utf8);
-// Documents read from now on are XHTML (a book's chapters) when on: a start
-// tag written "<x/>" is followed at once by the end tag of x, as XML reads
-// it, and never begins raw text ("<script/>"); an element that has no
-// content ("<br/>") gets no end tag. Off until it is set.
-void ModernSetXHTML(bool on);
+// byte stands for itself. xhtml: the document is XHTML (a book's chapters): a
+// start tag written "<x/>" is followed at once by the end tag of x, as XML
+// reads it, and never begins raw text ("<script/>"); an element that has no
+// content ("<br/>") gets no end tag.
+void ModernInit(ModernReader& reader, const char* text, size_t length, bool utf8, bool xhtml = false);
 // The next token; false at the end of the text.
-bool ModernNextToken(ModernToken& token);
+bool ModernNextToken(ModernReader& reader, ModernToken& token);
 // The text of the document's first <title> element, mapped as text is,
 // blanks collapsed and trimmed; "" when it has none.
-std::string ModernTitle(const char* text, size_t length, bool utf8);
+std::string ModernTitle(const char* text, size_t length, bool utf8, bool xhtml = false);
 
 // ---- Shared between the modern reading's own files ----
 

@@ -44,9 +44,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::vector<char> text(data, data + size);
     (void)ModernHasDoctype(text.data(), size);
     for (bool utf8 : {true, false}) {
-        ModernInit(text.data(), size, utf8);
+        ModernReader reader;
+        ModernInit(reader, text.data(), size, utf8);
         size_t tokens = 0;
-        while (ModernNextToken(token)) {
+        while (ModernNextToken(reader, token)) {
             Check(++tokens <= size);  // each token takes at least one byte
             if (token.kind == MODERN_TEXT) {
                 Check(!token.text.empty());
