@@ -134,15 +134,16 @@ int main(int argc, char** argv) {
     for (const unsigned char* bytes = PilotDBFirstRecord(db, &size); bytes != nullptr;
          bytes = PilotDBNextRecord(db, &size))
         count++;
-    std::printf("Database '%s' type %s creator %s, %zu records\n",
+    std::printf("Database '%s' type %s creator %s, %zu record%s\n",
                 CharsetHandheldToUTF8(PilotDBGetName(db)).c_str(), dumpField(PilotDBGetType(db), 4).c_str(),
-                dumpField(PilotDBGetCreator(db), 4).c_str(), count);
+                dumpField(PilotDBGetCreator(db), 4).c_str(), count, count == 1 ? "" : "s");
     long damaged = dumpRecords(db, verbose);
     std::string listDamage = PilotDBListDamage(db);
     PilotDBFree(db);
     std::fflush(stdout);
     if (!listDamage.empty()) std::fprintf(stderr, "leafdump: warning: '%s': %s\n", path, listDamage.c_str());
     if (damaged > 0)
-        std::fprintf(stderr, "leafdump: warning: '%s': %ld damaged records (marked above)\n", path, damaged);
+        std::fprintf(stderr, "leafdump: warning: '%s': %ld damaged record%s (marked above)\n", path, damaged,
+                     damaged == 1 ? "" : "s");
     return listDamage.empty() && damaged == 0 ? 0 : 1;
 }

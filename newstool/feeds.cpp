@@ -180,7 +180,7 @@ bool feedsWritePages(FeedSettings& settings, const Feed& feed, const std::string
     if (page == nullptr) return false;
     feedsWriteFeedPage(page, title, items, names);
     std::fclose(page);
-    std::printf("%zu of %zu items\n", items.size(), feed.items.size());
+    std::printf("%zu of %zu item%s\n", items.size(), feed.items.size(), feed.items.size() == 1 ? "" : "s");
     return true;
 }
 
@@ -197,8 +197,8 @@ void ProcessFeed(FeedSettings& settings, FILE* indexFile, const std::string& loc
         return;
     }
     if (!read.error.empty())
-        std::printf("Feed '%s': %s; the %zu items before it are kept\n", location.c_str(), read.error.c_str(),
-                    feed.items.size());
+        std::printf("Feed '%s': %s; the %zu %s before it %s kept\n", location.c_str(), read.error.c_str(),
+                    feed.items.size(), feed.items.size() == 1 ? "item" : "items", feed.items.size() == 1 ? "is" : "are");
     std::string title = !givenTitle.empty() ? givenTitle : !feed.title.empty() ? feed.title : location;
     ++settings.feedCount;
     std::string pageName = feedsPageName(settings.feedCount, 0);

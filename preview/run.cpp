@@ -101,7 +101,7 @@ int LeafviewMain(int argc, char** argv) {
     PreviewTotals totals = PreviewCount(database);
     long damaged = totals.damaged + (database.listProblem.empty() ? 0 : 1);
     if (totals.broken > 0 || damaged > 0)
-        std::fprintf(stderr, "leafview: %ld broken links, %ld damaged records (listed on the index page)\n",
-                     totals.broken, damaged);
+        std::fprintf(stderr, "leafview: %ld broken link%s, %ld damaged record%s (listed on the index page)\n",
+                     totals.broken, totals.broken == 1 ? "" : "s", damaged, damaged == 1 ? "" : "s");
     return 0;
 }

@@ -149,10 +149,14 @@ long PreviewCheck(const PreviewDatabase& database) {
         }
     }
     PreviewTotals totals = PreviewCount(database);
-    std::printf("%s: %ld records, %ld links, %ld broken links, %ld damaged records\n",
-                database.file.c_str(), totals.records, totals.links, totals.broken,
-                totals.damaged + (database.listProblem.empty() ? 0 : 1));
-    if (totals.misled > 0)
+    long damaged = totals.damaged + (database.listProblem.empty() ? 0 : 1);
+    auto plural = [](long count) { return count == 1 ? "" : "s"; };
+    std::printf("%s: %ld record%s, %ld link%s, %ld broken link%s, %ld damaged record%s\n", database.file.c_str(),
+                totals.records, plural(totals.records), totals.links, plural(totals.links), totals.broken,
+                plural(totals.broken), damaged, plural(damaged));
+    if (totals.misled == 1)
+        std::printf("%s: 1 link between parts leads elsewhere than it says\n", database.file.c_str());
+    else if (totals.misled > 1)
         std::printf("%s: %ld links between parts lead elsewhere than they say\n", database.file.c_str(),
                     totals.misled);
     return problems;

@@ -442,3 +442,57 @@ TEST(Reader, StoryAmongTheFurniture) {
         for (const char* word : c.left) EXPECT_FALSE(has(word)) << c.rule << ": " << word;
     }
 }
+
+// A story shorter than an article's minimum (250 characters outside links,
+// blanks not counted) is no article: the page is laid out whole, its menu
+// with it; one just above the minimum is read alone.
+TEST(Reader, ShortStoryIsNoArticle) {
+    const std::string sentence = "A short note, with commas, and a full stop. ";  // 35 characters
+    struct Case {
+        int sentences;
+        const char* end;  // the story's last word
+        ArticleOutcome outcome;
+        bool menuKept;
+    } cases[] = {
+        {3, "", ARTICLE_AS_IS, true},                 // 105 characters
+        {7, "Four", ARTICLE_AS_IS, true},             // 249
+        {7, "Sixsix", ARTICLE_READER_SCORED, false},  // 251
+    };
+    for (const Case& c : cases) {
+        std::string story;
+        for (int i = 0; i < c.sentences; ++i) story += sentence;
+        story += c.end;
+        std::string page = "<!DOCTYPE html><html><head><title>T</title></head><body>"
+                           "<nav><a href=\"a.html\">Harbour</a> <a href=\"b.html\">Ferries</a></nav>"
+                           "<div class=\"story\"><p>" + story + "</p></div></body></html>\n";
+        SCOPED_TRACE(story);
+        EXPECT_EQ(Outcome(page, ARTICLE_READER), c.outcome);
+        std::vector<std::string> words = StreamWords(Body("p.html", page, {"--reader"}));
+        EXPECT_NE(std::find(words.begin(), words.end(), "note,"), words.end());
+        EXPECT_EQ(std::find(words.begin(), words.end(), "Harbour") != words.end(), c.menuKept);
+    }
+}
+
+// A hidden copy of the story (a longer one, of more paragraphs) is no
+// candidate: reader mode keeps the visible story, which is laid out alone.
+// The visible story stands in an element of another kind and scores too
+// little beside the hidden one to join it, so that only the hidden attribute
+// keeps the hidden copy from winning alone.
+TEST(Reader, HiddenCopyIsNotTheArticle) {
+    auto story = [](const char* word, int paragraphs) {
+        std::string text = "<div>";
+        for (int i = 0; i < paragraphs; ++i)
+            text += std::string("<p>") + word + " paragraph, with commas, full stops, and words enough to read as "
+                    "running text. It goes on, and on, a little longer.</p>";
+        return text + "</div>";
+    };
+    std::string page = "<!DOCTYPE html><html><head><title>T</title></head><body>"
+                       "<div class=\"menu\"><a href=\"a.html\">Harbour</a> <a href=\"b.html\">Ferries</a></div>"
+                       "<div hidden>" + story("Secret", 12) + "</div><section>" + story("Visible", 3) +
+                       "</section></body></html>\n";
+    EXPECT_EQ(Outcome(page, ARTICLE_READER), ARTICLE_READER_SCORED);
+    std::vector<std::string> words = StreamWords(Body("p.html", page, {"--reader"}));
+    EXPECT_EQ(std::count(words.begin(), words.end(), "Visible"), 3);
+    EXPECT_EQ(std::count(words.begin(), words.end(), "Secret"), 0);
+    EXPECT_EQ(std::count(words.begin(), words.end(), "Harbour"), 0);
+}

@@ -639,7 +639,7 @@ TEST(WirefeedFeeds, FailedFeedsAreReportedAndTheRunGoesOn) {
              std::string("Feed 'ftp://127.0.0.1/feed.xml' skipped: only http and https URLs are fetched\n"),
              std::string("Feed 'none.xml' skipped: No such file or directory\n"),
              std::string("Feed 'page.html' skipped: not a feed (its first element is <html>)\n"),
-             std::string("Feed 'cut.xml': XML error at line 1: no element found; the 1 items before it are kept\n"),
+             std::string("Feed 'cut.xml': XML error at line 1: no element found; the 1 item before it is kept\n1 of 1 item\n"),
          })
         EXPECT_NE(std::string::npos, result.output.find(line)) << line << result.output;
     EXPECT_EQ(kIndexOpening + "<a href=\"wfdfeed1.htm\">Served</a><p>\n<a href=\"wfdfeed2.htm\">Cut</a><p>\n" +

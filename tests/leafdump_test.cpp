@@ -30,7 +30,7 @@ TEST(Leafdump, ListsRecords) {
               "Record 2: key 'Home::[sub/b.htm]', compressed, body 33 bytes\n"
               "Record 3: not a document record (4 bytes)\n",
               run.output);
-    EXPECT_EQ("leafdump: warning: 'html.pdb': 1 damaged records (marked above)\n", run.errors);
+    EXPECT_EQ("leafdump: warning: 'html.pdb': 1 damaged record (marked above)\n", run.errors);
     EXPECT_EQ(1, run.status);
 }
 

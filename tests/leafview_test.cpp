@@ -112,7 +112,7 @@ TEST(Leafview, CheckListsBrokenLinksAndDamagedRecords) {
     EXPECT_EQ("record 1 'Home@@[index.htm]': broken link 'Lost page' to 'gone.htm': "
               "no record has the path 'gone.htm'\n"
               "record 2 'Home::[b.htm]': damaged: damaged stream at byte 7: unknown item code 12\n"
-              "bad.pdb: 2 records, 1 links, 1 broken links, 1 damaged records\n",
+              "bad.pdb: 2 records, 1 link, 1 broken link, 1 damaged record\n",
               check.output);
     EXPECT_FALSE(FileExists(dir / "bad_view"));
 
@@ -121,7 +121,7 @@ TEST(Leafview, CheckListsBrokenLinksAndDamagedRecords) {
     RunResult run = RunProgram(LEAFVIEW_EXE, {"bad.pdb"}, dir.path());
     EXPECT_EQ(0, run.status);
     EXPECT_EQ("bad_view/index.html\n", run.output);
-    EXPECT_EQ("leafview: 1 broken links, 1 damaged records (listed on the index page)\n", run.errors);
+    EXPECT_EQ("leafview: 1 broken link, 1 damaged record (listed on the index page)\n", run.errors);
     std::string index = ReadFile(dir / "bad_view/index.html");
     EXPECT_NE(std::string::npos, index.find("<td>Lost page</td><td><code>gone.htm</code></td>"));
     EXPECT_NE(std::string::npos, index.find("unknown item code 12"));

@@ -516,6 +516,24 @@ TEST(LongDocuments, PartEndsAtParagraphBoundary) {
     EXPECT_NE(std::string::npos, parts[1].find(opening)) << Hex(parts[1].substr(0, 120));
 }
 
+// The boundary looked for lies as far back as fifty lines: with long
+// paragraphs the last empty line stands well before the part's last line,
+// and the next part still begins with a paragraph's first line.
+TEST(LongDocuments, PartEndsAtABoundaryFarBack) {
+    for (int length : {20, 30, 45}) {
+        SCOPED_TRACE(length);
+        TempDir dir;
+        std::string page = "\n";
+        for (int p = 0; p < 1200 / length; ++p) page += "<p>first<br>" + Repeat("w<br>", length - 2) + "w\n";
+        WriteFile(dir / "p.htm", page);
+        ASSERT_EQ(0, Leafconv(dir, {"-t", "P", "p.htm"}).status);
+        std::vector<std::string> parts = CheckParts(SplitRecords(ReadFile(dir / "html.pdb")), "P", "p.htm", 40000);
+        ASSERT_GE(parts.size(), 2u);
+        for (size_t k = 1; k < parts.size(); ++k)
+            EXPECT_EQ("first", WalkStream(parts[k]).text.substr(0, 5)) << "part " << k + 1;
+    }
+}
+
 // A document stored whole that its links to named places push past the
 // compression limit once settled is stored plain, and says so: it fitted
 // when it was converted, so the message comes once every document is.
