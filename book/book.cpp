@@ -315,8 +315,9 @@ bool bookReadPackage(Book& book, const std::string& path, BookPackage& package) 
 }
 
 // The spine as paths inside the book: linear items first, in order, then
-// the others. Items the manifest lacks or that lead out of the book are
-// passed over; an item missing from the zip refuses the book.
+// the others. Items the manifest lacks are passed over; items that lead out
+// of the book or are missing from the zip are passed over and noted, so the
+// rest of the book is still read.
 bool bookBuildSpine(Book& book, const BookPackage& package) {
     if (package.spine.size() > book.limits.spineItems)
         return bookFail(book, "has more than " + std::to_string(book.limits.spineItems) + " spine items");
@@ -329,11 +330,18 @@ bool bookBuildSpine(Book& book, const BookPackage& package) {
             BookSpineItem spineItem;
             std::string fragment;
             std::string base = package.directory.empty() ? "x" : package.directory + "/x";
-            if (!BookResolve(base, item->second.href, true, spineItem.path, fragment)) continue;
+            if (!BookResolve(base, item->second.href, true, spineItem.path, fragment)) {
+                book.skipped.push_back("has a spine item '" + item->second.href +
+                                       "' that leads outside the book; it was skipped");
+                continue;
+            }
             BookResolve(base, item->second.href, false, spineItem.reference, fragment);
             spineItem.mediaType = item->second.mediaType;
-            if (!bookHasEntry(book, spineItem.path))
-                return bookFail(book, "has a spine item '" + spineItem.path + "' that is not in the book");
+            if (!bookHasEntry(book, spineItem.path)) {
+                book.skipped.push_back("has a spine item '" + spineItem.path +
+                                       "' that is not in the book; it was skipped");
+                continue;
+            }
             // Some books list one document once per section (manifest items
             // with fragments): it is read once, where it first comes.
             if (!seen.insert(spineItem.path).second) continue;

@@ -50,6 +50,9 @@ struct Book {
     std::vector<BookTocEntry> toc;     // from the navigation document, else the NCX; empty
                                        // when neither leads to the reading order
     std::string error;                 // why BookOpen or BookRead failed
+    // Spine items passed over (missing from the zip, or leading out of the
+    // book), each a phrase that follows the file's name in a message.
+    std::vector<std::string> skipped;
     std::unique_ptr<BookZip> zip;
 };
 

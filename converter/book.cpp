@@ -9,7 +9,10 @@
 // A book becomes its contents page, made here (the title, the authors and
 // the table of contents as nested links), stored as the named document, then
 // one record per document of its reading order, keyed
-// "<book title>::[<path inside the book>]". Chapters are read in the modern
+// "<book title>::[<path inside the book>]", written right after the contents
+// page in that order; each chapter ends with a line of links to the previous
+// chapter, the contents page and the next chapter. A spine item missing from
+// the book or leading out of it is reported and passed over. Chapters are read in the modern
 // profile as XHTML, with the current document directory set to their folder
 // inside the book, so links between them are written as links between pages
 // on disk are; every path of the book is registered as converted and the
@@ -188,7 +191,33 @@ struct BookRun {
     std::vector<std::string> texts;  // the documents of the reading order
     std::string keyTitle;            // in front of every chapter's key
     std::string prefix;              // in front of every path of the book ("" or "<file>/")
+    std::string contentsPath;        // the contents page's record path ("" when its key has none)
 };
+
+// The path a chapter's record is found by.
+std::string bookChapterPath(const BookRun& run, size_t index) {
+    std::string path = run.prefix + run.book.spine[index].reference;
+    MakeCanonical(path);
+    return path;
+}
+
+// The links a chapter ends with, in the book's reading order (written as
+// the contents page writes its links to chapters).
+std::vector<RenderLink> bookChapterLinks(const BookRun& run, size_t index) {
+    const std::vector<BookSpineItem>& spine = run.book.spine;
+    std::vector<RenderLink> links;
+    if (index > 0) links.push_back({run.prefix + spine[index - 1].reference, "Previous"});
+    if (!run.contentsPath.empty()) links.push_back({run.contentsPath, "Contents"});
+    if (index + 1 < spine.size()) links.push_back({run.prefix + spine[index + 1].reference, "Next"});
+    return links;
+}
+
+// The path in a record key's closing "[...]" ("" when it has none).
+std::string bookKeyPath(const std::string& key) {
+    size_t open = key.rfind("[");
+    if (key.empty() || key.back() != ']' || open == std::string::npos) return std::string();
+    return key.substr(open + 1, key.size() - open - 2);
+}
 
 // Renders a page in the modern profile and returns its stream (displayEnd
 // marks its end); xhtml: "<x/>" closes x.
@@ -209,19 +238,20 @@ const unsigned char* bookRenderStream(ConvertRun& run, const std::string& page, 
 // Renders a page made here (UTF-8, its letters the handheld lacks not yet
 // transliterated) in the modern profile and stores it under the key.
 void bookRender(ConvertRun& run, const std::string& page, bool xhtml, const std::string& selfReference,
-                const std::string& key, const std::string& keyTitle, const std::string& name) {
+                const std::string& key, const std::string& keyTitle, const std::string& name,
+                const std::vector<RenderLink>& links = {}) {
     std::string text = page;
     CharsetTransliterate(text, 0, run.charset);
     const unsigned char* stream = bookRenderStream(run, text, xhtml, selfReference, name);
-    StoreKeep(run, stream, displayEnd, true, key, keyTitle, name, name);
+    StoreKeep(run, stream, displayEnd, true, key, keyTitle, name, name, links);
 }
 
 // Renders one chapter; one that shows no text at all is stored as its
 // stand-in instead, so that no record is empty.
 void bookRenderChapter(BookRun& run, size_t index) {
     const BookSpineItem& item = run.book.spine[index];
-    std::string name = run.prefix + item.reference;
-    MakeCanonical(name);
+    std::string name = bookChapterPath(run, index);
+    std::vector<RenderLink> links = bookChapterLinks(run, index);
     std::string key = run.keyTitle + "::[" + name + "]";
     std::string directory, shortName;
     CommonSplitPath(run.prefix + item.reference, directory, shortName);
@@ -231,11 +261,11 @@ void bookRenderChapter(BookRun& run, size_t index) {
     if (!picture) {
         const unsigned char* stream = bookRenderStream(run.run, text, true, shortName, name);
         if (bookShowsText(stream, displayEnd)) {
-            StoreKeep(run.run, stream, displayEnd, true, key, run.keyTitle, name, name);
+            StoreKeep(run.run, stream, displayEnd, true, key, run.keyTitle, name, name, links);
             return;
         }
     }
-    bookRender(run.run, bookStandInPage(run.book, item, text), false, shortName, key, run.keyTitle, name);
+    bookRender(run.run, bookStandInPage(run.book, item, text), false, shortName, key, run.keyTitle, name, links);
 }
 
 // Reads the book and every document of its reading order; false (with the
@@ -249,6 +279,7 @@ bool bookLoad(BookRun& run, FILE* file) {
     }
     bool notBook = false;
     bool ok = BookOpen(run.book, run.bytes.data(), run.bytes.size(), notBook);
+    for (const std::string& skipped : run.book.skipped) std::printf("'%s' %s\n", run.path.c_str(), skipped.c_str());
     for (size_t i = 0; ok && i < run.book.spine.size(); ++i) {
         run.texts.emplace_back();
         ok = BookRead(run.book, run.book.spine[i].path, run.texts.back());
@@ -297,7 +328,7 @@ void bookConvert(ConvertRun& convertRun, FILE* file, const std::string& path, co
     const std::string& name = request.name;
     const char* title = request.title;
     const char* referringTitle = request.referringTitle;
-    BookRun run{convertRun, {}, {}, path, {}, {}, {}};
+    BookRun run{convertRun, {}, {}, path, {}, {}, {}, {}};
     if (!bookLoad(run, file)) return;
     std::string bookTitle = bookHandheldText(run.book.title);
     if (bookTitle.empty()) bookTitle = name;
@@ -323,9 +354,12 @@ void bookConvert(ConvertRun& convertRun, FILE* file, const std::string& path, co
     std::string contentsName = name;
     if (referringTitle == nullptr) LowerCase(contentsName);
     std::string shownTitle = run.book.title.empty() ? name : run.book.title;
+    size_t firstRecord = convertRun.records.pending.size();
     bookRender(convertRun, bookContentsPage(run.book, shownTitle, run.texts, run.prefix), false, bookFileName(name),
                key, referringTitle != nullptr ? referringTitle : run.keyTitle, contentsName);
+    run.contentsPath = bookKeyPath(key);
     for (size_t i = 0; i < run.book.spine.size(); ++i) bookRenderChapter(run, i);
+    RecordsKeepTogether(convertRun.records, firstRecord);
     CrossLinkSeal(convertRun.links, false);
     SetDocumentDirectory(convertRun.links, nullptr);
 }

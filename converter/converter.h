@@ -69,6 +69,7 @@ struct PendingRecord {
     std::string name;    // the document, as messages name it
     std::string stream;  // the body as rendered
     bool compress;       // compression was on for the document
+    bool follows;        // written right after the record before it (a book's pages)
 };
 
 struct StoredParts {
@@ -126,10 +127,10 @@ struct DocumentRequest {
 void ProcessDocument(ConvertRun& run, const DocumentRequest& request);
 
 // Lays out one record (key, NUL, optional "X", decimal length, NUL, body) and
-// adds it to the database. False with no database or when it cannot be stored.
-// (records.cpp)
+// adds it to the database (written right after the record before it when it
+// follows). False with no database or when it cannot be stored. (records.cpp)
 bool CreateHTMLRecord(PilotDB* db, const unsigned char* body, const std::string& key,
-                      long bodyLength, bool compressed);
+                      long bodyLength, bool compressed, bool follows = false);
 
 // ---- The records of the run (records.cpp) ----
 // Records are assembled once, after every document is converted: until
@@ -140,6 +141,9 @@ bool CreateHTMLRecord(PilotDB* db, const unsigned char* body, const std::string&
 // when the run compresses now; name is the document that messages name. A
 // body past the compression limit is reported here.
 void RecordsAdd(ConvertRun& run, const std::string& key, const std::string& name, std::string stream);
+// Writes the records kept from the first'th on together, in the order kept,
+// where the first of them goes (a book, read in its order).
+void RecordsKeepTogether(RecordsState& records, size_t first);
 // Notes the parts of a document stored under path (the path of its key), and
 // which part holds each of its named anchors.
 void RecordsNoteParts(RecordsState& records, const std::string& path, const std::vector<std::string>& parts);

@@ -12,8 +12,10 @@
 #include <cstddef>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "converter/converter.h"
+#include "render/render.h"
 
 // What the first bytes of an open file say it is (the read position is not
 // moved): a zip (perhaps a book), plainly binary, or text to read as HTML.
@@ -62,6 +64,8 @@ const unsigned char* StoreRender(ConvertRun& run, const InputPage& page);
 // Keeps the record or records of a rendered stream under key: one, or one
 // per part when it passes what a record holds ("<keyTitle>::[<path>/<k>]"
 // for part k > 1). path is the one the document is found by (where links to
-// it lead); name the one its messages give.
+// it lead); name the one its messages give. Each record ends with a line of
+// the links given (after a part's own links), when there are any.
 void StoreKeep(ConvertRun& run, const unsigned char* stream, size_t length, bool modern, const std::string& key,
-               const std::string& keyTitle, const std::string& path, const std::string& name);
+               const std::string& keyTitle, const std::string& path, const std::string& name,
+               const std::vector<RenderLink>& links = {});

@@ -149,14 +149,18 @@ void recordsStore(ConvertRun& run, const PendingRecord& record, const std::strin
     run.totalUncompressed += static_cast<int32_t>(body.size());
     run.totalStored += static_cast<int32_t>(length);
     if (isCompressed) run.anyCompressed = true;
-    CreateHTMLRecord(run.database, bytes, record.key, length, isCompressed);
+    CreateHTMLRecord(run.database, bytes, record.key, length, isCompressed, record.follows);
 }
 
 }  // namespace
 
 void RecordsAdd(ConvertRun& run, const std::string& key, const std::string& name, std::string stream) {
     if (run.options.compress && stream.size() > kCompressLimit) recordsReportTooLong(name, stream.size());
-    run.records.pending.push_back(PendingRecord{key, name, std::move(stream), run.options.compress});
+    run.records.pending.push_back(PendingRecord{key, name, std::move(stream), run.options.compress, false});
+}
+
+void RecordsKeepTogether(RecordsState& records, size_t first) {
+    for (size_t i = first + 1; i < records.pending.size(); ++i) records.pending[i].follows = true;
 }
 
 void RecordsNoteParts(RecordsState& records, const std::string& path, const std::vector<std::string>& parts) {
@@ -198,7 +202,7 @@ void RecordsStoreAll(ConvertRun& run) {
 }
 
 bool CreateHTMLRecord(PilotDB* db, const unsigned char* body, const std::string& key, long bodyLength,
-                      bool compressed) {
+                      bool compressed, bool follows) {
     if (db == nullptr) return false;
     std::string digits;
     FormatDecimal(digits, bodyLength);
@@ -222,6 +226,6 @@ bool CreateHTMLRecord(PilotDB* db, const unsigned char* body, const std::string&
     record.insert(record.end(), digits.begin(), digits.end());
     record.push_back(0);
     if (bodyLength > 0) record.insert(record.end(), body, body + bodyLength);
-    PilotDBAddRecord(db, record.data(), static_cast<uint16_t>(record.size()));
+    PilotDBAddRecord(db, record.data(), static_cast<uint16_t>(record.size()), follows);
     return true;
 }

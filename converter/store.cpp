@@ -4,6 +4,7 @@
 // under a key that ties it to its title and to the document that led to it;
 // the records themselves are compressed and laid out once every document is
 // converted (records.cpp).
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -40,6 +41,20 @@ bool storeNeedsParts(const unsigned char* stream, size_t length, const PartLimit
     return !RenderStreamFits(stream, length, trigger);
 }
 
+// Leaves room in every part for the line of links each one ends with (an
+// empty line, then the links).
+void storeReserve(PartLimits& limits, const std::string& ending) {
+    if (ending.empty()) return;
+    if (limits.bytes != 0) limits.bytes -= std::min(limits.bytes - 1, ending.size());
+    if (limits.lines != 0) limits.lines = std::max(1, limits.lines - 2);
+}
+
+// Puts the ending in front of the stream's closing ITEM_EOT.
+void storeAppendEnding(std::string& body, const std::string& ending) {
+    if (ending.empty() || body.empty() || static_cast<unsigned char>(body.back()) != ITEM_EOT) return;
+    body.insert(body.size() - 1, ending);
+}
+
 }  // namespace
 
 const unsigned char* StoreRender(ConvertRun& run, const InputPage& page) {
@@ -56,23 +71,29 @@ const unsigned char* StoreRender(ConvertRun& run, const InputPage& page) {
 }
 
 void StoreKeep(ConvertRun& run, const unsigned char* stream, size_t length, bool modern, const std::string& key,
-               const std::string& keyTitle, const std::string& path, const std::string& name) {
+               const std::string& keyTitle, const std::string& path, const std::string& name,
+               const std::vector<RenderLink>& links) {
+    std::string ending = links.empty() ? std::string() : RenderLinkLine({}) + RenderLinkLine(links);
     PartLimits limits = storeLimits(run, path);
+    storeReserve(limits, ending);
     std::string whole(reinterpret_cast<const char*>(stream), length);
     if (storeNeedsParts(stream, length, limits, modern)) {
         std::vector<std::string> parts = RenderSplitParts(stream, length, limits, path);
         if (parts.size() > 1) {
             std::printf("This document is stored in %d parts.\n\n", static_cast<int>(parts.size()));
             RecordsNoteParts(run.records, path, parts);
-            for (size_t k = 1; k <= parts.size(); ++k)
+            for (size_t k = 1; k <= parts.size(); ++k) {
+                storeAppendEnding(parts[k - 1], ending);
                 RecordsAdd(run, k == 1 ? key : keyTitle + "::[" + RenderPartReference(path, k) + "]", name,
                            std::move(parts[k - 1]));
+            }
             return;
         }
         // One part: the stream, or the stream with its overlong lines made
         // smaller.
         whole.swap(parts.front());
     }
+    storeAppendEnding(whole, ending);
     RecordsNoteWhole(run.records, path);
     RecordsAdd(run, key, name, std::move(whole));
 }

@@ -128,14 +128,25 @@ bool pilotIsNamedRecord(const PilotDBRecord* record) {
 // decreasing size, equal sizes in the order added. This is the order that
 // repeated selection of the first "@@" record, else the first largest one,
 // gives; a stable sort finds it without walking the list once per record.
+// A record that follows another is written right after it (and its own
+// followers), and takes no place of its own in that order.
 std::vector<PilotDBRecord*> pilotWriteOrder(PilotDB* db) {
-    std::vector<PilotDBRecord*> order;
-    for (PilotDBRecord* record = db->firstRecord; record != nullptr; record = record->next)
-        order.push_back(record);
-    auto named = std::stable_partition(order.begin(), order.end(), pilotIsNamedRecord);
-    std::stable_sort(named, order.end(), [](const PilotDBRecord* a, const PilotDBRecord* b) {
-        return a->size > b->size;
+    std::vector<std::vector<PilotDBRecord*>> groups;
+    for (PilotDBRecord* record = db->firstRecord; record != nullptr; record = record->next) {
+        if (record->follows && !groups.empty())
+            groups.back().push_back(record);
+        else
+            groups.push_back({record});
+    }
+    auto named = std::stable_partition(groups.begin(), groups.end(), [](const std::vector<PilotDBRecord*>& group) {
+        return pilotIsNamedRecord(group.front());
     });
+    std::stable_sort(named, groups.end(), [](const std::vector<PilotDBRecord*>& a,
+                                             const std::vector<PilotDBRecord*>& b) {
+        return a.front()->size > b.front()->size;
+    });
+    std::vector<PilotDBRecord*> order;
+    for (const std::vector<PilotDBRecord*>& group : groups) order.insert(order.end(), group.begin(), group.end());
     return order;
 }
 
@@ -219,7 +230,7 @@ PilotDB* PilotDBCreate(const std::string& path, const char* creator, const char*
     return db;
 }
 
-void PilotDBAddRecord(PilotDB* db, const unsigned char* bytes, uint16_t size) {
+void PilotDBAddRecord(PilotDB* db, const unsigned char* bytes, uint16_t size, bool follows) {
     if (db == nullptr) return;
     PilotDBRecord* record = new (std::nothrow) PilotDBRecord;
     if (record == nullptr) {
@@ -237,6 +248,7 @@ void PilotDBAddRecord(PilotDB* db, const unsigned char* bytes, uint16_t size) {
         return;
     }
     record->size = size;
+    record->follows = follows;
     record->previous = db->lastRecord;
     if (db->lastRecord != nullptr)
         db->lastRecord->next = record;

@@ -18,6 +18,7 @@ const size_t kCompressLimit = 15000;
 struct PilotDBRecord {
     std::vector<unsigned char> data;  // the record's bytes (owned copy)
     uint16_t size = 0;
+    bool follows = false;  // written right after the record added before it
     PilotDBRecord* next = nullptr;
     PilotDBRecord* previous = nullptr;
 };
@@ -50,7 +51,9 @@ struct PilotDB {
 PilotDB* PilotDBCreate(const std::string& path, const char* creator, const char* type,
                        const std::string& name, uint16_t version, uint32_t appInfoOffset,
                        uint32_t sortInfoOffset);
-void PilotDBAddRecord(PilotDB* db, const unsigned char* bytes, uint16_t size);
+// Adds a record; one that follows is written right after the record added
+// before it, wherever that one goes (the pages of a book, in their order).
+void PilotDBAddRecord(PilotDB* db, const unsigned char* bytes, uint16_t size, bool follows = false);
 bool PilotDBWriteDatabase(PilotDB* db);
 bool PilotDBWriteAndFree(PilotDB* db);
 void PilotDBFreeRecords(PilotDBRecord* first);

@@ -209,16 +209,7 @@ const std::string kEmptyLine{static_cast<char>(ITEM_NEWLINE), static_cast<char>(
 std::string partsNavigation(const std::string& path, size_t target, size_t count, bool back) {
     std::string text = "Part " + std::to_string(target) + " of " + std::to_string(count);
     text = back ? "<< " + text : text + " >>";
-    std::string line = kEmptyLine;
-    line += static_cast<char>(ITEM_ANCHOR);
-    line += '\0';
-    line += RenderPartReference(path, target);
-    line += '\0';
-    line += static_cast<char>(ITEM_TEXT);
-    line += text;
-    line += '\0';
-    line += std::string{static_cast<char>(ITEM_ANCHOR), '\0', '\0'};
-    return line;
+    return RenderLinkLine({{RenderPartReference(path, target), text}});
 }
 
 // The most bytes a navigation line can take when part numbers have at most
@@ -421,4 +412,24 @@ std::vector<std::string> RenderSplitParts(const unsigned char* stream, size_t le
         parts.push_back(std::move(part));
     }
     return parts;
+}
+
+std::string RenderLinkLine(const std::vector<RenderLink>& links) {
+    std::string line = kEmptyLine;
+    for (size_t i = 0; i < links.size(); ++i) {
+        if (i > 0) {
+            line += static_cast<char>(ITEM_TEXT);
+            line += " | ";
+            line += '\0';
+        }
+        line += static_cast<char>(ITEM_ANCHOR);
+        line += '\0';
+        line += links[i].reference;
+        line += '\0';
+        line += static_cast<char>(ITEM_TEXT);
+        line += links[i].text;
+        line += '\0';
+        line += std::string{static_cast<char>(ITEM_ANCHOR), '\0', '\0'};
+    }
+    return line;
 }

@@ -81,3 +81,13 @@ std::vector<std::string> RenderSplitParts(const unsigned char* stream, size_t le
 
 // The reference of part k (1-based) of the document stored under path.
 std::string RenderPartReference(const std::string& path, size_t part);
+
+// A link shown on a line: its reference and its text.
+struct RenderLink {
+    std::string reference;
+    std::string text;
+};
+// The items of one line holding the links, " | " between them (ITEM_NEWLINE,
+// ITEM_POSITION 0, then each link's ITEM_ANCHOR, ITEM_TEXT and closing
+// ITEM_ANCHOR).
+std::string RenderLinkLine(const std::vector<RenderLink>& links);

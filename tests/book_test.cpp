@@ -89,10 +89,10 @@ TEST(Book, SmallBookBecomesContentsPageAndChapters) {
     WriteFile(dir / "small.epub", ReadFile(std::string(TEST_DATA_DIR) + "/book/small.epub"));
     Conversion run = Convert(dir, {"small.epub"});
     EXPECT_TRUE(Has(run.output, "Book 'Small Book': 3 documents\n")) << run.output;
-    // the contents page first (the named document), then the chapters by size
-    ASSERT_EQ((std::vector<std::string>{"Small Book@@[small.epub]", "Small Book::[epub/text/ch001.xhtml]",
-                                        "Small Book::[epub/text/ch002.xhtml]",
-                                        "Small Book::[epub/text/title_page.xhtml]"}),
+    // the contents page first (the named document), then the chapters in reading order
+    ASSERT_EQ((std::vector<std::string>{"Small Book@@[small.epub]", "Small Book::[epub/text/title_page.xhtml]",
+                                        "Small Book::[epub/text/ch001.xhtml]",
+                                        "Small Book::[epub/text/ch002.xhtml]"}),
               Keys(run.records));
     EXPECT_EQ("Small Book", ReadFile(dir / "html.pdb").substr(0, 10));
 
@@ -103,15 +103,15 @@ TEST(Book, SmallBookBecomesContentsPageAndChapters) {
                                "EPUB/text/ch002.xhtml#deep-place"})
         EXPECT_TRUE(Has(contents, Link(target))) << target;
 
-    const std::string& first = run.records[1].body;
+    const std::string& first = run.records[2].body;
     EXPECT_TRUE(Has(first, Link("EPUB/text/ch002.xhtml#deep-place")));
     EXPECT_FALSE(Has(first, "example.org"));  // an outside link stays text
     EXPECT_TRUE(Has(first, "outside link"));
     EXPECT_TRUE(Has(first, "[A small picture]"));
-    EXPECT_TRUE(Has(run.records[2].body, "Caf\xe9 words"));
+    EXPECT_TRUE(Has(run.records[3].body, "Caf\xe9 words"));
 
     RunResult check = RunProgram(LEAFVIEW_EXE, {"--check", "html.pdb"}, dir.path());
-    EXPECT_EQ("html.pdb: 4 records, 5 links, 0 broken links, 0 damaged records\n", check.output);
+    EXPECT_EQ("html.pdb: 4 records, 12 links, 0 broken links, 0 damaged records\n", check.output);
 }
 
 TEST(Book, TitleOptionNamesTheRecordsAndSeveralBooksShareOneDatabase) {
@@ -122,9 +122,9 @@ TEST(Book, TitleOptionNamesTheRecordsAndSeveralBooksShareOneDatabase) {
     std::vector<std::string> keys = Keys(run.records);
     ASSERT_EQ(6u, keys.size());
     EXPECT_EQ("Mine@@[small.epub]", keys[0]);
-    EXPECT_EQ("Tiny@@[tiny.epub]", keys[1]);
-    EXPECT_NE(std::find(keys.begin(), keys.end(), "Mine::[epub/text/ch001.xhtml]"), keys.end());
-    EXPECT_NE(std::find(keys.begin(), keys.end(), "Tiny::[oebps/one.xhtml]"), keys.end());
+    EXPECT_EQ("Mine::[epub/text/ch001.xhtml]", keys[2]);
+    EXPECT_EQ("Tiny@@[tiny.epub]", keys[4]);
+    EXPECT_EQ("Tiny::[oebps/one.xhtml]", keys[5]);
     EXPECT_EQ("Mine", ReadFile(dir / "html.pdb").substr(0, 4));
 }
 
@@ -135,12 +135,14 @@ TEST(Book, TwoBooksOfOneLayoutKeepTheirOwnLinks) {
     WriteZip(dir / "a.epub", TinyBook("<p>First book <a href=\"one.xhtml#x\">self</a></p>"));
     WriteZip(dir / "b.epub", TinyBook("<p>Second book <a href=\"one.xhtml#x\">self</a></p>"));
     Conversion run = Convert(dir, {"a.epub", "b.epub"});
-    ASSERT_EQ((std::vector<std::string>{"Tiny@@[a.epub]", "Tiny@@[b.epub]", "Tiny::[b.epub/oebps/one.xhtml]",
-                                        "Tiny::[oebps/one.xhtml]"}),
+    ASSERT_EQ((std::vector<std::string>{"Tiny@@[a.epub]", "Tiny::[oebps/one.xhtml]", "Tiny@@[b.epub]",
+                                        "Tiny::[b.epub/oebps/one.xhtml]"}),
               Keys(run.records));
-    EXPECT_TRUE(Has(run.records[1].body, Link("b.epub/OEBPS/one.xhtml")));
-    EXPECT_TRUE(Has(run.records[2].body, Link("b.epub/OEBPS/one.xhtml#x")));
-    EXPECT_TRUE(Has(run.records[3].body, Link("OEBPS/one.xhtml#x")));
+    EXPECT_TRUE(Has(run.records[2].body, Link("b.epub/OEBPS/one.xhtml")));
+    EXPECT_TRUE(Has(run.records[3].body, Link("b.epub/OEBPS/one.xhtml#x")));
+    EXPECT_TRUE(Has(run.records[3].body, Link("b.epub") + Bytes({7}) + "Contents"));
+    EXPECT_TRUE(Has(run.records[1].body, Link("OEBPS/one.xhtml#x")));
+    EXPECT_TRUE(Has(run.records[1].body, Link("a.epub") + Bytes({7}) + "Contents"));
     RunResult check = RunProgram(LEAFVIEW_EXE, {"--check", "html.pdb"}, dir.path());
     EXPECT_EQ(0, check.status) << check.output;
 }
@@ -163,7 +165,8 @@ TEST(Book, ChaptersAreReadAsXhtml) {
 
 // Paths of a book never lead out of it: a link to "../outside.html" does not
 // reach the file of that name beside the book, and nothing says it is
-// missing; a chapter that is only a picture gives its label.
+// missing; a spine item outside the book is passed over (as the test of the
+// reading order shows); a chapter that is only a picture gives its label.
 TEST(Book, LinksStayInsideTheBookAndPicturesGiveLabels) {
     TempDir dir;
     WriteFile(dir / "outside.html", "<html><body>secret</body></html>");
@@ -182,13 +185,86 @@ TEST(Book, LinksStayInsideTheBookAndPicturesGiveLabels) {
     WriteZip(dir / "x.epub", entries);
     Conversion run = Convert(dir, {"x.epub"});
     EXPECT_FALSE(Has(run.output, "Cross-link")) << run.output;
-    // stored by size after the contents page
+    // stored in reading order after the contents page
     ASSERT_EQ((std::vector<std::string>{"Tiny@@[x.epub]", "Tiny::[oebps/cover.png]", "Tiny::[oebps/one.xhtml]"}),
               Keys(run.records));
     EXPECT_TRUE(Has(run.records[1].body, "[cover.png]"));
     EXPECT_FALSE(Has(run.records[2].body, Link("outside.html")));
     EXPECT_FALSE(Has(run.records[2].body, Link("OEBPS/two.xhtml")));
     EXPECT_TRUE(Has(run.records[0].body, Link("OEBPS/one.xhtml")));  // the spine stands in for a contents
+}
+
+namespace {
+
+// The line of links a chapter ends with (after an empty line), each link a
+// reference and its text, " | " between them, then the stream's end.
+std::string ChapterEnd(const std::vector<std::pair<std::string, std::string>>& links) {
+    std::string end = Bytes({5, 6, 0, 5, 6, 0});
+    for (size_t i = 0; i < links.size(); ++i) {
+        if (i > 0) end += Bytes({7}) + " | " + Bytes({0});
+        end += Link(links[i].first) + Bytes({7}) + links[i].second + Bytes({0, 1, 0, 0});
+    }
+    return end + Bytes({2});
+}
+
+bool EndsWith(const std::string& body, const std::string& end) {
+    return body.size() >= end.size() && body.compare(body.size() - end.size(), end.size(), end) == 0;
+}
+
+}  // namespace
+
+// A book is stored contents first, then its chapters in reading order (not by
+// size); each chapter ends with links to its neighbours and the contents, a
+// chapter stored as parts after each part's own link. A spine item missing
+// from the book, or leading out of it, is reported and passed over.
+TEST(Book, ChaptersAreStoredInReadingOrderAndLinkToTheirNeighbours) {
+    TempDir dir;
+    std::string lines;
+    for (int i = 0; i < 400; ++i) lines += "<p>Line " + std::to_string(i) + "</p>";
+    Entries entries = {
+        {"mimetype", "application/epub+zip"},
+        {"META-INF/container.xml", kContainer},
+        {"OEBPS/content.opf",
+         Package("<item id=\"a\" href=\"a.xhtml\" media-type=\"application/xhtml+xml\"/>"
+                 "<item id=\"b\" href=\"b.xhtml\" media-type=\"application/xhtml+xml\"/>"
+                 "<item id=\"c\" href=\"c.xhtml\" media-type=\"application/xhtml+xml\"/>"
+                 "<item id=\"gone\" href=\"gone.xhtml\" media-type=\"application/xhtml+xml\"/>"
+                 "<item id=\"out\" href=\"../../outside.xhtml\" media-type=\"application/xhtml+xml\"/>",
+                 "<itemref idref=\"a\"/><itemref idref=\"gone\"/><itemref idref=\"b\"/><itemref idref=\"out\"/>"
+                 "<itemref idref=\"c\"/>")},
+        {"OEBPS/a.xhtml", Chapter("<p>Short</p>")},
+        {"OEBPS/b.xhtml", Chapter(lines)},
+        {"OEBPS/c.xhtml", Chapter("<p>A longer chapter than the first one</p>")},
+    };
+    WriteZip(dir / "x.epub", entries);
+    WriteFile(dir / "outside.xhtml", "<html><body>outside</body></html>");
+    WriteFile(dir / "page.htm", "<html><title>Page</title><body>After the book</body></html>");
+    Conversion run = Convert(dir, {"x.epub", "page.htm"});
+    EXPECT_TRUE(Has(run.output, "'x.epub' has a spine item 'OEBPS/gone.xhtml' that is not in the book; it was "
+                                "skipped\n'x.epub' has a spine item '../../outside.xhtml' that leads outside the "
+                                "book; it was skipped\nBook 'Tiny': 3 documents\n"))
+        << run.output;
+    ASSERT_EQ((std::vector<std::string>{"Tiny@@[x.epub]", "Tiny::[oebps/a.xhtml]", "Tiny::[oebps/b.xhtml]",
+                                        "Tiny::[oebps/b.xhtml/2]", "Tiny::[oebps/c.xhtml]", "Page@@[page.htm]"}),
+              Keys(run.records));
+    EXPECT_FALSE(Has(ReadFile(dir / "html.pdb"), "outside"));
+
+    const std::pair<std::string, std::string> contents{"x.epub", "Contents"};
+    EXPECT_TRUE(EndsWith(run.records[1].body, ChapterEnd({contents, {"OEBPS/b.xhtml", "Next"}})))
+        << Hex(run.records[1].body);
+    const std::string partEnd = ChapterEnd({{"OEBPS/a.xhtml", "Previous"}, contents, {"OEBPS/c.xhtml", "Next"}});
+    const std::string& part1 = run.records[2].body;
+    EXPECT_TRUE(EndsWith(part1, Link("oebps/b.xhtml/2") + Bytes({7}) + "Part 2 of 2 >>" + Bytes({0, 1, 0, 0}) +
+                                    partEnd))
+        << Hex(part1);
+    EXPECT_TRUE(EndsWith(run.records[3].body, partEnd)) << Hex(run.records[3].body);
+    EXPECT_TRUE(EndsWith(run.records[4].body, ChapterEnd({{"OEBPS/b.xhtml", "Previous"}, contents})))
+        << Hex(run.records[4].body);
+    EXPECT_FALSE(Has(run.records[5].body, "Contents"));  // a page is no chapter
+
+    RunResult check = RunProgram(LEAFVIEW_EXE, {"--check", "html.pdb"}, dir.path());
+    EXPECT_TRUE(Has(check.output, " 0 broken links")) << check.output;
+    EXPECT_EQ(0, check.status) << check.output;
 }
 
 // An external entity in the package is never loaded.
@@ -239,8 +315,6 @@ TEST(Book, BadBooksAreRefusedWithWhatIsWrong) {
         {"no container", without("META-INF/container.xml"), "'x.epub' has no META-INF/container.xml\n"},
         {"no package", without("OEBPS/content.opf"),
          "'x.epub' names a package file 'OEBPS/content.opf' that is not in the book\n"},
-        {"no chapter", without("OEBPS/one.xhtml"),
-         "'x.epub' has a spine item 'OEBPS/one.xhtml' that is not in the book\n"},
         {"bad package", replaced("OEBPS/content.opf", "<package><manifest></package>"),
          "'x.epub' has malformed XML in 'OEBPS/content.opf' (line 1: mismatched tag)\n"},
         {"encrypted", TinyBook("<p>Words</p>", {{"META-INF/encryption.xml", encryption}}), "'x.epub' is encrypted\n"},
