@@ -268,33 +268,36 @@ bool CharsetDecodeUTF16(std::string& bytes) {
     return true;
 }
 
-bool CharsetDeclaresUTF8(const char* text, size_t length) {
-    if (CharsetByteOrderMark(text, length) > 0) return true;
+namespace {
+
+// The verdict of the first <meta> within the declaration window that names a
+// character set (see charsetMetaVerdict; its label in label when asked), or
+// -1 when none does.
+int charsetFirstMeta(const char* text, size_t length, std::string* label) {
     size_t window = std::min(length, kDeclarationWindow);
     for (size_t at = 0; at < window; ++at) {
         if (text[at] != '<' || !charsetIsMetaStart(text, length, at)) continue;
         const char* tag = text + at + 5;
         const char* close = static_cast<const char*>(std::memchr(tag, '>', length - (at + 5)));
         size_t tagLength = close != nullptr ? static_cast<size_t>(close - tag) : length - (at + 5);
-        int verdict = charsetMetaVerdict(tag, tagLength);
-        if (verdict >= 0) return verdict == 1;
+        int verdict = charsetMetaVerdict(tag, tagLength, label);
+        if (verdict >= 0) return verdict;
         at += 4 + tagLength;  // a "<meta" inside this one holds no "charset" either
     }
-    return false;
+    return -1;
+}
+
+}  // namespace
+
+bool CharsetDeclaresUTF8(const char* text, size_t length) {
+    if (CharsetByteOrderMark(text, length) > 0) return true;
+    return charsetFirstMeta(text, length, nullptr) == 1;
 }
 
 std::string CharsetMetaLabel(const char* text, size_t length) {
-    size_t window = std::min(length, kDeclarationWindow);
-    for (size_t at = 0; at < window; ++at) {
-        if (text[at] != '<' || !charsetIsMetaStart(text, length, at)) continue;
-        const char* tag = text + at + 5;
-        const char* close = static_cast<const char*>(std::memchr(tag, '>', length - (at + 5)));
-        size_t tagLength = close != nullptr ? static_cast<size_t>(close - tag) : length - (at + 5);
-        std::string label;
-        if (charsetMetaVerdict(tag, tagLength, &label) >= 0) return label;
-        at += 4 + tagLength;
-    }
-    return std::string();
+    std::string label;
+    if (charsetFirstMeta(text, length, &label) < 0) label.clear();
+    return label;
 }
 
 uint32_t CharsetDecode(const char* text, size_t& pos) {
