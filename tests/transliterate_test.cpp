@@ -190,6 +190,8 @@ TEST(Transliterate, TransliterationStartsNoMarkup) {
 TEST(Transliterate, GivenTitles) {
     TempDir dir;
     WriteFile(dir / "a.htm", "<html><body><p>a</p></body></html>\n");
+    const std::string greek = "\xCE\x95\xCE\xBB\xCE\xBB\xCE\xAC\xCE\xB4\xCE\xB1";
+    WriteFile(dir / (greek + ".htm"), "<html><body><p>a</p></body></html>\n");
     WriteFile(dir / "list.txt", "document a.htm \"\xCE\x95\xCE\xBB\xCE\xBB\xCE\xAC\xCE\xB4\xCE\xB1 caf\xC3\xA9\"\n");
     struct Case {
         std::vector<std::string> arguments;
@@ -197,6 +199,9 @@ TEST(Transliterate, GivenTitles) {
     } cases[] = {
         {{"-t", "\xD0\x9D\xD0\xBE\xD0\xB2\xD0\xBE\xD1\x81\xD1\x82\xD0\xB8", "a.htm"}, "Novosti", "Novosti@@[a.htm]"},
         {{"@list.txt"}, "Ellada caf\xC3\xA9", "Ellada caf\xE9@@[a.htm]"},
+        // no title: a file name in UTF-8 names the database in Latin letters;
+        // the key keeps the name as the file system spells it
+        {{greek + ".htm"}, "Ellada.htm", greek + ".htm@@[" + greek + ".htm]"},
     };
     for (const Case& c : cases) {
         std::filesystem::remove(dir / "html.pdb");
