@@ -34,6 +34,11 @@ bool addressFill(CURLU* url, FetchAddress& address) {
     if (address.path.empty()) address.path = "/";
     address.query = addressPart(url, CURLUPART_QUERY);
     address.fragment = addressPart(url, CURLUPART_FRAGMENT);
+    // One spelling per address: the host lower-cased, the scheme's own port
+    // left out, no fragment and no user.
+    curl_url_set(url, CURLUPART_HOST, address.host.c_str(), 0);
+    if ((address.scheme == "http" && address.port == "80") || (address.scheme == "https" && address.port == "443"))
+        curl_url_set(url, CURLUPART_PORT, nullptr, 0);
     curl_url_set(url, CURLUPART_FRAGMENT, nullptr, 0);
     curl_url_set(url, CURLUPART_USER, nullptr, 0);
     curl_url_set(url, CURLUPART_PASSWORD, nullptr, 0);

@@ -308,7 +308,9 @@ TEST(Addresses, Resolve) {
         FetchAddress address;
         bool ok = FetchAddressResolve(base, c.reference, address);
         EXPECT_EQ(c.url != nullptr, ok) << c.reference;
-        if (ok && c.url != nullptr) EXPECT_EQ(c.url, address.url) << c.reference;
+        if (ok && c.url != nullptr) {
+            EXPECT_EQ(c.url, address.url) << c.reference;
+        }
     }
     FetchAddress other;
     EXPECT_FALSE(FetchAddressRead("ftp://example.com/", other));
