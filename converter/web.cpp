@@ -60,6 +60,7 @@ struct WebCrawl {
     std::unordered_map<std::string, size_t> byAddress;  // asked or final address -> page
     std::unordered_set<std::string> asked;              // every address asked for or refused
     std::unordered_set<std::string> paths;              // canonical record paths taken
+    size_t fetched = 0;         // transfers finished, for the progress line
     size_t failures = 0;
     size_t waiting = 0;
     bool progress = false;      // standard error is a terminal
@@ -87,8 +88,8 @@ void webProgress(const WebCrawl& crawl, bool last = false) {
     if (last) {
         std::fprintf(stderr, "\r%79s\r", "");
     } else {
-        std::fprintf(stderr, "\rFetched %zu, waiting %zu, %zu KB, %zu failed ", crawl.run.web.documents,
-                     crawl.waiting, crawl.run.web.bytes / 1024, crawl.failures);
+        std::fprintf(stderr, "\rFetched %zu, waiting %zu, %zu KB, %zu failed ", crawl.fetched, crawl.waiting,
+                     crawl.run.web.bytes / 1024, crawl.failures);
     }
     std::fflush(stderr);
 }
@@ -237,6 +238,7 @@ void webFetchLevel(WebCrawl& crawl, const std::vector<std::string>& addresses, i
         [&](size_t index, FetchResult& result) {
             crawl.run.web.bytes += result.body.size();
             if (!result.ok) ++crawl.failures;
+            ++crawl.fetched;
             --crawl.waiting;
             results[index] = std::move(result);
             webProgress(crawl);
@@ -247,6 +249,7 @@ void webFetchLevel(WebCrawl& crawl, const std::vector<std::string>& addresses, i
             started[next++] = true;
             return false;
         });
+    webProgress(crawl, true);  // the messages below stand on lines of their own
     for (size_t i = 0; i < addresses.size(); ++i) {
         if (!started[i]) continue;
         if (!results[i].ok) {
@@ -355,7 +358,7 @@ bool WebIsAddress(const std::string& name) { return FetchIsWebAddress(name); }
 void WebConvert(ConvertRun& run, const std::string& address, const DocumentRequest& request) {
     std::printf("Processing '%s' ... \n", address.c_str());
     std::fflush(stdout);
-    WebCrawl crawl{run, FetchDefaultSettings(), 0, true, {}, {}, {}, {}, {}, {}, 0, 0, false};
+    WebCrawl crawl{run, FetchDefaultSettings(), 0, true, {}, {}, {}, {}, {}, {}, 0, 0, 0, false};
     crawl.settings.userAgent = std::string(kAgent) + "/" + LEAF_PACKAGE_VERSION;
     crawl.maxDepth = run.options.depth >= 0 ? run.options.depth : 0;
     crawl.below = run.options.below != 0;
@@ -368,7 +371,6 @@ void WebConvert(ConvertRun& run, const std::string& address, const DocumentReque
         std::vector<FetchResult> results;
         webFetchLevel(crawl, next, depth + 1, results);
     }
-    webProgress(crawl, true);
     if (!pages) {
         if (run.database == nullptr) InputCreateDatabase(run, request.title != nullptr ? request.title : address);
         return;

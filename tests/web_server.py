@@ -79,6 +79,19 @@ class Handler(http.server.BaseHTTPRequestHandler):
         if path == "/site/book.epub":
             with open(sys.argv[1], "rb") as f:
                 return self.send(200, f.read(), "application/epub+zip")
+        if path == "/huge":  # past the 10 MB a response may hold
+            chunk = b"<p>padding</p>" * 4096
+            count = 11 * 1024 * 1024 // len(chunk)
+            self.send_response(200)
+            self.send_header("Content-Type", "text/html")
+            self.send_header("Content-Length", str(count * len(chunk)))
+            self.end_headers()
+            try:
+                for _ in range(count):
+                    self.wfile.write(chunk)
+            except (BrokenPipeError, ConnectionResetError):
+                pass
+            return
         if path == "/loop":
             return self.redirect("/loop")
         if path == "/to-file":

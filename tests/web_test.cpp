@@ -181,6 +181,7 @@ TEST_F(Web, FailuresAreSaidAndNothingIsWritten) {
         {server.Url("/site/picture.png"), "'" + server.Url("/site/picture.png") + "' is image/png, not a page\n"},
         {server.Url("/loop"), "Sorry, I can't fetch '" + server.Url("/loop") + "': Number of redirects hit maximum amount\n"},
         {server.Url("/to-file"), "Sorry, I can't fetch '" + server.Url("/to-file") + "': "},
+        {server.Url("/huge"), "Sorry, I can't fetch '" + server.Url("/huge") + "': the response is larger than 10 MB\n"},
         {refused, "Sorry, I can't fetch '" + refused + "': Couldn't connect to server\n"},
     };
     for (const Case& c : cases) {
