@@ -79,6 +79,10 @@ class Handler(http.server.BaseHTTPRequestHandler):
         if path == "/site/book.epub":
             with open(sys.argv[1], "rb") as f:
                 return self.send(200, f.read(), "application/epub+zip")
+        if path == "/many/":  # more pages than a run fetches
+            return self.send(200, page("Many", "".join("<a href='%d'>%d</a> " % (n, n) for n in range(2010))))
+        if path.startswith("/many/"):
+            return self.send(200, page("Page", "<p>Page %s</p>" % path[len("/many/"):]))
         if path == "/huge":  # past the 10 MB a response may hold
             chunk = b"<p>padding</p>" * 4096
             count = 11 * 1024 * 1024 // len(chunk)

@@ -193,6 +193,22 @@ TEST_F(Web, FailuresAreSaidAndNothingIsWritten) {
     }
 }
 
+// A run stops fetching at 2,000 documents and says so; the links to the
+// pages not fetched keep their labels.
+TEST_F(Web, RunLimit) {
+    RunResult run = Convert({"--depth", "1", server.Url("/many/")});
+    ASSERT_EQ(0, run.status) << run.output.substr(0, 2000);
+    EXPECT_TRUE(Has(run.output, "Stopped fetching at 2000 documents; links to the pages not fetched are kept as "
+                                "text.\n"));
+    size_t pages = 0;
+    for (size_t at = run.output.find("Processing '"); at != std::string::npos;
+         at = run.output.find("Processing '", at + 1))
+        ++pages;
+    EXPECT_EQ(2000u, pages);
+    RunResult check = RunProgram(LEAFVIEW_EXE, {"--check", "html.pdb"}, dir.path());
+    EXPECT_TRUE(Has(check.output, " 0 broken links")) << check.output;
+}
+
 // A redirect's final address is the base of the page's links, and the
 // record path; a named page is fetched whatever robots.txt says.
 TEST_F(Web, RedirectAndNamedPage) {
