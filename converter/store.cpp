@@ -67,6 +67,7 @@ const unsigned char* StoreRender(ConvertRun& run, const InputPage& page) {
     settings.links = &run.links;
     HTMLParserSetUTF8(page.utf8);
     settings.xhtml = page.xhtml;
+    settings.resolveLink = page.resolveLink;
     return RenderDocument(text.c_str() + mark, settings);
 }
 

@@ -91,14 +91,17 @@ std::string CharsetHandheldToUTF8(const std::string& bytes);
 // Windows-1252, becomes UTF-8 behind a byte-order mark; so does a page of the
 // modern profile that declares nothing and is valid UTF-8. What declares the
 // set, first to last: a byte-order mark, an XML declaration's encoding, the
-// first <meta> naming a charset in the first 1,024 bytes. An unknown label,
+// first <meta> naming a charset in the first 1,024 bytes; a known label the
+// transport gives (a web server's Content-Type) comes right after the byte-
+// order mark. An unknown label,
 // or a set ICU has no converter for, is reported (when report is set) and the
 // page read as it would be without it.
 // A page then read as UTF-8 has its character references to characters the
 // handheld lacks written out (CharsetSpellReferences) and its runs of such
 // characters transliterated (CharsetTransliterate); in a modern page read in
 // the handheld's own set, runs of such references are transliterated in place.
-void CharsetReadDocument(std::string& text, bool modern, CharsetRun& run, bool report);
+void CharsetReadDocument(std::string& text, bool modern, CharsetRun& run, bool report,
+                         const std::string& transport = std::string());
 // In UTF-8 HTML from the byte from on: each complete character reference to
 // a character the handheld lacks (or shows as nothing: a combining mark)
 // becomes the character itself, so that it is transliterated together with
