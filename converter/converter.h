@@ -11,6 +11,7 @@
 #include "common/common.h"
 #include "tokenizer/tokenizer.h"
 #include "links/links.h"
+#include "render/render.h"
 
 struct PilotDB;
 
@@ -105,6 +106,7 @@ struct ConvertRun {
     // Pages in other character sets and letters the handheld lacks: the counts
     // printed with the totals, and the ICU objects the run reads with.
     CharsetRun charset;
+    RenderWork render;              // the renderer's storage, kept from document to document
     bool readerClassicSaid = false; // that reader mode does not apply to --classic: said once
 };
 

@@ -113,7 +113,7 @@ void documentKeepRecords(ConvertRun& run, const DocumentRequest& request, const 
     if (referringTitle == nullptr) LowerCase(name);
     const std::string& storedPath = registered != nullptr ? *registered : name;
 
-    StoreKeep(run, stream, displayEnd, modern, key, referringTitle != nullptr ? referringTitle : titlePart,
+    StoreKeep(run, stream, run.render.stream.end, modern, key, referringTitle != nullptr ? referringTitle : titlePart,
               storedPath, name);
     documentMarkConverted(run.links, name, self, namedWithDirectory);
     SetDocumentDirectory(run.links, nullptr);

@@ -413,8 +413,9 @@ void modernReplay(ModernState& s, const std::vector<ModernToken>& tokens, size_t
     s.hidden = HiddenContent();  // an element hidden inside a cell ends with the cell
 }
 
-size_t ModernRenderBody(size_t position, const char* text, size_t length, const RenderSettings& settings) {
-    ModernState state(settings);
+size_t ModernRenderBody(RenderStream& out, size_t position, const char* text, size_t length,
+                        const RenderSettings& settings) {
+    ModernState state(settings, out);
     state.position = position;
     // the page's tokens as read, or in the order the article module gives
     ArticleArranged arranged;

@@ -192,8 +192,9 @@ struct LinkWork {
 };
 
 struct ModernState {
-    explicit ModernState(const RenderSettings& given) : settings(given) {}
+    ModernState(const RenderSettings& given, RenderStream& stream) : settings(given), out(stream) {}
     const RenderSettings& settings;  // what the caller said about the page
+    RenderStream& out;             // the stream written
     size_t position = 0;           // write position in the stream
     ModernToken token;             // the token being rendered
     ModernReader reader;           // the page as read, when the article module leaves it as it is

@@ -289,10 +289,9 @@ TEST(Charset, ImageLabelsAreMapped) {
     auto render = [](const std::string& body) {
         std::string text = "<html>\r" + body;
         HTMLParserSetUTF8(true);
-        lineLimitReached = false;
-        RenderDocument(text.c_str());
+        const unsigned char* stream = RenderDocument(TestRenderWork(), text.c_str());
         HTMLParserSetUTF8(false);
-        return Texts(std::string(displayBuffer.begin(), displayBuffer.begin() + static_cast<long>(displayEnd)));
+        return Texts(std::string(stream, stream + TestRenderWork().stream.end));
     };
     EXPECT_EQ("[caf\xE9| |->| |\x93x\x94]", render("<img alt=\"caf\xC3\xA9 \xE2\x86\x92 \xE2\x80\x9Cx\xE2\x80\x9D\">"));
     EXPECT_EQ("[a| |b| |c]", render("<img alt=\"a\xC2\xA0" "b\xE2\x80\x83" "c\">"));  // spaces split words
@@ -304,9 +303,8 @@ TEST(Charset, ImageLabelsAreMapped) {
     // Parameter values and hrefs stay as written.
     EXPECT_EQ("[caf\xC3\xA9]", [&] {
         std::string text = "<html>\r<img alt=\"caf\xC3\xA9\">";
-        lineLimitReached = false;
-        RenderDocument(text.c_str());
-        return Texts(std::string(displayBuffer.begin(), displayBuffer.begin() + static_cast<long>(displayEnd)));
+        const unsigned char* stream = RenderDocument(TestRenderWork(), text.c_str());
+        return Texts(std::string(stream, stream + TestRenderWork().stream.end));
     }());
 }
 

@@ -56,8 +56,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     settings.modern = true;
     settings.selfReference = "fuzz.htm";
     settings.reader = (size & 1) != 0;
-    lineLimitReached = false;
-    const unsigned char* stream = RenderDocument(start, settings);
-    StreamCheck("modern stream", stream, stream + displayEnd);
+    static RenderWork work;
+    const unsigned char* stream = RenderDocument(work, start, settings);
+    StreamCheck("modern stream", stream, stream + work.stream.end);
     return 0;
 }

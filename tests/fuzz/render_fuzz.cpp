@@ -114,15 +114,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     HTMLParserSetUTF8(CharsetDeclaresUTF8(text.data(), text.size()));
     const char* start = text.c_str() + CharsetByteOrderMark(text.data(), text.size());
 
-    lineLimitReached = false;
-    const unsigned char* stream = RenderDocument(start, RenderSettings(true, "fuzz.htm"));
-    StreamCheck("classic stream", stream, stream + displayEnd);
-    fuzzCheckParts(stream, displayEnd, PartLimits());
+    static RenderWork work;
+    const unsigned char* stream = RenderDocument(work, start, RenderSettings(true, "fuzz.htm"));
+    const size_t length = work.stream.end;
+    StreamCheck("classic stream", stream, stream + length);
+    fuzzCheckParts(stream, length, PartLimits());
     PartLimits small;
     small.lines = 5 + (size > 0 ? data[0] % 8 : 0);
     small.namedAnchors = 1 + (size > 1 ? data[1] % 4 : 0);
     small.bytes = 120 + (size > 2 ? data[2] : 0);
-    fuzzCheckParts(stream, displayEnd, small);
+    fuzzCheckParts(stream, length, small);
 
     fuzzWalkTokens(start);
     return 0;
