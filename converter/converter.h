@@ -10,6 +10,7 @@
 
 #include "common/common.h"
 #include "tokenizer/tokenizer.h"
+#include "database/database.h"
 #include "links/links.h"
 #include "render/render.h"
 
@@ -107,6 +108,7 @@ struct ConvertRun {
     // printed with the totals, and the ICU objects the run reads with.
     CharsetRun charset;
     RenderWork render;              // the renderer's storage, kept from document to document
+    CompressIndex compressIndex;    // the compression's search index, kept from record to record
     bool readerClassicSaid = false; // that reader mode does not apply to --classic: said once
 };
 

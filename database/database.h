@@ -106,6 +106,17 @@ bool PilotDBSplitRecord(const unsigned char* bytes, size_t size, PilotDBDocument
 
 // ---- Record compression ----
 //
+// The search index of the compression: chains of the positions whose first
+// three bytes hash alike. Keeping one for many inputs saves building its
+// tables for each; an input never sees what an earlier one left there.
+struct CompressIndex {
+    std::vector<uint32_t> oldest;  // per hash: oldest position not yet skipped, or 0
+    std::vector<uint32_t> newest;  // per hash: newest position, or 0
+    std::vector<uint32_t> next;    // per offset: next newer position of its chain, or 0
+    uint32_t base = 0;             // position of offset 0 of the current input
+    size_t entered = 0;            // offsets below this one are in the chains
+};
+
 // A byte array compressed, expanded or newline-expanded in place: each
 // operation builds its result in a new array, releases the old one, and
 // leaves the result in buffer with its size in length.
@@ -116,7 +127,8 @@ public:
     CompressionBuffer(const CompressionBuffer&) = delete;
     CompressionBuffer& operator=(const CompressionBuffer&) = delete;
 
-    uint32_t Compress();
+    uint32_t Compress();                      // with an index of its own
+    uint32_t Compress(CompressIndex& index);  // with the caller's, kept for the next
     uint32_t Decompress();
     uint32_t ExpandNewlines();
 
