@@ -74,7 +74,6 @@ void articleRender(const std::string& page, bool reader) {
     settings.modern = true;
     settings.reader = reader;
     settings.selfReference = "page.html";
-    HTMLParserSetUTF8(false);
     static RenderWork work;
     RenderDocument(work, page.c_str(), settings);
 }

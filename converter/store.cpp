@@ -66,7 +66,7 @@ const unsigned char* StoreRender(ConvertRun& run, const InputPage& page) {
     settings.reader = page.reader;
     settings.selfReference = page.selfReference;
     settings.links = &run.links;
-    HTMLParserSetUTF8(page.utf8);
+    settings.utf8 = page.utf8;
     settings.xhtml = page.xhtml;
     return RenderDocument(run.render, text.c_str() + mark, settings);
 }

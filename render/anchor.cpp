@@ -58,7 +58,8 @@ size_t RenderAnchor(ClassicState& state, size_t position, HTMLTag* token) {
     state.anchorName.clear();
     state.anchorReference.clear();
     if (token->opening) {
-        for (HTMLParameter* p = HTMLParserFirstParameter(token); p != nullptr; p = HTMLParserNextParameter()) {
+        for (HTMLParameter* p = HTMLParserFirstParameter(state.parser, token); p != nullptr;
+         p = HTMLParserNextParameter(state.parser)) {
             if (p->name == nullptr || p->value == nullptr) continue;
             if (std::strcmp(p->name, "NAME") == 0)
                 state.anchorName.assign(p->value);

@@ -45,10 +45,11 @@ struct ClassicLayout {
 // anchor so that they keep their capacity.
 struct ClassicState {
     ClassicState(const RenderSettings& given, RenderWork& work)
-        : settings(given), out(work.stream), layout(*work.layout) {}
+        : settings(given), out(work.stream), layout(*work.layout), parser(work.parser) {}
     const RenderSettings& settings;
     RenderStream& out;
     ClassicLayout& layout;
+    HTMLParserState& parser;
     std::string anchorName;
     std::string anchorReference;
     std::string anchorJoined;

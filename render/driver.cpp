@@ -45,17 +45,17 @@ void driverRenderTag(ClassicState& state, HTMLTag* token) {
     if (out.end >= kMaxStreamBytes) out.displayLimitReached = true;
     const RendererEntry* entry = driverLookup(token->id);
     if (entry == nullptr)
-        ReportQuoted("There is no renderer for ", HTMLParserTagName(token));
+        ReportQuoted("There is no renderer for ", HTMLParserTagName(state.parser, token));
     else if (entry->renderer != nullptr)
         out.end = entry->renderer(state, out.end, token);
 }
 
-void driverUnknownTag(HTMLTag* token) {
+void driverUnknownTag(HTMLParserState& parser, HTMLTag* token) {
     const char* name = static_cast<const char*>(token->data);
     if (name == nullptr)
         std::printf("NULL tag text is NULL !!\n");
     else if (IsSkippedTag(name))
-        SkipElement(token);
+        SkipElement(parser, token);
 }
 
 // Shrinks every run of empty lines to its first line, which keeps the
@@ -114,15 +114,16 @@ const unsigned char* RenderDocument(RenderWork& work, const char* text, const Re
 
     while (*text != '\0' && *text != '\r') ++text;  // the first line is never rendered
     if (*text == '\r') ++text;
-    HTMLParserInit(text);
+    HTMLParserState& parser = work.parser;
+    HTMLParserInit(parser, text, settings.utf8);
 
     out.end = InsertNewLine(state, out.end);
-    while (HTMLTag* token = HTMLParserNextTag()) {
+    while (HTMLTag* token = HTMLParserNextTag(parser)) {
         if (token->id != TAG_NULL)
             driverRenderTag(state, token);
         else
-            driverUnknownTag(token);
-        HTMLParserFreeTag(token);
+            driverUnknownTag(parser, token);
+        HTMLParserFreeTag(parser, token);
     }
 
     out.end = FlushText(state, out.end);

@@ -420,10 +420,10 @@ size_t ModernRenderBody(RenderStream& out, size_t position, const char* text, si
     // the page's tokens as read, or in the order the article module gives
     ArticleArranged arranged;
     ArticleMode mode = settings.reader ? ARTICLE_READER : ARTICLE_CONTENT_FIRST;
-    if (ArticleArrange(text, length, HTMLParserIsUTF8(), mode, arranged, settings.xhtml) != ARTICLE_AS_IS)
+    if (ArticleArrange(text, length, settings.utf8, mode, arranged, settings.xhtml) != ARTICLE_AS_IS)
         state.arranged = &arranged;
     else
-        ModernInit(state.reader, text, length, HTMLParserIsUTF8(), settings.xhtml);
+        ModernInit(state.reader, text, length, settings.utf8, settings.xhtml);
     while (modernPull(state)) pageDispatch(state);
     modernFinish(state);
     return state.position;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "render/stream_format.h"
+#include "tokenizer/tokenizer.h"
 
 struct LinkRegistry;
 
@@ -38,8 +39,9 @@ struct RenderStream {
 struct ClassicLayout;
 
 // What the renderer keeps from one document to the next of a run: the
-// stream's storage and the classic layout (whose width of the text flushed
-// last carries over into the next document). Whoever renders owns one.
+// stream's storage, the classic layout (whose width of the text flushed last
+// carries over into the next document) and the classic reading (whose
+// "after a line break" carries over likewise). Whoever renders owns one.
 struct RenderWork {
     RenderWork();
     ~RenderWork();
@@ -47,6 +49,7 @@ struct RenderWork {
     RenderWork& operator=(const RenderWork&) = delete;
     RenderStream stream;
     std::unique_ptr<ClassicLayout> layout;
+    HTMLParserState parser;
 };
 
 const int kMaxLines = 500;             // lines of one record's stream
@@ -63,6 +66,7 @@ struct RenderSettings {
     bool modern = false;                     // read the page in the modern profile
     bool reader = false;                     // modern profile: the article alone
     bool xhtml = false;                      // modern profile: read as XHTML (a book's chapter)
+    bool utf8 = false;                       // the page declared UTF-8: its bytes above 127 are decoded
     std::string selfReference;               // the document's file name as it was
                                              // opened (links to "#name" in it)
     // Where the links kept are registered, joined to its directory; with

@@ -143,7 +143,8 @@ size_t RenderFont(ClassicState& state, size_t position, HTMLTag* token) {
         tagsFrame(state).font = stdFont;
         return tagsSetFont(state, position, stdFont);
     }
-    for (HTMLParameter* p = HTMLParserFirstParameter(token); p != nullptr; p = HTMLParserNextParameter()) {
+    for (HTMLParameter* p = HTMLParserFirstParameter(state.parser, token); p != nullptr;
+         p = HTMLParserNextParameter(state.parser)) {
         if (p->name == nullptr || std::strcmp(p->name, "SIZE") != 0) continue;
         if (p->value == nullptr) {
             ReportMessage("RenderFont() -- missing value for FONT parameter");
@@ -174,7 +175,8 @@ size_t RenderRule(ClassicState& state, size_t position, HTMLTag* token) {
     if (!token->opening) return position;
     position = InsertNewLine(state, position);
     int width = kDefaultRuleWidth;
-    for (HTMLParameter* p = HTMLParserFirstParameter(token); p != nullptr; p = HTMLParserNextParameter()) {
+    for (HTMLParameter* p = HTMLParserFirstParameter(state.parser, token); p != nullptr;
+         p = HTMLParserNextParameter(state.parser)) {
         if (p->name == nullptr || p->value == nullptr || std::strcmp(p->name, "WIDTH") != 0) continue;
         const char* after = nullptr;
         long long value = tagsLeadingNumber(p->value, &after);
@@ -193,7 +195,8 @@ size_t RenderImage(ClassicState& state, size_t position, HTMLTag* token) {
     if (!state.settings.images || !token->opening) return position;
     char label[kImageLabelSize];
     std::snprintf(label, sizeof label, "[image]");
-    for (HTMLParameter* p = HTMLParserFirstParameter(token); p != nullptr; p = HTMLParserNextParameter()) {
+    for (HTMLParameter* p = HTMLParserFirstParameter(state.parser, token); p != nullptr;
+         p = HTMLParserNextParameter(state.parser)) {
         if (p->name == nullptr || p->value == nullptr || std::strcmp(p->name, "ALT") != 0) continue;
         std::snprintf(label, sizeof label, "[%s]", p->value);  // cut to 99 characters
     }
@@ -206,7 +209,7 @@ size_t RenderImage(ClassicState& state, size_t position, HTMLTag* token) {
     *out = '\0';
     char* word = label;
     std::string mapped;  // the label mapped from UTF-8
-    if (HTMLParserIsUTF8()) {
+    if (state.settings.utf8) {
         tagsMapLabel(label, mapped);
         word = mapped.data();
     }

@@ -39,7 +39,6 @@ std::string RenderModern(const std::string& page, bool images = true) {
     settings.modern = true;
     settings.selfReference = "page.html";
     settings.links = &testLinks;
-    HTMLParserSetUTF8(false);
     static RenderWork work;
     const unsigned char* stream = RenderDocument(work, text.c_str(), settings);
     return std::string(stream, stream + work.stream.end);

@@ -33,22 +33,37 @@ struct HTMLTag {
     void* data;
 };
 
-void HTMLParserInit(const char* text);
-HTMLTag* HTMLParserNextTag();
-void HTMLParserFreeTag(HTMLTag* tag);
-HTMLParameter* HTMLParserFirstParameter(HTMLTag* tag);
-HTMLParameter* HTMLParserNextParameter();
-const char* HTMLParserTagName(const HTMLTag* tag);
+// The reading of one document at a time, in storage that whoever reads keeps
+// for a run: the text and the reading position, whether the document declared
+// UTF-8, the parameter walk, and work areas reserved once and reused for every
+// name, value and run. afterBreak carries from one document to the next.
+struct HTMLParserState {
+    const char* text = "";
+    size_t pos = 0;
+    bool afterBreak = false;          // the last tag read began a new line
+    bool utf8 = false;                // the document declared UTF-8
+    HTMLParameter* cursor = nullptr;  // the parameter returned last
+    std::string nameArea;
+    std::string valueArea;
+    std::string runArea;
+    std::string entityArea;
+    std::string tagArea;       // the name of the tag being read
+    std::string tagNameArea;   // the result of HTMLParserTagName
+};
 
-// Whether the document being tokenized declared UTF-8: the document pipeline
-// sets it before each document is rendered (see CharsetDeclaresUTF8), and
-// text runs, character references and image labels follow it.
-void HTMLParserSetUTF8(bool on);
-bool HTMLParserIsUTF8();
+// Starts reading a document. utf8: it declared UTF-8 (see
+// CharsetDeclaresUTF8), so its text runs and character references are
+// decoded; else each byte stands for itself.
+void HTMLParserInit(HTMLParserState& parser, const char* text, bool utf8 = false);
+HTMLTag* HTMLParserNextTag(HTMLParserState& parser);
+void HTMLParserFreeTag(HTMLParserState& parser, HTMLTag* tag);
+HTMLParameter* HTMLParserFirstParameter(HTMLParserState& parser, HTMLTag* tag);
+HTMLParameter* HTMLParserNextParameter(HTMLParserState& parser);
+const char* HTMLParserTagName(HTMLParserState& parser, const HTMLTag* tag);
 
 void InitSkipList();
 bool IsSkippedTag(const char* name);
-void SkipElement(HTMLTag* tag);
+void SkipElement(HTMLParserState& parser, HTMLTag* tag);
 
 // The byte an entity name (without "&" and ";") stands for.
 unsigned char SpecialCharacter(const char* name);
