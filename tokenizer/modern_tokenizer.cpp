@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "common/ascii.h"
 #include "tokenizer/tokenizer.h"
 
 namespace {
@@ -64,14 +65,13 @@ bool modernIsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <=
 bool modernIsDigit(char c) { return c >= '0' && c <= '9'; }
 bool modernIsAlphanumeric(char c) { return modernIsLetter(c) || modernIsDigit(c); }
 bool modernIsHexDigit(char c) { return modernIsDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
-char modernLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 // True when text[at, at + word's length) equals word (lower case), ignoring
 // ASCII case.
 bool modernEqualsAt(const char* text, size_t length, size_t at, std::string_view word) {
     if (at > length || length - at < word.size()) return false;
     for (size_t i = 0; i < word.size(); ++i)
-        if (modernLower(text[at + i]) != word[i]) return false;
+        if (CommonLowerChar(text[at + i]) != word[i]) return false;
     return true;
 }
 
@@ -470,7 +470,7 @@ bool Reader::ReadTag(ModernToken& token, bool end) {
         while (i < length_) {
             c = text[i];
             if (modernIsBlank(c) || c == '/' || c == '>' || c == '=') break;
-            if (c != '\0') attribute.name.push_back(modernLower(c));
+            if (c != '\0') attribute.name.push_back(CommonLowerChar(c));
             ++i;
         }
         bool duplicate = false;
