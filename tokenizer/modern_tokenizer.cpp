@@ -149,14 +149,11 @@ Content modernContentOf(const std::string& name) {
     return Content::Data;
 }
 
-// The elements of HTML that never have content: "<br/>" closes nothing.
+// The elements of HTML that never have content, obsolete ones included:
+// "<br/>" closes nothing.
 bool IsVoidElement(const std::string& name) {
-    static const char* const kVoid[] = {"area", "base", "basefont", "bgsound", "br", "col", "embed", "frame",
-                                        "hr", "img", "input", "keygen", "link", "meta", "param", "source",
-                                        "track", "wbr"};
-    for (const char* element : kVoid)
-        if (name == element) return true;
-    return false;
+    const HtmlElement* element = HtmlElementFind(name);
+    return element != nullptr && (element->flags & (HE_VOID | HE_OBSOLETE_VOID)) != 0;
 }
 
 // What a "<" begins.

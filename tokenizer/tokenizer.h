@@ -163,6 +163,46 @@ int EntityRead(const char* text, size_t& pos, std::string& name, std::string& ru
 // The longest entity or tag name kept; longer ones are consumed whole and cut.
 constexpr size_t kTokenNameLimit = 999;
 
+// ---- HTML elements (elements.cpp) ----
+// One table of what HTML's elements are, read by the modern tokenizer, the
+// modern renderer and the article module; each keeps only its own columns
+// (its kind of element for each role). Where they differ, a flag records
+// the one reader's fact.
+
+enum HtmlElementFlag : unsigned {
+    HE_BLOCK = 1u << 0,          // ends the line before and after
+    HE_MARGIN = 1u << 1,         // the modern renderer: an empty line before and after
+    HE_HIDDEN = 1u << 2,         // content not shown
+    HE_VOID = 1u << 3,           // has no content and no end tag
+    HE_CLOSES_P = 1u << 4,       // its start tag ends an open paragraph
+    HE_TREE_BLOCK = 1u << 5,     // a block to the article module only: a table's
+                                 // cell, which the renderer lays out in its table
+    HE_OBSOLETE_VOID = 1u << 6,  // an obsolete void element: void to the tokenizer,
+                                 // unknown to the renderer and the article module
+};
+
+// What an element is, as finely as any reader tells elements apart.
+enum HtmlRole : unsigned char {
+    ROLE_OTHER, ROLE_A, ROLE_ARTICLE, ROLE_ASIDE, ROLE_BLOCKQUOTE, ROLE_BODY, ROLE_BOLD, ROLE_BR,
+    ROLE_CAPTION, ROLE_CELL, ROLE_CENTER, ROLE_CODE, ROLE_DD, ROLE_DIV, ROLE_DL, ROLE_DT,
+    ROLE_EMPHASIS, ROLE_FIGURE, ROLE_FOOTER, ROLE_FORM, ROLE_H1, ROLE_H2, ROLE_H3, ROLE_HEAD,
+    ROLE_HEADER, ROLE_HR, ROLE_IMG, ROLE_LI, ROLE_MAIN, ROLE_NAV, ROLE_OL, ROLE_P, ROLE_PRE, ROLE_Q,
+    ROLE_STRIKE, ROLE_TABLE, ROLE_TR, ROLE_TSECTION, ROLE_UL, ROLE_COUNT,
+};
+
+struct HtmlElement {
+    const char* name;  // lower case
+    HtmlRole role;
+    unsigned flags;
+};
+
+// The rows, sorted by name.
+extern const HtmlElement kHtmlElements[];
+extern const size_t kHtmlElementCount;
+// The row of an element by its lower-case name; nullptr for one the table
+// does not know.
+const HtmlElement* HtmlElementFind(const std::string& name);
+
 // ---- The modern reading (modern_tokenizer.cpp): pages with a modern doctype ----
 // The whole text is read (its first line included) the way a browser's
 // tokenizer reads it: tags with attributes, text, and the raw text of script
