@@ -59,11 +59,10 @@ bool PilotDBWriteAndFree(PilotDB* db);
 void PilotDBFreeRecords(PilotDBRecord* first);
 // Releases a database without writing it (for readers of existing files).
 void PilotDBFree(PilotDB* db);
-PilotDB* PilotDBOpen(const std::string& path);
 // Quiet, PilotDBOpen prints none of its progress or failure lines (they are
 // for the converter); tools check what it returns instead. When it returns
 // none, errno tells why.
-void PilotDBSetQuiet(bool quiet);
+PilotDB* PilotDBOpen(const std::string& path, bool quiet = false);
 
 // ---- Reading a file the converter wrote (leafdump, leafview) ----
 enum PilotDBFileResult { PILOTDB_FILE_READ, PILOTDB_FILE_UNREADABLE, PILOTDB_FILE_NOT_A_DATABASE };
