@@ -68,6 +68,7 @@ const unsigned char* StoreRender(ConvertRun& run, const InputPage& page) {
     settings.links = &run.links;
     settings.utf8 = page.utf8;
     settings.xhtml = page.xhtml;
+    settings.resolveLink = page.resolveLink;
     return RenderDocument(run.render, text.c_str() + mark, settings);
 }
 

@@ -195,6 +195,8 @@ CrossLink* CrossLinkStore(LinkRegistry& links, const std::string& canonicalRefer
     entry.path = canonicalReference;
     entry.available = available;
     entry.converted = false;
+    entry.depth = links.depth + 1;
+    entry.root = links.root;
     if (!available) ++links.unavailable;
     links.index.emplace(canonicalReference, links.entries.size() - 1);
     unsigned long long device = 0, inode = 0;
@@ -211,8 +213,15 @@ namespace {
 
 // Registers a reference, joined to the directory when one is given, and
 // returns its entry (none for an external reference or a full registry).
+// Whether a link to a target not yet registered is followed: within the
+// depth, and inside the named document's folder when that is asked for.
+bool linksFollows(const LinkRegistry& links, const std::string& path) {
+    if (links.maxDepth >= 0 && links.depth + 1 > links.maxDepth) return false;
+    return !links.below || CrossLinkIsBelow(path, links.root);
+}
+
 CrossLink* linksRegister(LinkRegistry& links, const std::string& reference, const std::string& directory,
-                         std::string* storedPath) {
+                         std::string* storedPath, bool isLink) {
     if (storedPath != nullptr) storedPath->clear();
     std::string path = reference;
     MakeCanonical(path);
@@ -245,6 +254,7 @@ CrossLink* linksRegister(LinkRegistry& links, const std::string& reference, cons
             }
         }
     }
+    if (entry == nullptr && isLink && !links.sealed && !linksFollows(links, path)) return nullptr;
     if (entry == nullptr) entry = CrossLinkStore(links, path);
     return entry;
 }
@@ -254,15 +264,15 @@ bool linksAvailable(const CrossLink* entry) { return entry != nullptr && entry->
 }  // namespace
 
 bool CrossLinkRegisterLink(LinkRegistry& links, const std::string& reference, std::string* storedPath) {
-    return linksAvailable(linksRegister(links, reference, links.directory, storedPath));
+    return linksAvailable(linksRegister(links, reference, links.directory, storedPath, true));
 }
 
 bool CrossLinkRegisterJoined(LinkRegistry& links, const std::string& joined, std::string* storedPath) {
-    return linksAvailable(linksRegister(links, joined, std::string(), storedPath));
+    return linksAvailable(linksRegister(links, joined, std::string(), storedPath, true));
 }
 
 CrossLink* CrossLinkRegisterDocument(LinkRegistry& links, const std::string& name) {
-    return linksRegister(links, name, links.directory, nullptr);
+    return linksRegister(links, name, links.directory, nullptr, false);
 }
 
 void CrossLinkMarkConverted(LinkRegistry& links, const std::string& documentPath) {
@@ -335,4 +345,18 @@ const char* GetDocumentDirectory(const LinkRegistry& links) {
 void SetReferringTitle(LinkRegistry& links, const char* title) {
     if (title == nullptr) links.referringTitle.clear();
     else links.referringTitle = title;
+}
+
+bool CrossLinkIsBelow(const std::string& path, const std::string& root) {
+    if (root.empty()) return !(path == ".." || CommonStartsWith(path, "../") || CommonStartsWith(path, "/"));
+    if (root.back() == '/') return CommonStartsWith(path, root.c_str());
+    return path.size() > root.size() && CommonStartsWith(path, root.c_str()) && path[root.size()] == '/';
+}
+
+std::string CrossLinkFolder(const std::string& path) {
+    std::string canonical = path;
+    MakeCanonical(canonical);
+    size_t slash = canonical.rfind('/');
+    if (slash == std::string::npos) return std::string();
+    return slash == 0 ? std::string("/") : canonical.substr(0, slash);
 }

@@ -17,6 +17,8 @@ struct CrossLink {
     std::string path;      // canonical reference
     bool available = false;
     bool converted = false;
+    int depth = 0;         // links away from the document named for conversion
+    std::string root;      // the folder that named document lies in (canonical)
 };
 
 // The registry of one run: owned by whoever converts, handed to everything
@@ -43,6 +45,15 @@ struct LinkRegistry {
     // and the title that entries made meanwhile carry.
     std::string directory;
     std::string referringTitle;
+    // How far links are followed: the current document lies depth links
+    // away from the document named for conversion, which lies in the folder
+    // root (canonical; "" for the working directory). A new target more than
+    // maxDepth links away (maxDepth -1: no limit), or outside root while
+    // below is on, is not followed: no entry, its link is kept as text.
+    int depth = 0;
+    int maxDepth = -1;
+    bool below = false;
+    std::string root;
 };
 
 // Rewrites a reference into its canonical form, in place.
@@ -111,6 +122,12 @@ const char* CrossLinkTitle(const CrossLink* entry);  // nullptr when none
 void SetDocumentDirectory(LinkRegistry& links, const char* directory);  // nullptr empties it
 const char* GetDocumentDirectory(const LinkRegistry& links);                // nullptr when empty
 void SetReferringTitle(LinkRegistry& links, const char* title);         // nullptr empties it
+
+// Whether a canonical path lies in the folder root (canonical; "" for the
+// working directory) or below it.
+bool CrossLinkIsBelow(const std::string& path, const std::string& root);
+// The canonical folder of a document's path, as CrossLinkIsBelow takes it.
+std::string CrossLinkFolder(const std::string& path);
 
 // Empties the registry and both settings, as at the start of a run.
 void CrossLinkReset(LinkRegistry& links);

@@ -23,6 +23,7 @@ namespace {
 // it ("./" and "dir/.." taken out), so one page is not registered under
 // several spellings.
 std::string pageLinkTarget(ModernState& s, const std::string& href) {
+    if (s.settings.resolveLink) return s.settings.resolveLink(href);
     LinkWork& link = s.link;
     link.reference = href;
     if (!link.reference.empty() && link.reference[0] == '#') {

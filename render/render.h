@@ -72,6 +72,10 @@ struct RenderSettings {
     // Where the links kept are registered, joined to its directory; with
     // none, a registry of the document's own.
     LinkRegistry* links = nullptr;
+    // Modern profile: when set, decides every link instead of the registry:
+    // the reference a link's href is written with, or "" to keep its label
+    // as text (pages from the web, whose links lead to addresses).
+    std::function<std::string(const std::string& href)> resolveLink;
 };
 
 // Renders one document (zero-terminated, every line end a carriage return)

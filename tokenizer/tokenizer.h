@@ -135,12 +135,15 @@ const char* CharsetConverterName(const char* encoding);
 // Windows-1252, becomes UTF-8 behind a byte-order mark; so does a page of the
 // modern profile that declares nothing and is valid UTF-8. What declares the
 // set, first to last: a byte-order mark, an XML declaration's encoding, the
-// first <meta> naming a charset in the first 1,024 bytes. An unknown label,
+// first <meta> naming a charset in the first 1,024 bytes; a known label the
+// transport gives (a web server's Content-Type) comes right after the byte-
+// order mark. An unknown label,
 // or a set ICU has no converter for, is reported (when report is set) and the
 // page read as it would be without it.
 // A page then read as UTF-8 has its runs of characters the handheld lacks
 // transliterated (CharsetTransliterate).
-void CharsetReadDocument(std::string& text, bool modern, CharsetRun& run, bool report);
+void CharsetReadDocument(std::string& text, bool modern, CharsetRun& run, bool report,
+                         const std::string& transport = std::string());
 // Replaces, in UTF-8 text from the byte from on, each run of characters that
 // has no place in the handheld's set by its transliteration to Latin letters,
 // with a blank where the run meets a letter; counts them in run.
