@@ -10,8 +10,10 @@
 
 #include "common/common.h"
 #include "tokenizer/tokenizer.h"
+#include "database/database.h"
 #include "fetch/fetch.h"
 #include "links/links.h"
+#include "render/render.h"
 
 struct PilotDB;
 
@@ -123,6 +125,8 @@ struct ConvertRun {
     // Pages in other character sets and letters the handheld lacks: the counts
     // printed with the totals, and the ICU objects the run reads with.
     CharsetRun charset;
+    RenderWork render;              // the renderer's storage, kept from document to document
+    CompressIndex compressIndex;    // the compression's search index, kept from record to record
     bool readerClassicSaid = false; // that reader mode does not apply to --classic: said once
     WebState web;
 };

@@ -61,7 +61,7 @@ struct InputPage {
 };
 
 // Renders a page (from after its byte-order mark) with the run's settings
-// and returns its stream; displayEnd marks its end.
+// and returns its stream; run.render.stream.end marks its end.
 const unsigned char* StoreRender(ConvertRun& run, const InputPage& page);
 
 // Keeps the record or records of a rendered stream under key: one, or one

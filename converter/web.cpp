@@ -296,7 +296,7 @@ void webRenderPage(WebCrawl& crawl, size_t index, const char* title, const std::
     std::string().swap(page.text);
     std::string key = index == 0 ? DocumentRecordKey(page.path, title, nullptr, false)
                                  : keyTitle + "::[" + page.path + "]";
-    StoreKeep(crawl.run, stream, displayEnd, true, key, keyTitle, page.path, page.address.url);
+    StoreKeep(crawl.run, stream, crawl.run.render.stream.end, true, key, keyTitle, page.path, page.address.url);
 }
 
 // The title the named page gives the database and its records: the one

@@ -31,10 +31,6 @@ const size_t kMaxWords = 1000;
 const size_t kMaxCrossLinks = 2000;
 const size_t kCwdShown = 499;
 
-// ---- The word list ----
-std::vector<std::string> pathWords;
-size_t pathWordPosition = 0;
-
 void linksRemoveAll(std::string& text, char c) {
     text.erase(std::remove(text.begin(), text.end(), c), text.end());
 }
@@ -43,34 +39,34 @@ void linksRemoveAll(std::string& text, char c) {
 
 // ---- Canonical references ----
 
-void SplitIntoWords(const std::string& text) {
-    FreePathWords();
+void SplitIntoWords(PathWords& words, const std::string& text) {
+    FreePathWords(words);
     size_t start = 0;
     while (start < text.size()) {
         size_t slash = text.find('/', start);
         size_t end = slash == std::string::npos ? text.size() : slash;
-        if (pathWords.size() >= kMaxWords) {
+        if (words.words.size() >= kMaxWords) {
             std::printf("\nSplitIntoWords() -- number of words exceeds %d!\n", static_cast<int>(kMaxWords));
             return;
         }
-        pathWords.emplace_back(text, start, end - start);
+        words.words.emplace_back(text, start, end - start);
         start = slash == std::string::npos ? end : slash + 1;
     }
 }
 
-const char* FirstPathWord() {
-    pathWordPosition = 0;
-    return NextPathWord();
+const char* FirstPathWord(PathWords& words) {
+    words.position = 0;
+    return NextPathWord(words);
 }
 
-const char* NextPathWord() {
-    if (pathWordPosition >= pathWords.size()) return nullptr;
-    return pathWords[pathWordPosition++].c_str();
+const char* NextPathWord(PathWords& words) {
+    if (words.position >= words.words.size()) return nullptr;
+    return words.words[words.position++].c_str();
 }
 
-void FreePathWords() {
-    pathWords.clear();
-    pathWordPosition = 0;
+void FreePathWords(PathWords& words) {
+    words.words.clear();
+    words.position = 0;
 }
 
 void MakeCanonical(std::string& reference) {
@@ -89,10 +85,11 @@ void MakeCanonical(std::string& reference) {
 
     // Rebuild with a one-word look-back: a ".." cancels only the word held
     // back just before it, never one already written out.
-    SplitIntoWords(text);
+    PathWords words;
+    SplitIntoWords(words, text);
     std::string result;
-    const char* pending = FirstPathWord();
-    for (const char* word = NextPathWord(); word != nullptr; word = NextPathWord()) {
+    const char* pending = FirstPathWord(words);
+    for (const char* word = NextPathWord(words); word != nullptr; word = NextPathWord(words)) {
         bool dotdot = std::char_traits<char>::compare(word, "..", 3) == 0;
         if (dotdot && pending != nullptr && std::string_view(pending) != "..") {
             pending = nullptr;
@@ -106,7 +103,6 @@ void MakeCanonical(std::string& reference) {
     }
     if (pending != nullptr) result += pending;
     reference.swap(result);
-    FreePathWords();
 }
 
 bool IsExternalReference(const std::string& text) {
@@ -331,7 +327,6 @@ const char* CrossLinkTitle(const CrossLink* entry) {
 
 void CrossLinkReset(LinkRegistry& links) {
     links = LinkRegistry();
-    FreePathWords();
 }
 
 size_t CrossLinkCount(const LinkRegistry& links) { return links.entries.size(); }

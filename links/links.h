@@ -8,6 +8,7 @@
 #include <string>
 #include <unordered_map>
 #include <utility>
+#include <vector>
 
 // One entry of the registry.
 struct CrossLink {
@@ -58,11 +59,16 @@ struct LinkRegistry {
 // Rewrites a reference into its canonical form, in place.
 void MakeCanonical(std::string& reference);
 
-// The word list used by MakeCanonical.
-void SplitIntoWords(const std::string& text);
-const char* FirstPathWord();   // nullptr when the list is empty
-const char* NextPathWord();    // nullptr at the end
-void FreePathWords();
+// The word list used by MakeCanonical: a path's words between slashes, and
+// the walk over them.
+struct PathWords {
+    std::vector<std::string> words;
+    size_t position = 0;  // the next word handed out
+};
+void SplitIntoWords(PathWords& words, const std::string& text);
+const char* FirstPathWord(PathWords& words);   // nullptr when the list is empty
+const char* NextPathWord(PathWords& words);    // nullptr at the end
+void FreePathWords(PathWords& words);
 
 bool IsExternalReference(const std::string& text);
 // The tests of the modern reading. Whether a reference begins with a scheme
