@@ -43,7 +43,7 @@ enum ArticleOutcome {
 enum ArticleName : uint32_t {
     AN_ID, AN_CLASS, AN_ROLE, AN_HIDDEN, AN_NAME, AN_ALT, AN_HREF,
     AN_A, AN_SPAN, AN_H1, AN_HR, AN_IMG, AN_LI, AN_DT, AN_DD, AN_TABLE, AN_TR, AN_TBODY, AN_THEAD,
-    AN_TFOOT, AN_SVG, AN_MATH, AN_BR, AN_ITEMPROP,
+    AN_TFOOT, AN_SVG, AN_MATH, AN_BR, AN_ITEMPROP, AN_STYLE,
     AN_KNOWN,  // the names every store begins with
 };
 
@@ -164,6 +164,7 @@ struct ArticleNode {
     ArticleSignal signal = SIGNAL_NONE;  // by its role, class and id
     ArticleSignal styled = SIGNAL_NONE;  // by its role and class alone
     bool hidden = false;       // its content is not shown
+    bool styledHidden = false;  // hidden by its style alone (shown outside reader mode)
     bool roleMain = false;     // role="main"
     bool ownEnd = false;       // closed by its own end tag
     bool blockInside = false;  // holds a block element

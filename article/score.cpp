@@ -606,6 +606,7 @@ std::vector<uint32_t> ArticleScoreSelect(ArticlePage& page, uint32_t marked) {
 
 bool ArticleScoreIsFurniture(const ArticlePage& page, uint32_t index, uint32_t articleText) {
     const ArticleNode& node = page.nodes[index];
+    if (node.styledHidden) return true;
     // an element of most of the article is no furniture, whatever its name
     if (node.hidden || node.text > articleText / 2) return false;
     if (scoreIsContentsAway(page, index) || scoreInListing(page, index)) return false;

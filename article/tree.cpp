@@ -263,6 +263,7 @@ struct TreeAttributes {
     const ArticleAttribute* cls = nullptr;
     const ArticleAttribute* id = nullptr;
     const ArticleAttribute* itemprop = nullptr;
+    const ArticleAttribute* style = nullptr;
     bool hidden = false;
 };
 
@@ -276,6 +277,7 @@ TreeAttributes treeAttributes(const ArticleStore& store, uint32_t at) {
             case AN_CLASS: if (found.cls == nullptr) found.cls = &attribute; break;
             case AN_ID: if (found.id == nullptr) found.id = &attribute; break;
             case AN_ITEMPROP: if (found.itemprop == nullptr) found.itemprop = &attribute; break;
+            case AN_STYLE: if (found.style == nullptr) found.style = &attribute; break;
             case AN_HIDDEN: found.hidden = true; break;
             default: break;
         }
@@ -325,6 +327,17 @@ void treeSignal(const ArticleStore& store, const TreeAttributes& attributes, boo
     if (byRole) return;
     node.styled = treeFlagsSignal(classFlags);
     node.signal = treeFlagsSignal(flags);
+}
+
+// Whether an inline style hides the element ("display: none",
+// "visibility: hidden"): a copy of the story kept for scripts, a closed
+// dialog. names is a work area.
+bool treeStyleHides(const ArticleStore& store, const ArticleAttribute* style, std::string& names) {
+    if (style == nullptr) return false;
+    names.clear();
+    for (char c : ArticleStoreValue(store, *style))
+        if (c != ' ' && c != '\t' && c != '\r' && c != '\n') names.push_back(CommonLowerChar(c));
+    return names.find("display:none") != std::string::npos || names.find("visibility:hidden") != std::string::npos;
 }
 
 // ---- Counting text ----
@@ -505,13 +518,20 @@ struct TreeBuilder {
         const TreeElement& element = Element(token.name);
         TreeAttributes attributes = treeAttributes(store, at);
         bool hidden = (element.flags & TF_HIDDEN) || attributes.hidden;
-        if (hidden) {
+        // reader mode leaves out what a style hides; the page read whole
+        // shows it
+        bool styled = !hidden && scoring && treeStyleHides(store, attributes.style, names);
+        if (hidden || styled) {
             bool foreign = token.name == AN_SVG || token.name == AN_MATH;
             page.owner[at] = open.back();
             if ((element.flags & TF_VOID) || (foreign && token.selfClosing)) return;
             page.shown[at] = 0;
             hiddenNode = Push(element, at, attributes, true);
             hiddenNest = 1;
+            if (styled) {
+                page.nodes[hiddenNode].styledHidden = true;
+                page.owner[at] = hiddenNode;  // left out whole where it stands
+            }
             return;
         }
         ClosePending(element, at);
