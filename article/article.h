@@ -178,6 +178,16 @@ struct ArticleNode {
     double score = 0;          // running text gathered here (reader mode)
 };
 
+// A run of text that stands directly in an element holding blocks (a
+// story written as loose lines between a photo and a box), with its
+// counts as a node has them (reader mode).
+struct ArticleRun {
+    uint32_t node = 0;
+    uint32_t text = 0;
+    uint32_t linkText = 0;
+    uint32_t marks = 0;
+};
+
 // The page as tokens and the element tree over them.
 struct ArticlePage {
     ArticleStore store;                // the page's tokens, then those made up
@@ -185,6 +195,7 @@ struct ArticlePage {
     std::vector<ArticleNode> nodes;    // in the order their start tags stand
     std::vector<uint32_t> owner;       // per token: the innermost element holding it
     std::vector<unsigned char> shown;  // per token: outside hidden content (1) or not (0)
+    std::vector<ArticleRun> runs;      // runs of text between blocks (with scoring)
 };
 
 // Reads the page's tokens and builds the tree (tree.cpp). Without scoring,

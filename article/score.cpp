@@ -241,22 +241,46 @@ uint32_t scoreAroundTable(const ArticlePage& page, uint32_t winner) {
     return around;
 }
 
-// Running text adds up in its container and, by half, in the one around it.
+// Whether a run of text standing loose in an element that holds blocks is
+// long enough to be read as a paragraph of its own.
+bool scoreIsLooseParagraph(const ArticlePage& page, const ArticleRun& run) {
+    const ArticleNode& node = page.nodes[run.node];
+    return run.node != 0 && node.blockInside && !node.hidden && run.text >= kScoreMinimumBlock &&
+           node.kind != AK_BODY && node.kind != AK_ROOT && node.kind != AK_HEAD;
+}
+
+// A paragraph's counts as a node holds them.
+ArticleNode scoreRunNode(const ArticleRun& run) {
+    ArticleNode node;
+    node.text = run.text;
+    node.linkText = run.linkText;
+    node.marks = run.marks;
+    return node;
+}
+
+// Running text adds up in its container and, by half, in the one around it;
+// a run of loose text is a paragraph whose container is the element it
+// stands in.
 void scoreGather(ArticlePage& page) {
+    auto add = [&](uint32_t container, double score) {
+        page.nodes[container].score += score;
+        uint32_t grand = page.nodes[container].parent;
+        if (grand != 0) page.nodes[grand].score += score / 2;
+    };
     for (uint32_t i = 1; i < page.nodes.size(); ++i) {
         const ArticleNode& node = page.nodes[i];
-        if (!scoreIsHolder(node) || node.parent == 0) continue;
-        double score = scoreBlock(node);
-        page.nodes[node.parent].score += score;
-        uint32_t grand = page.nodes[node.parent].parent;
-        if (grand != 0) page.nodes[grand].score += score / 2;
+        if (scoreIsHolder(node) && node.parent != 0) add(node.parent, scoreBlock(node));
     }
+    for (const ArticleRun& run : page.runs)
+        if (scoreIsLooseParagraph(page, run)) add(run.node, scoreBlock(scoreRunNode(run)));
 }
 
 // The running text within each element, its furniture left out: the text
 // outside links of all the blocks inside it, however deep.
 std::vector<double> scoreRunningText(const ArticlePage& page) {
     std::vector<double> running(page.nodes.size(), 0.0);
+    for (const ArticleRun& run : page.runs)
+        if (scoreIsLooseParagraph(page, run)) running[run.node] += scorePlainText(scoreRunNode(run));
     // children stand after their parents: one backward pass; a block's own
     // count holds what stands inside it
     for (uint32_t i = static_cast<uint32_t>(page.nodes.size()); i-- > 1;) {
@@ -264,7 +288,7 @@ std::vector<double> scoreRunningText(const ArticlePage& page) {
         // a table counts what its cells count; the cells of a table of data
         // (names, numbers) are no running text
         bool data = node.kind == AK_CELL && node.marks == 0;
-        if (scoreIsHolder(node) && node.kind != AK_TABLE) running[i] = data ? 0 : scorePlainText(node);
+        if (scoreIsHolder(node) && node.kind != AK_TABLE) running[i] += data ? 0 : scorePlainText(node);
         if (!scoreIsFurnitureBlock(node)) running[node.parent] += running[i];
     }
     return running;
@@ -335,11 +359,27 @@ uint32_t scoreWinner(const ArticlePage& page, double& best) {
     return winner != 0 ? winner : scoreWinnerOf(page, std::vector<unsigned char>(page.nodes.size(), 0), best);
 }
 
+// Whether an element named a sidebar inside the article is an inset of its
+// text (a boxed note of a book), kept as an <aside> of text is: a site's
+// sidebar is mostly links, or holds boxes named as furniture (most popular,
+// advertisements; not a word of the text styled as a menu's name). Judged
+// by the elements at its start.
+bool scoreIsInset(const ArticlePage& page, uint32_t index) {
+    const ArticleNode& node = page.nodes[index];
+    if (!node.namedInset || scoreLinkShare(node) > kScoreInsetLinkShare || node.marks == 0) return false;
+    uint32_t stop = scoreSampleEnd(page, index);
+    for (uint32_t i = index + 1; i < stop; ++i) {
+        const ArticleNode& inner = page.nodes[i];
+        if (inner.styled == SIGNAL_FURNITURE && inner.kind != AK_OTHER && inner.kind != AK_A) return false;
+    }
+    return true;
+}
+
 // The winner and the siblings that join it, in page order; a heading, and
 // what stands after a heading or a part of the article before a sibling that
 // joins (a note, a listing, a table of versions, a chapter's contents
-// leading to its sections), join with that sibling unless it is furniture
-// or a list of links.
+// leading to its sections, a boxed note), join with that sibling unless it
+// is furniture or a list of links.
 std::vector<uint32_t> scoreSiblings(const ArticlePage& page, uint32_t winner, double best) {
     std::vector<uint32_t> pieces, waiting;
     uint32_t parent = page.nodes[winner].parent;
@@ -355,7 +395,8 @@ std::vector<uint32_t> scoreSiblings(const ArticlePage& page, uint32_t winner, do
             pieces.insert(pieces.end(), waiting.begin(), waiting.end());
             pieces.push_back(i);
             waiting.clear();
-        } else if ((heading || (note && after)) && (sibling.signal != SIGNAL_FURNITURE || contents)) {
+        } else if ((heading || (note && after)) &&
+                   (sibling.signal != SIGNAL_FURNITURE || contents || scoreIsInset(page, i))) {
             waiting.push_back(i);
         } else {
             waiting.clear();
@@ -455,21 +496,6 @@ bool scoreInListing(const ArticlePage& page, uint32_t index) {
     return false;
 }
 
-// Whether an element named a sidebar inside the article is an inset of its
-// text (a boxed note of a book), kept as an <aside> of text is: a site's
-// sidebar is mostly links, or holds boxes named as furniture (most popular,
-// advertisements; not a word of the text styled as a menu's name). Judged
-// by the elements at its start.
-bool scoreIsInset(const ArticlePage& page, uint32_t index) {
-    const ArticleNode& node = page.nodes[index];
-    if (!node.namedInset || scoreLinkShare(node) > kScoreInsetLinkShare || node.marks == 0) return false;
-    uint32_t stop = scoreSampleEnd(page, index);
-    for (uint32_t i = index + 1; i < stop; ++i) {
-        const ArticleNode& inner = page.nodes[i];
-        if (inner.styled == SIGNAL_FURNITURE && inner.kind != AK_OTHER && inner.kind != AK_A) return false;
-    }
-    return true;
-}
 
 // The text of the largest table of contents leading to other pages that
 // stands outside the pieces.

@@ -436,6 +436,8 @@ struct TreeBuilder {
     uint32_t hiddenNode = 0;     // the element whose content is hidden (0: none)
     int hiddenNest = 0;
     std::string names;           // work area for class and id
+    ArticleNode run;             // the run of text being read: its block and counts
+    uint32_t runNode = 0;
 
     TreeBuilder(ArticlePage& built, bool weigh) : page(built), store(built.store), scoring(weigh) {}
 
@@ -451,6 +453,26 @@ struct TreeBuilder {
     }
 
     static size_t Top(const std::vector<size_t>& depths) { return depths.empty() ? 0 : depths.back(); }
+
+    static bool Inline(ArticleKind kind) { return kind == AK_OTHER || kind == AK_A; }
+
+    // A run of text ends at every start or end tag of a block.
+    void EndRun() {
+        if (run.text > 0) page.runs.push_back(ArticleRun{runNode, run.text, run.linkText, run.marks});
+        run = ArticleNode();
+    }
+
+    void Text(uint32_t at) {
+        uint32_t owner = open.back();
+        page.owner[at] = owner;
+        if (!scoring) return;
+        treeCountText(ArticleStoreText(store, at), page.nodes[owner], links > 0);
+        uint32_t block = owner;
+        while (block != 0 && Inline(page.nodes[block].kind)) block = page.nodes[block].parent;
+        if (block != runNode) EndRun();
+        runNode = block;
+        treeCountText(ArticleStoreText(store, at), run, links > 0);
+    }
 
     void Close(size_t depth, uint32_t end) {
         while (open.size() > depth) {
@@ -535,6 +557,7 @@ struct TreeBuilder {
             return;
         }
         ClosePending(element, at);
+        if (scoring && (element.flags & TF_BLOCK)) EndRun();
         if (element.flags & TF_VOID) {
             page.owner[at] = open.back();
             return;
@@ -549,6 +572,7 @@ struct TreeBuilder {
         size_t depth = Top(Named(name));
         // an end tag inside a table closes nothing outside it
         if (depth == 0 || (name != AN_TABLE && Top(byKind[AK_TABLE]) > depth)) return;
+        if (scoring && !Inline(page.nodes[open[depth]].kind)) EndRun();
         Close(depth + 1, at);
         page.nodes[open.back()].ownEnd = true;
         page.owner[at] = open.back();
@@ -586,10 +610,7 @@ struct TreeBuilder {
         if (hiddenNest > 0 && Hidden(at)) return;
         const ArticleToken& token = store.tokens[at];
         switch (token.kind) {
-            case MODERN_TEXT:
-                page.owner[at] = open.back();
-                if (scoring) treeCountText(ArticleStoreText(store, at), page.nodes[open.back()], links > 0);
-                break;
+            case MODERN_TEXT: Text(at); break;
             case MODERN_START: Start(at); break;
             case MODERN_END: End(at); break;
         }
@@ -622,6 +643,7 @@ void ArticleTreeBuild(const char* text, size_t length, bool utf8, bool scoring, 
     page.nodes.clear();
     page.owner.clear();
     page.shown.clear();
+    page.runs.clear();
     page.nodes.reserve(length / 32);
     page.owner.reserve(length / 8);
     page.shown.reserve(length / 8);
@@ -638,6 +660,7 @@ void ArticleTreeBuild(const char* text, size_t length, bool utf8, bool scoring, 
     page.count = static_cast<uint32_t>(page.store.tokens.size());
     page.nodes[0].end = page.count;
     if (builder.hiddenNest > 0) page.nodes[builder.hiddenNode].hiddenOpen = static_cast<uint32_t>(builder.hiddenNest);
+    builder.EndRun();
     builder.Close(1, page.count);
 
     // Counts of each element's content add up in the elements around it:
