@@ -138,6 +138,7 @@ constexpr const char* kFurnitureParts[] = {
     "promo", "banner", "cookie", "subscribe", "breadcrumb", "widget", "newsletter", "sponsor",
     "popup", "modal", "toolbar", "pagination", "pager", "signup", "login", "disqus", "outbrain",
     "taboola", "masthead", "skiplink", "advert", "recommend", "trending", "consent", "popular",
+    "caption", "credit", "gallery", "carousel", "slideshow",
 };
 constexpr std::string_view kFurnitureWords[] = {"nav", "ad", "ads", "tags", "toc", "gtoc", "search", "aside",
                                                 "meta", "byline", "dateline"};
