@@ -179,8 +179,9 @@ uint32_t arrangeArticleHeading(const ArticlePage& page, const std::vector<uint32
 }
 
 // The article's tokens without the furniture inside it (whose named places
-// stay) and without the heading that leads the record.
-void arrangeArticle(ArrangeState& state, uint32_t piece, uint32_t heading) {
+// stay), without the heading that leads the record, and without the labels
+// of images that say nothing (label: the heading in label form).
+void arrangeArticle(ArrangeState& state, uint32_t piece, uint32_t heading, const std::string& label) {
     const ArticlePage& page = state.page;
     const ArticleNode& article = page.nodes[piece];
     uint32_t headBegin = heading != 0 ? page.nodes[heading].begin : 0;
@@ -199,29 +200,47 @@ void arrangeArticle(ArrangeState& state, uint32_t piece, uint32_t heading) {
             i = page.nodes[node].end;
             continue;
         }
-        arrangeTake(state, i);
+        const ArticleToken& token = page.store.tokens[i];
+        bool image = token.kind == MODERN_START && token.name == AN_IMG;
+        if (!image || !ArticleScoreLabelIsNoise(page, i, label)) arrangeTake(state, i);
         ++i;
     }
     arrangeClose(state, closers);
 }
 
-// The page's <title> as a large heading.
-void arrangeTitle(ArrangeState& state) {
+// The text of an element in label form.
+std::string arrangeLabel(const ArticlePage& page, uint32_t node) {
+    std::string text;
+    for (uint32_t i = page.nodes[node].begin; i < page.nodes[node].end; ++i)
+        if (page.store.tokens[i].kind == MODERN_TEXT && page.shown[i]) {
+            text += ArticleStoreText(page.store, i);
+            text += ' ';
+        }
+    return ArticleScoreLabelForm(text);
+}
+
+// The page's <title> as a large heading; returns it in label form.
+std::string arrangeTitle(ArrangeState& state) {
     std::string title = ModernTitle(state.text, state.length, state.utf8, state.xhtml);
-    if (title.empty()) return;
+    if (title.empty()) return title;
     arrangeTag(state, MODERN_START, AN_H1);
     arrangeTake(state, ArticleStoreAddText(state.page.store, title));
     arrangeTag(state, MODERN_END, AN_H1);
+    return ArticleScoreLabelForm(title);
 }
 
 void arrangeReader(ArrangeState& state, const std::vector<uint32_t>& pieces) {
     const ArticlePage& page = state.page;
     uint32_t heading = arrangeArticleHeading(page, pieces);
     uint32_t headline = heading == 0 ? arrangeHeadlineBefore(page, pieces.front()) : 0;
-    if (heading != 0) arrangeElement(state, heading);
-    else if (headline != 0) arrangeElement(state, headline);
-    else arrangeTitle(state);
-    for (uint32_t piece : pieces) arrangeArticle(state, piece, heading);
+    std::string label;
+    if (heading != 0 || headline != 0) {
+        arrangeElement(state, heading != 0 ? heading : headline);
+        label = arrangeLabel(page, heading != 0 ? heading : headline);
+    } else {
+        label = arrangeTitle(state);
+    }
+    for (uint32_t piece : pieces) arrangeArticle(state, piece, heading, label);
     // the named places of the rest of the page (the headline's are in it)
     std::vector<uint32_t> kept;
     if (headline != 0) kept.push_back(headline);

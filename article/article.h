@@ -215,6 +215,13 @@ std::vector<uint32_t> ArticleScoreSelect(ArticlePage& page, uint32_t marked);
 // Whether an element inside the article (whose text it is given) is
 // furniture to leave out.
 bool ArticleScoreIsFurniture(const ArticlePage& page, uint32_t node, uint32_t articleText);
+// A text in the form image labels are compared in (letters and digits in
+// lower case, blanks between).
+std::string ArticleScoreLabelForm(std::string_view text);
+// Whether an image's label (its alt) inside the article says nothing the
+// record needs: a file's name, or the article's heading (given in label
+// form) again.
+bool ArticleScoreLabelIsNoise(const ArticlePage& page, uint32_t token, const std::string& heading);
 // Whether the page may hold a heading's permalink (a link whose whole text
 // is one of the marks), judged from its bytes alone (permalink.cpp).
 bool ArticleMayHavePermalinks(const char* text, size_t length);

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "article/article.h"
+#include "common/ascii.h"
 
 namespace {
 
@@ -598,7 +599,49 @@ bool scoreIsBoilerplate(const ArticlePage& page, uint32_t index) {
     return false;
 }
 
+// A text as labels are compared: letters and digits in lower case, each run
+// of anything else one blank.
+std::string scoreLabelForm(std::string_view text) {
+    std::string out;
+    for (char c : text) {
+        bool word = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+                    static_cast<unsigned char>(c) >= 0x80;
+        if (word) out.push_back(CommonLowerChar(c));
+        else if (!out.empty() && out.back() != ' ') out.push_back(' ');
+    }
+    while (!out.empty() && out.back() == ' ') out.pop_back();
+    return out;
+}
+
+// An image label shorter than this is not compared with the heading.
+const size_t kScoreLabelCompare = 12;
+
+// Whether an image's label is a file's name ("flos-arrangements-01.jpg"):
+// one long word of parts joined by dashes, underscores or dots.
+bool scoreLabelIsFileName(std::string_view alt) {
+    if (alt.size() < kScoreLabelCompare) return false;
+    bool joined = false;
+    for (char c : alt) {
+        if (c == ' ') return false;
+        joined = joined || c == '-' || c == '_' || c == '.';
+    }
+    return joined;
+}
+
 }  // namespace
+
+std::string ArticleScoreLabelForm(std::string_view text) { return scoreLabelForm(text); }
+
+bool ArticleScoreLabelIsNoise(const ArticlePage& page, uint32_t token, const std::string& heading) {
+    const ArticleAttribute* found = ArticleStoreAttribute(page.store, token, AN_ALT);
+    if (found == nullptr) return false;
+    std::string_view alt = ArticleStoreValue(page.store, *found);
+    if (scoreLabelIsFileName(alt)) return true;
+    std::string form = scoreLabelForm(alt);
+    // the headline again, as the label of the story's photo
+    if (form.size() < kScoreLabelCompare || heading.size() < kScoreLabelCompare) return false;
+    return form.compare(0, heading.size(), heading) == 0 || heading.compare(0, form.size(), form) == 0;
+}
 
 uint32_t ArticleScoreMarked(const ArticlePage& page) {
     auto visible = [&](uint32_t node) { return node != 0 && !scoreInsideHidden(page, node) ? node : 0u; };
