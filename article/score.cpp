@@ -571,16 +571,22 @@ const std::string_view kScoreBoilerplate[] = {
 // Blocks longer than this (visible characters) are not looked at.
 const uint32_t kScoreBoilerplateLength = 40;
 
-// Whether a block's whole text is a line of boilerplate. A heading must
-// say more than one word of it ("Related stories", not "Comments", which
-// may head a manual's section).
-bool scoreIsBoilerplate(const ArticlePage& page, uint32_t index) {
+// Whether a token of an element stands inside a link within it.
+bool scoreInLink(const ArticlePage& page, uint32_t token, uint32_t within) {
+    for (uint32_t at = page.owner[token]; at != within && at != 0; at = page.nodes[at].parent)
+        if (page.nodes[at].kind == AK_A) return true;
+    return false;
+}
+
+// A block's text in lower case, blanks made one (the text inside links left
+// out when outside is set); at most about limit bytes are read.
+std::string scoreLine(const ArticlePage& page, uint32_t index, bool outside, size_t limit) {
     const ArticleNode& node = page.nodes[index];
-    if (node.text == 0 || node.text > kScoreBoilerplateLength || node.kind == AK_OTHER || node.kind == AK_A) return false;
     std::string line;
     bool space = false;
-    for (uint32_t i = node.begin; i < node.end && line.size() <= 2 * kScoreBoilerplateLength; ++i) {
+    for (uint32_t i = node.begin; i < node.end && line.size() <= limit; ++i) {
         if (page.store.tokens[i].kind != MODERN_TEXT || !page.shown[i]) continue;
+        if (outside && scoreInLink(page, i, index)) continue;
         for (char c : ArticleStoreText(page.store, i)) {
             bool blank = c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\xA0';
             if (blank) {
@@ -592,10 +598,41 @@ bool scoreIsBoilerplate(const ArticlePage& page, uint32_t index) {
             line.push_back(c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c);
         }
     }
-    while (!line.empty() && (line.back() == ':' || line.back() == '.' || line.back() == '\x85')) line.pop_back();
+    while (!line.empty() && (line.back() == ':' || line.back() == '.' || line.back() == '\x85' || line.back() == ' '))
+        line.pop_back();
+    return line;
+}
+
+// Whether a block's whole text is a line of boilerplate. A heading must
+// say more than one word of it ("Related stories", not "Comments", which
+// may head a manual's section).
+bool scoreIsBoilerplate(const ArticlePage& page, uint32_t index) {
+    const ArticleNode& node = page.nodes[index];
+    if (node.text == 0 || node.text > kScoreBoilerplateLength || node.kind == AK_OTHER || node.kind == AK_A) return false;
+    std::string line = scoreLine(page, index, false, 2 * kScoreBoilerplateLength);
     bool heading = node.kind == AK_HEADING;
     for (std::string_view boilerplate : kScoreBoilerplate)
         if (line == boilerplate) return !heading || boilerplate.find(' ') != std::string_view::npos;
+    return false;
+}
+
+// The words that lead a link to another story set among the paragraphs
+// ("Read more: <a>...</a>").
+const std::string_view kScoreStoryLeads[] = {
+    "related", "read more", "see more", "read also", "also read", "more", "related post", "related article",
+    "related story", "related coverage", "don't miss", "recommended", "watch", "click here", "leggi anche",
+};
+// A paragraph longer than this (visible characters) is not such a link.
+const uint32_t kScoreStoryLink = 200;
+
+// Whether a paragraph is a link to another story: mostly a link, and the
+// words outside its links none or one of the leads above.
+bool scoreIsStoryLink(const ArticlePage& page, uint32_t index) {
+    const ArticleNode& node = page.nodes[index];
+    if (node.kind != AK_P || node.text > kScoreStoryLink || node.linkText * 2 < node.text) return false;
+    std::string line = scoreLine(page, index, true, 2 * kScoreBoilerplateLength);
+    for (std::string_view lead : kScoreStoryLeads)
+        if (line == lead) return true;
     return false;
 }
 
@@ -688,5 +725,5 @@ bool ArticleScoreIsFurniture(const ArticlePage& page, uint32_t index, uint32_t a
         default: break;
     }
     if (node.styled == SIGNAL_FURNITURE) return !scoreIsInset(page, index);
-    return scoreIsLinkBlock(page, index, articleText) || scoreIsBoilerplate(page, index);
+    return scoreIsLinkBlock(page, index, articleText) || scoreIsBoilerplate(page, index) || scoreIsStoryLink(page, index);
 }
