@@ -60,6 +60,9 @@ const uint32_t kScorePartWords = 2;
 // An inset beside the article's text (an aside) holds at most this share of
 // its text in links.
 const double kScoreInsetLinkShare = 0.3;
+// An element with this many <article>s among its children is a list of
+// stories.
+const uint32_t kScoreStoryList = 3;
 // How many inline elements around one are looked through for a listing.
 const uint32_t kScoreListingSearch = 8;
 
@@ -180,10 +183,12 @@ bool scoreSiblingJoins(const ArticlePage& page, uint32_t index, uint32_t winner,
     if (sibling.hidden || sibling.signal == SIGNAL_FURNITURE) return false;
     if (sibling.kind == AK_NAV || sibling.kind == AK_ASIDE || sibling.kind == AK_FOOTER || sibling.kind == AK_FORM)
         return false;
+    // a story is joined by no other story
+    if (sibling.kind == AK_ARTICLE && page.nodes[winner].kind == AK_ARTICLE) return false;
     if (sibling.score > 0 && scoreFinal(sibling) >= std::max(kScoreSiblingFloor, best * kScoreSiblingShare))
         return true;
     // one of a run of elements like the winner (the sections of a page)
-    if (sibling.kind != AK_OTHER && ArticleTreeName(page, index) == ArticleTreeName(page, winner))
+    if (sibling.kind != AK_OTHER && sibling.kind != AK_ARTICLE && ArticleTreeName(page, index) == ArticleTreeName(page, winner))
         return scoreLinkShare(sibling) <= kScoreLinkListShare;
     if (sibling.kind != AK_P) return false;
     double links = scoreLinkShare(sibling);
@@ -191,13 +196,25 @@ bool scoreSiblingJoins(const ArticlePage& page, uint32_t index, uint32_t winner,
     return links == 0 && sibling.marks > 0;
 }
 
+// Per element: whether its children are several <article>s: a list of
+// stories (a box of more stories with their openings), each a teaser.
+std::vector<unsigned char> scoreStoryLists(const ArticlePage& page) {
+    std::vector<uint32_t> stories(page.nodes.size(), 0);
+    for (uint32_t i = 1; i < page.nodes.size(); ++i)
+        if (page.nodes[i].kind == AK_ARTICLE) ++stories[page.nodes[i].parent];
+    std::vector<unsigned char> lists(page.nodes.size(), 0);
+    for (uint32_t i = 1; i < page.nodes.size(); ++i) lists[i] = stories[i] >= kScoreStoryList;
+    return lists;
+}
+
 // The text of the page outside links and outside its furniture (menus,
-// sidebars, comments, footers): what a reader reads of it.
+// sidebars, comments, footers, lists of stories): what a reader reads of it.
 uint32_t scoreReadingText(const ArticlePage& page) {
     uint32_t furniture = 0;
+    std::vector<unsigned char> lists = scoreStoryLists(page);
     for (uint32_t i = 1; i < page.nodes.size();) {
         const ArticleNode& node = page.nodes[i];
-        if (!scoreIsFurnitureBlock(node)) {
+        if (!scoreIsFurnitureBlock(node) && !lists[i]) {
             ++i;
             continue;
         }
@@ -306,6 +323,8 @@ uint32_t scoreClimb(const ArticlePage& page, uint32_t winner) {
     uint32_t base = winner, below = winner;
     bool namedBelow = page.nodes[winner].signal == SIGNAL_CONTENT;
     for (uint32_t at = page.nodes[winner].parent; at != 0; below = at, at = page.nodes[at].parent) {
+        // an <article> is a story whole: what stands around it is other stories
+        if (page.nodes[base].kind == AK_ARTICLE) break;
         const ArticleNode& node = page.nodes[at];
         bool adds = running[at] - running[base] >= kScoreClimbShare * running[base];
         // a page that puts its text straight into the body: the article is
@@ -353,9 +372,13 @@ std::vector<unsigned char> scoreFurnitureAround(const ArticlePage& page) {
 }
 
 // The container that scores best, and its score; 0 when none scored. The
-// containers inside furniture compete only when no other scores.
+// containers inside furniture and lists of stories compete only when no
+// other scores.
 uint32_t scoreWinner(const ArticlePage& page, double& best) {
     std::vector<unsigned char> furniture = scoreFurnitureAround(page);
+    std::vector<unsigned char> lists = scoreStoryLists(page);
+    for (uint32_t i = 1; i < page.nodes.size(); ++i)
+        if (lists[i] || furniture[page.nodes[i].parent]) furniture[i] = 1;
     uint32_t winner = scoreWinnerOf(page, furniture, best);
     return winner != 0 ? winner : scoreWinnerOf(page, std::vector<unsigned char>(page.nodes.size(), 0), best);
 }
