@@ -142,6 +142,10 @@ constexpr const char* kFurnitureParts[] = {
 };
 constexpr std::string_view kFurnitureWords[] = {"nav", "ad", "ads", "tags", "toc", "gtoc", "search", "aside",
                                                 "meta", "byline", "dateline"};
+// Furniture as whole words of a class only: an id is often made from a
+// heading's words (a manual's section "time").
+constexpr std::string_view kClassFurnitureWords[] = {"date", "time", "timestamp", "author", "authors", "posted",
+                                                     "published", "updated", "dateline"};
 constexpr const char* kWeakFurnitureParts[] = {"header"};
 // Weak as whole words: "more" is a box of more stories, but "content
 // read-more" the text a teaser opens into.
@@ -315,6 +319,7 @@ void treeSignal(const ArticleStore& store, const TreeAttributes& attributes, boo
         names.clear();
         treeLowerAppend(ArticleStoreValue(store, *cls), names);
         if (!byRole) flags = treeNameFlags(names);
+        if (!byRole && treeHasWord(names, kClassFurnitureWords, TREE_COUNT(kClassFurnitureWords))) flags |= TN_FURNITURE;
         classFlags = flags;
         node.namedContents = treeHasWord(names, kContentsWords, TREE_COUNT(kContentsWords));
         node.namedInset = treeHasWord(names, kInsetWords, TREE_COUNT(kInsetWords));
