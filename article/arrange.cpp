@@ -178,6 +178,23 @@ uint32_t arrangeArticleHeading(const ArticlePage& page, const std::vector<uint32
     return other;
 }
 
+// After a heading of other stories ("Related stories", "Most popular"),
+// the parts of the element around it up to its next heading are left out
+// (their named places stay). Given the token at, and the node it starts (0:
+// none), returns where to go on, or at itself when the part there is kept.
+uint32_t arrangeCutPart(ArrangeState& state, uint32_t cut, uint32_t at, uint32_t starts) {
+    const ArticlePage& page = state.page;
+    if (at >= page.nodes[cut].end) return at;
+    if (starts != 0 && page.nodes[starts].parent == cut) {
+        ArticleKind kind = page.nodes[starts].kind;
+        if (kind == AK_H1 || kind == AK_HEADING) return at;
+        arrangeNamedPlaces(state, at, page.nodes[starts].end);
+        return page.nodes[starts].end;
+    }
+    bool loose = page.store.tokens[at].kind == MODERN_TEXT && page.owner[at] == cut;
+    return loose ? at + 1 : at;
+}
+
 // The article's tokens without the furniture inside it (whose named places
 // stay), without the heading that leads the record, and without the labels
 // of images that say nothing (label: the heading in label form).
@@ -187,6 +204,7 @@ void arrangeArticle(ArrangeState& state, uint32_t piece, uint32_t heading, const
     uint32_t headBegin = heading != 0 ? page.nodes[heading].begin : 0;
     uint32_t headEnd = heading != 0 ? page.nodes[heading].end : 0;
     std::vector<uint32_t> closers = arrangeClosers(state, piece);
+    uint32_t cut = 0;  // the element whose parts after a heading of other stories are left out
     for (uint32_t i = article.begin; i < article.end;) {
         if (i == headBegin && heading != 0) {
             i = headEnd;
@@ -194,8 +212,17 @@ void arrangeArticle(ArrangeState& state, uint32_t piece, uint32_t heading, const
         }
         uint32_t node = page.owner[i];
         bool starts = page.store.tokens[i].kind == MODERN_START && node != piece && page.nodes[node].begin == i;
+        if (cut != 0) {
+            uint32_t next = arrangeCutPart(state, cut, i, starts ? node : 0);
+            if (next != i) {
+                i = next;
+                continue;
+            }
+            cut = 0;
+        }
         if (starts && ArticleScoreIsFurniture(page, node, article.text) &&
             !(heading != 0 && ArticleTreeWithin(page, heading, node))) {
+            if (ArticleScoreOpensOtherStories(page, node)) cut = page.nodes[node].parent;
             arrangeNamedPlaces(state, i, page.nodes[node].end);
             i = page.nodes[node].end;
             continue;

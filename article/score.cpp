@@ -626,6 +626,8 @@ std::string scoreLine(const ArticlePage& page, uint32_t index, bool outside, siz
     return line;
 }
 
+bool scoreOpensOtherStories(const ArticlePage& page, uint32_t index);
+
 // Whether a block's whole text is a line of boilerplate. A heading must
 // say more than one word of it ("Related stories", not "Comments", which
 // may head a manual's section).
@@ -636,8 +638,18 @@ bool scoreIsBoilerplate(const ArticlePage& page, uint32_t index) {
     bool heading = node.kind == AK_HEADING;
     for (std::string_view boilerplate : kScoreBoilerplate)
         if (line == boilerplate) return !heading || boilerplate.find(' ') != std::string_view::npos;
-    return false;
+    return scoreOpensOtherStories(page, index);
 }
+
+// The headings of other stories set below a story: what follows them is no
+// part of it.
+const std::string_view kScoreOtherStories[] = {
+    "related stories", "related articles", "related posts", "related content", "related coverage", "more stories",
+    "more on this story", "you may also like", "you might also like", "you may like", "recommended for you",
+    "top stories", "trending news", "trending now", "most popular", "most read", "latest news", "recent posts",
+    "recent articles", "don't miss", "more stories like this one", "you may also be interested in",
+    "what others are reading", "editor's picks", "read next", "up next", "more from our network",
+};
 
 // The words that lead a link to another story set among the paragraphs
 // ("Read more: <a>...</a>").
@@ -656,6 +668,16 @@ bool scoreIsStoryLink(const ArticlePage& page, uint32_t index) {
     std::string line = scoreLine(page, index, true, 2 * kScoreBoilerplateLength);
     for (std::string_view lead : kScoreStoryLeads)
         if (line == lead) return true;
+    return false;
+}
+
+bool scoreOpensOtherStories(const ArticlePage& page, uint32_t index) {
+    const ArticleNode& node = page.nodes[index];
+    if (node.text == 0 || node.text > kScoreBoilerplateLength || node.blockInside) return false;
+    std::string line = scoreLine(page, index, false, 2 * kScoreBoilerplateLength);
+    while (!line.empty() && (line.back() == '.' || line.back() == '!' || line.back() == ':')) line.pop_back();
+    for (std::string_view heading : kScoreOtherStories)
+        if (line == heading) return true;
     return false;
 }
 
@@ -691,6 +713,8 @@ bool scoreLabelIsFileName(std::string_view alt) {
 }  // namespace
 
 std::string ArticleScoreLabelForm(std::string_view text) { return scoreLabelForm(text); }
+
+bool ArticleScoreOpensOtherStories(const ArticlePage& page, uint32_t node) { return scoreOpensOtherStories(page, node); }
 
 bool ArticleScoreLabelIsNoise(const ArticlePage& page, uint32_t token, const std::string& heading) {
     const ArticleAttribute* found = ArticleStoreAttribute(page.store, token, AN_ALT);
