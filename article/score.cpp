@@ -304,9 +304,11 @@ std::vector<double> scoreRunningText(const ArticlePage& page) {
     for (uint32_t i = static_cast<uint32_t>(page.nodes.size()); i-- > 1;) {
         const ArticleNode& node = page.nodes[i];
         // a table counts what its cells count; the cells of a table of data
-        // (names, numbers) are no running text
+        // (names, numbers) are no running text, nor are the items of a list
+        // (a list of other stories with their openings)
         bool data = node.kind == AK_CELL && node.marks == 0;
-        if (scoreIsHolder(node) && node.kind != AK_TABLE) running[i] += data ? 0 : scorePlainText(node);
+        bool counted = node.kind != AK_TABLE && node.kind != AK_LI;
+        if (scoreIsHolder(node) && counted) running[i] += data ? 0 : scorePlainText(node);
         if (!scoreIsFurnitureBlock(node)) running[node.parent] += running[i];
     }
     return running;
