@@ -338,6 +338,7 @@ uint32_t scoreClimb(const ArticlePage& page, uint32_t winner) {
         bool named = node.signal == SIGNAL_CONTENT && !namedBelow;
         namedBelow = namedBelow || node.signal == SIGNAL_CONTENT;
         if (adds || named) base = at;
+        if (node.kind == AK_ARTICLE) break;
     }
     return base;
 }
