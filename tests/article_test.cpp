@@ -412,6 +412,9 @@ TEST(Reader, StoryAmongTheFurniture) {
     std::string loose, teaser;
     for (int i = 0; i < 4; ++i)
         loose += "Loose lines of the story, with commas, full stops, and words enough to read as running text.<br>\n";
+    const std::string other = "<p>Other story of the page, with commas, full stops, and words enough. And more.</p>";
+    const std::string item = "<li><a href=\"o.html\">Ferries</a> story opening, with commas, and words enough "
+                             "to read as running text, a little longer.</li>";
     teaser = "<article><p>Teaser of another story, with commas, full stops, and words enough to read as running "
              "text. It goes on, and on, a little longer.</p></article>";
     struct Case {
@@ -472,6 +475,14 @@ TEST(Reader, StoryAmongTheFurniture) {
              "says union, today.</li></ul><p>Trailing teaser, of another story.</p><h3>Notes</h3>"
              "<p>Kept note.</p></div>",
          {"paragraph", "Notes", "Kept"}, {"popular", "strikes,", "Trailing"}},
+        {"an <article> holds the story whole: the text around it is other stories",
+         "<div class=\"page\"><article><div class=\"body\">" + prose + "</div></article><div>" + other + other +
+             other + "</div></div><article><p>Elsewhere.</p></article>",
+         {"paragraph"}, {"Other"}},
+        {"the items of a list of other stories are no running text around the story",
+         "<div class=\"page\"><div class=\"story\">" + prose + "</div><ul>" + item + item +
+             "</ul></div>",
+         {"paragraph"}, {"opening,"}},
         {"a boxed note between the sections of a chapter",
          "<div class=\"chapter\"><div class=\"section\">" + prose + "</div><div class=\"sidebar\">"
              "<p>Boxed note, beside the text.</p></div><div class=\"section\">" + prose + "</div></div>",
