@@ -63,6 +63,8 @@ const double kScoreInsetLinkShare = 0.3;
 // An element with this many <article>s among its children is a list of
 // stories.
 const uint32_t kScoreStoryList = 3;
+// A teaser's heading may follow a label of this many visible characters.
+const size_t kScoreTeaserLabel = 40;
 // How many inline elements around one are looked through for a listing.
 const uint32_t kScoreListingSearch = 8;
 
@@ -293,10 +295,36 @@ void scoreGather(ArticlePage& page) {
         if (scoreIsLooseParagraph(page, run)) add(run.node, scoreBlock(scoreRunNode(run)));
 }
 
+// Whether an element inside a block stands at its start: no more than a
+// label's text before it (a category's name), judged by a few tokens so
+// that the test costs little.
+bool scoreLeadsBlock(const ArticlePage& page, uint32_t block, uint32_t node) {
+    uint32_t begin = page.nodes[block].begin, at = page.nodes[node].begin;
+    if (at - begin > kScoreContentsSample) return false;
+    size_t before = 0;
+    for (uint32_t i = begin; i < at; ++i) {
+        if (page.store.tokens[i].kind != MODERN_TEXT || !page.shown[i]) continue;
+        for (char c : ArticleStoreText(page.store, i)) before += c != ' ' && c != '\t' && c != '\r' && c != '\n';
+    }
+    return before <= kScoreTeaserLabel;
+}
+
 // The running text within each element, its furniture left out: the text
 // outside links of all the blocks inside it, however deep.
 std::vector<double> scoreRunningText(const ArticlePage& page) {
     std::vector<double> running(page.nodes.size(), 0.0);
+    // a block led by a heading below the first level that is a link
+    // (another story's title leading to it) is a teaser: its opening lines
+    // are no running text (a story's own h1 often links to the story itself)
+    std::vector<unsigned char> teaser(page.nodes.size(), 0);
+    for (uint32_t i = 1; i < page.nodes.size(); ++i) {
+        const ArticleNode& node = page.nodes[i];
+        if (node.kind != AK_HEADING || node.text == 0 || node.linkText < node.text) continue;
+        uint32_t block = node.parent;
+        while (block != 0 && (page.nodes[block].kind == AK_OTHER || page.nodes[block].kind == AK_A))
+            block = page.nodes[block].parent;
+        teaser[block] = teaser[block] || scoreLeadsBlock(page, block, i);
+    }
     for (const ArticleRun& run : page.runs)
         if (scoreIsLooseParagraph(page, run)) running[run.node] += scorePlainText(scoreRunNode(run));
     // children stand after their parents: one backward pass; a block's own
@@ -308,7 +336,7 @@ std::vector<double> scoreRunningText(const ArticlePage& page) {
         // (a list of other stories with their openings)
         bool data = node.kind == AK_CELL && node.marks == 0;
         bool counted = node.kind != AK_TABLE && node.kind != AK_LI;
-        if (scoreIsHolder(node) && counted) running[i] += data ? 0 : scorePlainText(node);
+        if (scoreIsHolder(node) && counted && !teaser[node.parent]) running[i] += data ? 0 : scorePlainText(node);
         if (!scoreIsFurnitureBlock(node)) running[node.parent] += running[i];
     }
     return running;

@@ -415,6 +415,8 @@ TEST(Reader, StoryAmongTheFurniture) {
     const std::string other = "<p>Other story of the page, with commas, full stops, and words enough. And more.</p>";
     const std::string item = "<li><a href=\"o.html\">Ferries</a> story opening, with commas, and words enough "
                              "to read as running text, a little longer.</li>";
+    const std::string opening = "<div><span>NEWS</span> <a href=\"t.html\"><h4>Ferries late</h4></a><p>Teaser "
+                                "opening, with commas, and words enough to read as running text, a little longer.</p></div>";
     teaser = "<article><p>Teaser of another story, with commas, full stops, and words enough to read as running "
              "text. It goes on, and on, a little longer.</p></article>";
     struct Case {
@@ -483,6 +485,9 @@ TEST(Reader, StoryAmongTheFurniture) {
          "<div class=\"page\"><div class=\"story\">" + prose + "</div><ul>" + item + item +
              "</ul></div>",
          {"paragraph"}, {"opening,"}},
+        {"teasers led by a linked title are no running text around the story",
+         "<div class=\"page\"><div class=\"story\">" + prose + "</div><section>" + opening + opening + "</section></div>",
+         {"paragraph"}, {"Teaser", "Ferries"}},
         {"a boxed note between the sections of a chapter",
          "<div class=\"chapter\"><div class=\"section\">" + prose + "</div><div class=\"sidebar\">"
              "<p>Boxed note, beside the text.</p></div><div class=\"section\">" + prose + "</div></div>",
