@@ -315,9 +315,9 @@ bool bookReadPackage(Book& book, const std::string& path, BookPackage& package) 
 }
 
 // The spine as paths inside the book: linear items first, in order, then
-// the others. Items the manifest lacks are passed over; items that lead out
-// of the book or are missing from the zip are passed over and noted, so the
-// rest of the book is still read.
+// the others. Items the manifest lacks, that lead out of the book or are
+// missing from the zip are passed over and noted, so the rest of the book is
+// still read.
 bool bookBuildSpine(Book& book, const BookPackage& package) {
     if (package.spine.size() > book.limits.spineItems)
         return bookFail(book, "has more than " + std::to_string(book.limits.spineItems) + " spine items");
@@ -326,7 +326,11 @@ bool bookBuildSpine(Book& book, const BookPackage& package) {
         for (const auto& [idref, linear] : package.spine) {
             if (linear != (pass == 0)) continue;
             auto item = package.manifest.find(idref);
-            if (item == package.manifest.end()) continue;
+            if (item == package.manifest.end()) {
+                book.skipped.push_back("has a spine item '" + idref +
+                                       "' that its manifest does not list; it was skipped");
+                continue;
+            }
             BookSpineItem spineItem;
             std::string fragment;
             std::string base = package.directory.empty() ? "x" : package.directory + "/x";

@@ -231,7 +231,6 @@ int LeafconvMain(int argc, char** argv) {
     runCrossLinkPass(run);
     RecordsStoreAll(run);
 
-    std::fputs("\r", stdout);
     std::fflush(stdout);
     ChangeDirectory(run.home);
     int status = runWriteDatabase(run);

@@ -61,7 +61,10 @@ for entry in "${sites[@]}"; do
       program=$before
       [ $side = after ] && program=$after
       (cd "$directory" && rm -f html.pdb &&
-        "$program" $option "$start" >"$work/$side.out"; echo "status $?" >>"$work/$side.out"
+        # earlier versions printed a lone carriage return before storing the
+        # records; it is no part of what is compared
+        "$program" $option "$start" | sed 's/^\r$//' >"$work/$side.out"
+        echo "status ${PIPESTATUS[0]}" >>"$work/$side.out"
         mv html.pdb "$work/$side.pdb")
     done
     label="$(basename "$directory") ${option:-plain}"

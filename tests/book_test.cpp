@@ -216,7 +216,8 @@ bool EndsWith(const std::string& body, const std::string& end) {
 // A book is stored contents first, then its chapters in reading order (not by
 // size); each chapter ends with links to its neighbours and the contents, a
 // chapter stored as parts after each part's own link. A spine item missing
-// from the book, or leading out of it, is reported and passed over.
+// from the book or its manifest, or leading out of it, is reported and passed
+// over.
 TEST(Book, ChaptersAreStoredInReadingOrderAndLinkToTheirNeighbours) {
     TempDir dir;
     std::string lines;
@@ -231,6 +232,7 @@ TEST(Book, ChaptersAreStoredInReadingOrderAndLinkToTheirNeighbours) {
                  "<item id=\"gone\" href=\"gone.xhtml\" media-type=\"application/xhtml+xml\"/>"
                  "<item id=\"out\" href=\"../../outside.xhtml\" media-type=\"application/xhtml+xml\"/>",
                  "<itemref idref=\"a\"/><itemref idref=\"gone\"/><itemref idref=\"b\"/><itemref idref=\"out\"/>"
+                 "<itemref idref=\"unlisted\"/>"
                  "<itemref idref=\"c\"/>")},
         {"OEBPS/a.xhtml", Chapter("<p>Short</p>")},
         {"OEBPS/b.xhtml", Chapter(lines)},
@@ -242,7 +244,8 @@ TEST(Book, ChaptersAreStoredInReadingOrderAndLinkToTheirNeighbours) {
     Conversion run = Convert(dir, {"x.epub", "page.htm"});
     EXPECT_TRUE(Has(run.output, "'x.epub' has a spine item 'OEBPS/gone.xhtml' that is not in the book; it was "
                                 "skipped\n'x.epub' has a spine item '../../outside.xhtml' that leads outside the "
-                                "book; it was skipped\nBook 'Tiny': 3 documents\n"))
+                                "book; it was skipped\n'x.epub' has a spine item 'unlisted' that its manifest does "
+                                "not list; it was skipped\nBook 'Tiny': 3 documents\n"))
         << run.output;
     ASSERT_EQ((std::vector<std::string>{"Tiny@@[x.epub]", "Tiny::[oebps/a.xhtml]", "Tiny::[oebps/b.xhtml]",
                                         "Tiny::[oebps/b.xhtml/2]", "Tiny::[oebps/c.xhtml]", "Page@@[page.htm]"}),

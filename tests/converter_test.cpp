@@ -45,7 +45,7 @@ const std::string kFirstBody = Bytes({5, 6, 0, 6, 0, 5, 6, 0, 7}) + "one " + Byt
 std::string Processing(const std::string& name) { return "Processing '" + name + "' ... \n"; }
 
 std::string StoredEnd(long largest, long total) {
-    return "\r\nStoring records ...\n\nThe largest record was " + std::to_string(largest) +
+    return "\nStoring records ...\n\nThe largest record was " + std::to_string(largest) +
            " bytes\n\nTotal uncompressed size   = " + std::to_string(total) + " bytes\n";
 }
 
@@ -93,7 +93,7 @@ TEST(ConverterRun, NoArgumentsPrintsUsage) {
 // status and leaves no database behind. A flag missing its value and an
 // unknown "--" option are found before anything is converted.
 TEST(ConverterRun, MistakesOnTheCommandLine) {
-    const std::string nothing = "\rNo document was named; nothing was written.\n";
+    const std::string nothing = "No document was named; nothing was written.\n";
     const struct {
         std::vector<std::string> arguments;
         std::string output;
@@ -161,7 +161,7 @@ TEST(ConverterRun, OutputThatIsAnInputIsRefused) {
         std::string victim = ReadFile(dir / "victim.htm"), linked = ReadFile(dir / "linked.htm");
         std::string list = ReadFile(dir / "list.txt");
         RunResult run = Leafconv(dir, c.arguments);
-        std::string refusal = "\r'" + c.target +
+        std::string refusal = "'" + c.target +
                               "' is one of the files read; it was not written over. Name another output file "
                               "with -o.\n";
         ASSERT_GE(run.output.size(), refusal.size());
@@ -272,7 +272,7 @@ TEST(ConverterRun, RunThatStoresNothingLeavesTheOldDatabase) {
     for (const auto& c : cases) {
         std::string before = ReadFile(dir / c.target);
         RunResult run = Leafconv(dir, c.arguments);
-        EXPECT_EQ(kBanner + c.messages + "\rNo document was converted; '" + c.target + "' was not written.\n",
+        EXPECT_EQ(kBanner + c.messages + "No document was converted; '" + c.target + "' was not written.\n",
                   run.output);
         EXPECT_EQ(1, run.status);
         EXPECT_EQ(before, ReadFile(dir / c.target));
@@ -288,7 +288,7 @@ TEST(ConverterRun, DatabaseThatCannotBeWritten) {
     for (const std::string& target : {std::string("nowhere/x.pdb"), std::string("out.pdb")}) {
         RunResult run = Leafconv(dir, {"-o" + target, "a.htm"});
         std::string why = target == "out.pdb" ? "Is a directory" : "No such file or directory";
-        EXPECT_EQ(kBanner + Processing("a.htm") + "\rCould not write the database file '" + target +
+        EXPECT_EQ(kBanner + Processing("a.htm") + "Could not write the database file '" + target +
                       "'; error is " + why + "\n",
                   run.output);
         EXPECT_EQ(1, run.status);
@@ -338,7 +338,7 @@ TEST(ConverterRun, DocumentInFolderIsStoredOnce) {
     WriteFile(dir / "docs/a.htm", "<html>\n<a href=\"b.htm\">b</a>\n");
     WriteFile(dir / "docs/b.htm", "<html>\n<a href=\"a.htm\">back</a> <a href=\"A.HTM\">again</a>\n");
     RunResult run = Leafconv(dir, {"\"docs\"/a.htm"});
-    EXPECT_EQ(kBanner + Processing("a.htm") + Processing("docs/b.htm"), run.output.substr(0, run.output.find('\r')));
+    EXPECT_EQ(kBanner + Processing("a.htm") + Processing("docs/b.htm"), RunMessagesBeforeTotals(run));
     EXPECT_EQ(0, run.status);
     EXPECT_EQ((std::vector<std::string>{"a.htm@@[docs/a.htm]", "a.htm::[docs/b.htm]"}),
               Keys(SplitRecords(ReadFile(dir / "html.pdb"))));
@@ -397,7 +397,7 @@ TEST(ConverterRun, CrossLinkPassEndsForTwoLevelClimb) {
     WriteFile(dir / "c.htm", "<p>c\n");
     RunResult run = RunProgram("/usr/bin/timeout", {"20", LEAFCONV_EXE, "a/b/../../c.htm"}, dir.path());
     EXPECT_EQ(0, run.status);
-    EXPECT_EQ(kBanner + Processing("c.htm"), run.output.substr(0, run.output.find('\r')));
+    EXPECT_EQ(kBanner + Processing("c.htm"), RunMessagesBeforeTotals(run));
     EXPECT_EQ((std::vector<std::string>{"c.htm@@[a/../c.htm]"}),
               Keys(SplitRecords(ReadFile(dir / "html.pdb"))));
 }
@@ -539,7 +539,7 @@ TEST(ConverterRun, SiteTwoFoldersDeepClimbingTwoLevels) {
     WriteFile(dir / "c.htm", "\n<p>top\n");
     RunResult run = RunProgram("/usr/bin/timeout", {"20", LEAFCONV_EXE, "-t", "Site", "a/b/x.htm"}, dir.path());
     EXPECT_EQ(0, run.status);
-    EXPECT_EQ(kBanner + Processing("x.htm") + Processing("a/../c.htm"), run.output.substr(0, run.output.find('\r')));
+    EXPECT_EQ(kBanner + Processing("x.htm") + Processing("a/../c.htm"), RunMessagesBeforeTotals(run));
     EXPECT_EQ((std::vector<std::string>{"Site@@[a/b/x.htm]", "Site::[a/../c.htm]"}),
               Keys(SplitRecords(ReadFile(dir / "html.pdb"))));
 }
@@ -566,7 +566,7 @@ TEST(ConverterRun, PageReachedByManyTwoLevelClimbsIsStoredOnce) {
     EXPECT_EQ(0, run.status);
     std::string processed = Processing("index.htm");
     for (int i = 0; i < 6; ++i) processed += Processing("a/b/p" + std::to_string(i) + ".htm");
-    EXPECT_EQ(kBanner + processed + Processing("a/../c.htm"), run.output.substr(0, run.output.find('\r')));
+    EXPECT_EQ(kBanner + processed + Processing("a/../c.htm"), RunMessagesBeforeTotals(run));
     std::vector<std::string> keys = Keys(SplitRecords(ReadFile(dir / "html.pdb")));
     std::sort(keys.begin() + 1, keys.end());
     std::sort(expected.begin() + 1, expected.end());

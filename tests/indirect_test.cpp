@@ -17,10 +17,10 @@ const std::string kBanner =
     "Compression courtesy of Lise Marrow & Tobe Hallam\n\n";
 
 const std::string kNoDatabaseEnd =
-    "\rNo document was named; nothing was written.\n";
+    "No document was named; nothing was written.\n";
 
 // Standard output up to the end-of-run carriage return.
-std::string Body(const RunResult& run) { return run.output.substr(0, run.output.find('\r')); }
+std::string Body(const RunResult& run) { return RunMessagesBeforeTotals(run); }
 
 std::vector<StoredRecord> Records(const std::string& path) { return SplitRecords(ReadFile(path)); }
 

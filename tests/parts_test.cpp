@@ -563,7 +563,7 @@ TEST(LongDocuments, WholeDocumentPushedPastTheLimitBySettlingSaysSo) {
     ASSERT_LE(other->body.size() - gained, 15000u);
     EXPECT_NE(std::string::npos,
               run.output.find("parts.\n\nDocument 'other.htm' (" + std::to_string(other->body.size()) +
-                              ") exceeds 15000 bytes! It will not be compressed.\n\r\nStoring records"))
+                              ") exceeds 15000 bytes! It will not be compressed.\n\nStoring records"))
         << run.output;
     EXPECT_EQ(run.output.find("exceeds"), run.output.rfind("exceeds"));  // once
 }

@@ -147,3 +147,12 @@ bool WriteDatabase(const std::string& path, const std::string& name,
     CaptureStdout quiet;
     return PilotDBWriteAndFree(db);
 }
+
+std::string RunMessagesBeforeTotals(const RunResult& run) {
+    size_t end = run.output.size();
+    for (const char* marker : {"\nStoring records ...\n", "No document was "}) {
+        size_t at = run.output.find(marker);
+        if (at != std::string::npos && at < end) end = at;
+    }
+    return run.output.substr(0, end);
+}

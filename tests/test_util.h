@@ -30,6 +30,10 @@ struct RunResult {
 RunResult RunProgram(const std::string& program, const std::vector<std::string>& arguments,
                      const std::string& directory, const std::string& input = "");
 
+// What leafconv printed before it stores its records or says that nothing was
+// written: the banner and the messages of each document.
+std::string RunMessagesBeforeTotals(const RunResult& run);
+
 // Writes bytes to a file, creating its parent directories.
 void WriteFile(const std::string& path, const std::string& bytes);
 std::string ReadFile(const std::string& path);
