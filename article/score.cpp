@@ -2,21 +2,25 @@
 // marks, or the container where running text gathers.
 //
 // Running text is found in blocks that hold no other block (a paragraph, a
-// cell, a listing): each scores by its length and its commas and sentence
-// ends, less the share of its text inside links. A block's score goes to its
-// container whole and to the container's parent by half; a container's own
-// score then rises or falls with what its class, id, role and kind say, and
-// falls with its own share of link text. The best container wins; the
-// article is then the element around it that holds the page's other
-// sections of text (or that the page names as its content), and siblings
-// of that which score well, are plain paragraphs, or stand between parts of
-// it join it. A page whose contents list outweighs the article found is a
-// contents page, laid out whole.
+// cell, a listing) and in runs of loose text between blocks: each scores by
+// its length and its commas and sentence ends, less the share of its text
+// inside links. A block's score goes to its container whole and to the
+// container's parent by half; a container's own score then rises or falls
+// with what its class, id, role and kind say, and falls with its own share
+// of link text. The best container outside furniture and lists of teasers
+// wins; the article is then the element around it that holds the page's
+// other sections of text (or that the page names as its content), no
+// further out than an <article>, and siblings of that which score well, are
+// plain paragraphs, or stand between parts of it join it. A page whose
+// contents list outweighs the article found is a contents page, laid out
+// whole.
 //
 // Inside the article, furniture is what its kind or its names say is
-// furniture, and blocks of links alone; a list whose items carry words
-// beside their links, a table of contents leading to other pages, a title
-// above a list, a listing's highlighting and a boxed note are content.
+// furniture, blocks of links alone, lines of boilerplate, links to other
+// stories and what follows a heading of other stories; a list whose items
+// carry words beside their links, a table of contents leading to other
+// pages, a title above a list, a listing's highlighting and a boxed note are
+// content.
 #include <algorithm>
 #include <string>
 #include <string_view>
