@@ -235,17 +235,6 @@ void arrangeArticle(ArrangeState& state, uint32_t piece, uint32_t heading, const
     arrangeClose(state, closers);
 }
 
-// The text of an element in label form.
-std::string arrangeLabel(const ArticlePage& page, uint32_t node) {
-    std::string text;
-    for (uint32_t i = page.nodes[node].begin; i < page.nodes[node].end; ++i)
-        if (page.store.tokens[i].kind == MODERN_TEXT && page.shown[i]) {
-            text += ArticleStoreText(page.store, i);
-            text += ' ';
-        }
-    return ArticleScoreLabelForm(text);
-}
-
 // The page's <title> as a large heading; returns it in label form.
 std::string arrangeTitle(ArrangeState& state) {
     std::string title = ModernTitle(state.text, state.length, state.utf8, state.xhtml);
@@ -263,7 +252,7 @@ void arrangeReader(ArrangeState& state, const std::vector<uint32_t>& pieces) {
     std::string label;
     if (heading != 0 || headline != 0) {
         arrangeElement(state, heading != 0 ? heading : headline);
-        label = arrangeLabel(page, heading != 0 ? heading : headline);
+        label = ArticleScoreNodeLabel(page, heading != 0 ? heading : headline);
     } else {
         label = arrangeTitle(state);
     }

@@ -222,9 +222,11 @@ bool ArticleScoreOpensOtherStories(const ArticlePage& page, uint32_t node);
 // A text in the form image labels are compared in (letters and digits in
 // lower case, blanks between).
 std::string ArticleScoreLabelForm(std::string_view text);
+// The shown text of an element in that form.
+std::string ArticleScoreNodeLabel(const ArticlePage& page, uint32_t node);
 // Whether an image's label (its alt) inside the article says nothing the
-// record needs: a file's name, or the article's heading (given in label
-// form) again.
+// record needs: a file's name, its caption word for word, or the article's
+// heading (given in label form) again.
 bool ArticleScoreLabelIsNoise(const ArticlePage& page, uint32_t token, const std::string& heading);
 // Whether the page may hold a heading's permalink (a link whose whole text
 // is one of the marks), judged from its bytes alone (permalink.cpp).

@@ -745,9 +745,41 @@ bool scoreLabelIsFileName(std::string_view alt) {
     return joined;
 }
 
+// The shown text of an element, in label form; empty when it is longer
+// than limit bytes.
+std::string scoreNodeLabel(const ArticlePage& page, uint32_t node, size_t limit) {
+    std::string text;
+    for (uint32_t i = page.nodes[node].begin; i < page.nodes[node].end && text.size() <= limit; ++i)
+        if (page.store.tokens[i].kind == MODERN_TEXT && page.shown[i]) {
+            text += ArticleStoreText(page.store, i);
+            text += ' ';
+        }
+    return text.size() <= limit ? scoreLabelForm(text) : std::string();
+}
+
+// A photo's caption is at most this long (bytes) for its label to be
+// compared with it.
+const size_t kScoreCaptionLength = 600;
+
+// Whether an image's label (in label form) is, word for word, the text of
+// the block it stands in, or of the block around that when its own holds
+// no text (a photo and its caption): the caption says it already.
+bool scoreLabelIsCaption(const ArticlePage& page, uint32_t token, const std::string& form) {
+    uint32_t block = page.owner[token];
+    while (block != 0 && (page.nodes[block].kind == AK_OTHER || page.nodes[block].kind == AK_A))
+        block = page.nodes[block].parent;
+    if (block == 0) return false;
+    if (page.nodes[block].text == 0) block = page.nodes[block].parent;
+    return block != 0 && scoreNodeLabel(page, block, kScoreCaptionLength) == form;
+}
+
 }  // namespace
 
 std::string ArticleScoreLabelForm(std::string_view text) { return scoreLabelForm(text); }
+
+std::string ArticleScoreNodeLabel(const ArticlePage& page, uint32_t node) {
+    return scoreNodeLabel(page, node, std::string::npos - 1);
+}
 
 bool ArticleScoreOpensOtherStories(const ArticlePage& page, uint32_t node) { return scoreOpensOtherStories(page, node); }
 
@@ -757,8 +789,10 @@ bool ArticleScoreLabelIsNoise(const ArticlePage& page, uint32_t token, const std
     std::string_view alt = ArticleStoreValue(page.store, *found);
     if (scoreLabelIsFileName(alt)) return true;
     std::string form = scoreLabelForm(alt);
+    if (form.size() < kScoreLabelCompare) return false;
+    if (scoreLabelIsCaption(page, token, form)) return true;
     // the headline again, as the label of the story's photo
-    if (form.size() < kScoreLabelCompare || heading.size() < kScoreLabelCompare) return false;
+    if (heading.size() < kScoreLabelCompare) return false;
     return form.compare(0, heading.size(), heading) == 0 || heading.compare(0, form.size(), form) == 0;
 }
 

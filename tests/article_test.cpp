@@ -455,11 +455,12 @@ TEST(Reader, StoryAmongTheFurniture) {
          "<div class=\"story\">" + prose + "<div class=\"photo-caption\">Boat at the quay</div>"
              "<span class=\"credit\">Photo: Jo</span><div class=\"gallery\"><p>Slide one, of ten.</p></div></div>",
          {"paragraph"}, {"Boat", "Photo:", "Slide"}},
-        {"labels of images that are a file's name or the headline again",
+        {"labels of images that are a file's name, the headline or their caption again",
          "<div class=\"story\"><h1>Ferries late</h1><img src=\"a.jpg\" alt=\"harbour-ferry_01.jpg\">"
              "<img src=\"b.jpg\" alt=\"Ferries late!\"><img src=\"c.jpg\" alt=\"A ferry at dawn\">" + prose +
-             "</div>",
-         {"[A", "dawn]"}, {"[harbour-ferry_01.jpg]", "late!]"}},
+             "<figure><img src=\"d.jpg\" alt=\"The quay, at night\"><figcaption>The quay at night.</figcaption>"
+             "</figure></div>",
+         {"[A", "dawn]", "quay"}, {"[harbour-ferry_01.jpg]", "late!]", "night]"}},
         {"a paragraph that is a link to another story",
          "<div class=\"story\">" + prose + "<p><strong>Read more:</strong> <a href=\"x.html\">Ferries late "
              "again</a></p><p>See <a href=\"y.html\">the timetable</a>.</p></div>",
