@@ -30,100 +30,82 @@ struct TreeElement {
     unsigned flags;
 };
 
-const unsigned B = TF_BLOCK | TF_CLOSES_P;
-
-// Sorted by name for a binary search. Names not here are inline elements.
-const TreeElement kTreeElements[] = {
-    {"a", AK_A, 0},
-    {"address", AK_DIV, B},
-    {"area", AK_OTHER, TF_VOID},
-    {"article", AK_ARTICLE, B},
-    {"aside", AK_ASIDE, B},
-    {"audio", AK_OTHER, TF_HIDDEN},
-    {"base", AK_OTHER, TF_VOID},
-    {"blockquote", AK_BLOCKQUOTE, B},
-    {"body", AK_BODY, 0},
-    {"br", AK_OTHER, TF_VOID},
-    {"button", AK_OTHER, TF_HIDDEN},
-    {"canvas", AK_OTHER, 0},  // its fallback content is shown
-    {"caption", AK_DIV, TF_BLOCK},
-    {"center", AK_DIV, B},
-    {"col", AK_OTHER, TF_VOID},
-    {"dd", AK_DD, B},
-    {"details", AK_DIV, B},
-    {"dir", AK_LIST, B},
-    {"div", AK_DIV, B},
-    {"dl", AK_DL, B},
-    {"dt", AK_DD, B},
-    {"embed", AK_OTHER, TF_VOID},
-    {"fieldset", AK_FORM, B},
-    {"figcaption", AK_DIV, B},
-    {"figure", AK_FIGURE, B},
-    {"footer", AK_FOOTER, B},
-    {"form", AK_FORM, B},
-    {"h1", AK_H1, B},
-    {"h2", AK_HEADING, B},
-    {"h3", AK_HEADING, B},
-    {"h4", AK_HEADING, B},
-    {"h5", AK_HEADING, B},
-    {"h6", AK_HEADING, B},
-    {"head", AK_HEAD, 0},
-    {"header", AK_HEADER, B},
-    {"hr", AK_OTHER, TF_VOID | B},
-    {"iframe", AK_OTHER, TF_HIDDEN},
-    {"img", AK_OTHER, TF_VOID},
-    {"input", AK_OTHER, TF_VOID},
-    {"keygen", AK_OTHER, TF_VOID},
-    {"li", AK_LI, B},
-    {"link", AK_OTHER, TF_VOID},
-    {"listing", AK_PRE, B},
-    {"main", AK_MAIN, B},
-    {"math", AK_OTHER, TF_HIDDEN},
-    {"menu", AK_LIST, B},
-    {"meta", AK_OTHER, TF_VOID},
-    {"nav", AK_NAV, B},
-    {"noembed", AK_OTHER, TF_HIDDEN},
-    {"noframes", AK_OTHER, TF_HIDDEN},
-    {"noscript", AK_OTHER, TF_HIDDEN},
-    {"object", AK_OTHER, 0},  // its fallback content is shown
-    {"ol", AK_LIST, B},
-    {"p", AK_P, B},
-    {"param", AK_OTHER, TF_VOID},
-    {"plaintext", AK_PRE, B},
-    {"pre", AK_PRE, B},
-    {"script", AK_OTHER, TF_HIDDEN},
-    {"section", AK_DIV, B},
-    {"select", AK_OTHER, TF_HIDDEN},
-    {"source", AK_OTHER, TF_VOID},
-    {"style", AK_OTHER, TF_HIDDEN},
-    {"summary", AK_DIV, B},
-    {"svg", AK_OTHER, TF_HIDDEN},
-    {"table", AK_TABLE, B},
-    {"td", AK_CELL, TF_BLOCK},
-    {"template", AK_OTHER, TF_HIDDEN},
-    {"textarea", AK_OTHER, TF_HIDDEN},
-    {"th", AK_CELL, TF_BLOCK},
-    {"title", AK_OTHER, TF_HIDDEN},
-    {"tr", AK_DIV, TF_BLOCK},
-    {"track", AK_OTHER, TF_VOID},
-    {"ul", AK_LIST, B},
-    {"video", AK_OTHER, TF_HIDDEN},
-    {"wbr", AK_OTHER, TF_VOID},
-    {"xmp", AK_PRE, B},
+// The article's kind of element for each role of the HTML table.
+const ArticleKind kKindOfRole[] = {
+    AK_OTHER,  // ROLE_OTHER
+    AK_A,  // ROLE_A
+    AK_ARTICLE,  // ROLE_ARTICLE
+    AK_ASIDE,  // ROLE_ASIDE
+    AK_BLOCKQUOTE,  // ROLE_BLOCKQUOTE
+    AK_BODY,  // ROLE_BODY
+    AK_OTHER,  // ROLE_BOLD
+    AK_OTHER,  // ROLE_BR
+    AK_DIV,  // ROLE_CAPTION
+    AK_CELL,  // ROLE_CELL
+    AK_DIV,  // ROLE_CENTER
+    AK_OTHER,  // ROLE_CODE
+    AK_DD,  // ROLE_DD
+    AK_DIV,  // ROLE_DIV
+    AK_DL,  // ROLE_DL
+    AK_DD,  // ROLE_DT
+    AK_OTHER,  // ROLE_EMPHASIS
+    AK_FIGURE,  // ROLE_FIGURE
+    AK_FOOTER,  // ROLE_FOOTER
+    AK_FORM,  // ROLE_FORM
+    AK_H1,  // ROLE_H1
+    AK_HEADING,  // ROLE_H2
+    AK_HEADING,  // ROLE_H3
+    AK_HEAD,  // ROLE_HEAD
+    AK_HEADER,  // ROLE_HEADER
+    AK_OTHER,  // ROLE_HR
+    AK_OTHER,  // ROLE_IMG
+    AK_LI,  // ROLE_LI
+    AK_MAIN,  // ROLE_MAIN
+    AK_NAV,  // ROLE_NAV
+    AK_LIST,  // ROLE_OL
+    AK_P,  // ROLE_P
+    AK_PRE,  // ROLE_PRE
+    AK_OTHER,  // ROLE_Q
+    AK_OTHER,  // ROLE_STRIKE
+    AK_TABLE,  // ROLE_TABLE
+    AK_DIV,  // ROLE_TR
+    AK_OTHER,  // ROLE_TSECTION
+    AK_LIST,  // ROLE_UL
 };
+static_assert(sizeof kKindOfRole / sizeof kKindOfRole[0] == ROLE_COUNT, "a kind for every role");
 
 const TreeElement kInlineElement = {"", AK_OTHER, 0};
 
-const TreeElement& treeElement(const std::string& name) {
-    size_t low = 0, high = sizeof kTreeElements / sizeof kTreeElements[0];
-    while (low < high) {
-        size_t middle = (low + high) / 2;
-        int order = std::strcmp(kTreeElements[middle].name, name.c_str());
-        if (order == 0) return kTreeElements[middle];
-        if (order < 0) low = middle + 1;
-        else high = middle;
+// The tree's flags of a row of the HTML table: a table's cell is a block here.
+unsigned treeFlags(unsigned flags) {
+    unsigned tree = 0;
+    if (flags & HE_VOID) tree |= TF_VOID;
+    if (flags & HE_HIDDEN) tree |= TF_HIDDEN;
+    if (flags & (HE_BLOCK | HE_TREE_BLOCK)) tree |= TF_BLOCK;
+    if (flags & HE_CLOSES_P) tree |= TF_CLOSES_P;
+    return tree;
+}
+
+// The tree's entry for each row of the HTML table, in its order. Names not
+// there, and obsolete void elements, are inline elements.
+std::vector<TreeElement> treeElementsBuild() {
+    std::vector<TreeElement> elements;
+    for (size_t i = 0; i < kHtmlElementCount; ++i) {
+        const HtmlElement& element = kHtmlElements[i];
+        if (element.flags & HE_OBSOLETE_VOID)
+            elements.push_back(kInlineElement);
+        else
+            elements.push_back({element.name, kKindOfRole[element.role], treeFlags(element.flags)});
     }
-    return kInlineElement;
+    return elements;
+}
+
+const std::vector<TreeElement> kTreeElements = treeElementsBuild();
+
+const TreeElement& treeElement(const std::string& name) {
+    const HtmlElement* element = HtmlElementFind(name);
+    if (element == nullptr) return kInlineElement;
+    return kTreeElements[static_cast<size_t>(element - kHtmlElements)];
 }
 
 // ---- What class, id and role names say ----

@@ -74,8 +74,8 @@ void articleRender(const std::string& page, bool reader) {
     settings.modern = true;
     settings.reader = reader;
     settings.selfReference = "page.html";
-    HTMLParserSetUTF8(false);
-    RenderDocument(page.c_str(), settings);
+    static RenderWork work;
+    RenderDocument(work, page.c_str(), settings);
 }
 
 void benchArticleBig(benchmark::State& state, int what) {

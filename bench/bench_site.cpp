@@ -475,14 +475,14 @@ std::vector<unsigned char> BenchTextBody(size_t length) {
 std::vector<unsigned char> BenchRenderedBody(size_t length) {
     // Streams of generated pages from the real renderer, back to back.
     std::vector<unsigned char> body;
+    RenderWork work;
     for (int index = 0; body.size() < length; ++index) {
         std::string page = BenchPage(index, {"Page0003.htm", "../Notes/item0005B.htm"});
         for (char& c : page) {
             if (c == '\n') c = '\r';
         }
-        lineLimitReached = false;
-        const unsigned char* stream = RenderDocument(page.c_str(), RenderSettings(true, "bench.htm"));
-        body.insert(body.end(), stream, stream + displayEnd);
+        const unsigned char* stream = RenderDocument(work, page.c_str(), RenderSettings(true, "bench.htm"));
+        body.insert(body.end(), stream, stream + work.stream.end);
         if (index > 1000) break;  // a renderer that gives nothing
     }
     body.resize(length);

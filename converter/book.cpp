@@ -219,8 +219,8 @@ std::string bookKeyPath(const std::string& key) {
     return key.substr(open + 1, key.size() - open - 2);
 }
 
-// Renders a page in the modern profile and returns its stream (displayEnd
-// marks its end); xhtml: "<x/>" closes x.
+// Renders a page in the modern profile and returns its stream
+// (run.render.stream.end marks its end); xhtml: "<x/>" closes x.
 const unsigned char* bookRenderStream(ConvertRun& run, const std::string& page, bool xhtml,
                                       const std::string& selfReference, const std::string& name) {
     std::string text = page;
@@ -243,7 +243,7 @@ void bookRender(ConvertRun& run, const std::string& page, bool xhtml, const std:
     std::string text = page;
     CharsetTransliterate(text, 0, run.charset);
     const unsigned char* stream = bookRenderStream(run, text, xhtml, selfReference, name);
-    StoreKeep(run, stream, displayEnd, true, key, keyTitle, name, name, links);
+    StoreKeep(run, stream, run.render.stream.end, true, key, keyTitle, name, name, links);
 }
 
 // Renders one chapter; one that shows no text at all is stored as its
@@ -260,8 +260,8 @@ void bookRenderChapter(BookRun& run, size_t index) {
     bool picture = item.mediaType.compare(0, 6, "image/") == 0;
     if (!picture) {
         const unsigned char* stream = bookRenderStream(run.run, text, true, shortName, name);
-        if (bookShowsText(stream, displayEnd)) {
-            StoreKeep(run.run, stream, displayEnd, true, key, run.keyTitle, name, name, links);
+        if (bookShowsText(stream, run.run.render.stream.end)) {
+            StoreKeep(run.run, stream, run.run.render.stream.end, true, key, run.keyTitle, name, name, links);
             return;
         }
     }

@@ -10,10 +10,14 @@
 
 #include "common/common.h"
 #include "tokenizer/tokenizer.h"
+#include "database/database.h"
+#include "fetch/fetch.h"
 #include "links/links.h"
+#include "render/render.h"
 
 struct PilotDB;
 
+#include <map>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -31,6 +35,12 @@ struct ConvertOptions {
     bool images = true;                     // "-i" inverts, "images on|off"
     DocumentProfile profile = PROFILE_AUTO; // "--modern" ..., "profile modern|classic|auto"
     bool reader = false;                    // "--reader", "--no-reader", "reader on|off"
+    // How far links are followed from a named document: "--depth N",
+    // "depth N" (-1: not given: no limit for files, 0 for web addresses);
+    // "--below", "--no-below", "below on|off" (-1: not given: off for files,
+    // on for web addresses).
+    int depth = -1;
+    int below = -1;
     // "-t": the title of the next document named on the command line only.
     bool haveTitle = false;
     std::string title;
@@ -41,7 +51,7 @@ struct ConvertOptions {
 enum OptionSource { OPTION_KEYWORD, OPTION_ARGUMENT, OPTION_ATTACHED };
 
 // Sets the setting that keyword ("compress", "images", "output", "profile",
-// "reader") names from its value. False when the keyword or the value is
+// "reader", "depth", "below") names from its value. False when the keyword or the value is
 // unknown; nothing is changed then.
 bool OptionsSet(ConvertOptions& options, const std::string& keyword, const std::string& value,
                 OptionSource source);
@@ -52,11 +62,12 @@ bool OptionsReadKeyword(ConvertOptions& options, const std::string& line, size_t
 // Reads a command-line option at argv[i] (moving i past a value it takes).
 // False when the argument is no option (a document or "@file").
 bool OptionsReadArgument(ConvertOptions& options, int argc, char** argv, int& i);
-// Whether a command-line flag takes the next argument as its value ("-t", "-o").
+// Whether a command-line flag takes the next argument as its value ("-t",
+// "-o", "--depth").
 bool OptionsTakesValue(const std::string& argument);
 // The message for argv[i] when it is a flag that takes the next argument as
-// its value and is the last argument ("Title missing for -t flag\n");
-// nullptr otherwise.
+// its value and is the last argument ("Title missing for -t flag\n"), or
+// whose value it cannot take; nullptr otherwise.
 const char* OptionsValueMissing(int argc, char** argv, int i);
 // Whether an argument that OptionsReadArgument did not take is a mistyped
 // option rather than a document: one that begins with "--". (A single "-x"
@@ -87,6 +98,15 @@ struct RecordsState {
     std::unordered_set<std::string> whole;
 };
 
+// ---- Pages from the web ----
+// What the run has fetched, across every web address named (web.cpp).
+struct WebState {
+    size_t documents = 0;  // transfers started
+    size_t bytes = 0;      // bytes received
+    bool stopped = false;  // a limit of the run was reached (and said)
+    std::map<std::string, FetchRobots> robots;  // per site ("scheme://host:port")
+};
+
 // ---- The run ----
 // Everything one run of the converter owns, from the first argument to the
 // database written.
@@ -105,7 +125,10 @@ struct ConvertRun {
     // Pages in other character sets and letters the handheld lacks: the counts
     // printed with the totals, and the ICU objects the run reads with.
     CharsetRun charset;
+    RenderWork render;              // the renderer's storage, kept from document to document
+    CompressIndex compressIndex;    // the compression's search index, kept from record to record
     bool readerClassicSaid = false; // that reader mode does not apply to --classic: said once
+    WebState web;
 };
 
 // The whole program: banner, arguments, cross-link pass, database, totals.
@@ -119,6 +142,8 @@ struct DocumentRequest {
     const char* title = nullptr;          // given with the name ("-t", "document <file> <title>")
     const char* referringTitle = nullptr; // the title of the document whose link led here
     bool crossLinked = false;             // reached through a link, not named
+    int depth = 0;                        // links away from the named document
+    std::string root;                     // the folder the named document lies in
 };
 
 // Converts one document (input.cpp): the reader of its kind (converter/input.h)

@@ -113,7 +113,7 @@ void documentKeepRecords(ConvertRun& run, const DocumentRequest& request, const 
     if (referringTitle == nullptr) LowerCase(name);
     const std::string& storedPath = registered != nullptr ? *registered : name;
 
-    StoreKeep(run, stream, displayEnd, modern, key, referringTitle != nullptr ? referringTitle : titlePart,
+    StoreKeep(run, stream, run.render.stream.end, modern, key, referringTitle != nullptr ? referringTitle : titlePart,
               storedPath, name);
     documentMarkConverted(run.links, name, self, namedWithDirectory);
     SetDocumentDirectory(run.links, nullptr);
@@ -154,9 +154,8 @@ void documentConvert(ConvertRun& run, FILE* file, const std::string&, const Docu
     page.name = name;
     page.selfReference = shortName;
     page.modern = documentIsModern(run.options, text, mark);
-    HTMLParserSetUTF8(CharsetDeclaresUTF8(text.data(), text.size()));
     page.reader = run.options.reader;
-    page.utf8 = HTMLParserIsUTF8();
+    page.utf8 = CharsetDeclaresUTF8(text.data(), text.size());
     if (page.reader && run.options.profile == PROFILE_CLASSIC && !run.readerClassicSaid) {
         std::fputs("Reader mode does not apply to pages read in the classic profile\n", stdout);
         run.readerClassicSaid = true;
@@ -166,7 +165,7 @@ void documentConvert(ConvertRun& run, FILE* file, const std::string&, const Docu
     // <title>, and so are the records of the pages its links lead to.
     std::string ownTitle;
     if (page.modern && title == nullptr && !crossLinked) {
-        ownTitle = ModernTitle(text.data() + mark, text.size() - mark, HTMLParserIsUTF8());
+        ownTitle = ModernTitle(text.data() + mark, text.size() - mark, page.utf8);
         if (!ownTitle.empty()) {
             title = ownTitle.c_str();
             if (referringTitle == nullptr) SetReferringTitle(run.links, title);

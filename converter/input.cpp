@@ -42,6 +42,22 @@ void inputCreateDatabase(ConvertRun& run, const DocumentRequest& request, const 
         std::string own = inputPeekTitle(run.options, path);
         if (!own.empty()) databaseName = own;
     }
+    InputCreateDatabase(run, databaseName);
+}
+
+// How far the links of the document are followed: from a named document,
+// the run's depth and folder rule for files (no limit, any folder, unless
+// asked for); a linked one carries its chain's.
+void inputScope(ConvertRun& run, const DocumentRequest& request, const std::string& path) {
+    run.links.maxDepth = run.options.depth;
+    run.links.below = run.options.below == 1;
+    run.links.depth = request.crossLinked ? request.depth : 0;
+    run.links.root = request.crossLinked ? request.root : CrossLinkFolder(path);
+}
+
+}  // namespace
+
+void InputCreateDatabase(ConvertRun& run, const std::string& databaseName) {
     run.database = PilotDBCreate(run.options.output, "LFCV", "DATA", databaseName, 0, 0, 0);
     if (run.database == nullptr) {
         std::fflush(stdout);
@@ -49,12 +65,15 @@ void inputCreateDatabase(ConvertRun& run, const DocumentRequest& request, const 
     }
 }
 
-}  // namespace
-
 void ProcessDocument(ConvertRun& run, const DocumentRequest& request) {
+    std::string path = request.directory.empty() ? request.name : request.directory + "/" + request.name;
+    if (!request.crossLinked && WebIsAddress(path)) {
+        WebConvert(run, path, request);
+        return;
+    }
     SetDocumentDirectory(run.links, request.directory.empty() ? nullptr : request.directory.c_str());
     if (request.referringTitle != nullptr) SetReferringTitle(run.links, request.referringTitle);
-    std::string path = request.directory.empty() ? request.name : request.directory + "/" + request.name;
+    inputScope(run, request, path);
     if (run.database == nullptr) inputCreateDatabase(run, request, path);
     std::printf("Processing '%s' ... \n", request.name.c_str());
     std::fflush(stdout);

@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -55,10 +56,12 @@ struct InputPage {
     bool reader = false;                // modern profile: the article alone
     bool xhtml = false;                 // "<x/>" closes x
     bool utf8 = false;                  // the text is UTF-8
+    // Decides every link instead of the registry (pages from the web).
+    std::function<std::string(const std::string& href)> resolveLink;
 };
 
 // Renders a page (from after its byte-order mark) with the run's settings
-// and returns its stream; displayEnd marks its end.
+// and returns its stream; run.render.stream.end marks its end.
 const unsigned char* StoreRender(ConvertRun& run, const InputPage& page);
 
 // Keeps the record or records of a rendered stream under key: one, or one
@@ -69,3 +72,14 @@ const unsigned char* StoreRender(ConvertRun& run, const InputPage& page);
 void StoreKeep(ConvertRun& run, const unsigned char* stream, size_t length, bool modern, const std::string& key,
                const std::string& keyTitle, const std::string& path, const std::string& name,
                const std::vector<RenderLink>& links = {});
+
+// Makes the run's database, named databaseName; a database that cannot be
+// made ends the run. (input.cpp)
+void InputCreateDatabase(ConvertRun& run, const std::string& databaseName);
+
+// ---- Pages from the web (web.cpp) ----
+// Whether a document's name is a web address (http:// or https://).
+bool WebIsAddress(const std::string& name);
+// Fetches the page at the address, and the pages its links lead to within
+// the run's depth and folder, and converts them.
+void WebConvert(ConvertRun& run, const std::string& address, const DocumentRequest& request);

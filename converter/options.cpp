@@ -49,6 +49,18 @@ bool optionsReader(ConvertOptions& options, const std::string& value, OptionSour
     return true;
 }
 
+// "depth N": a number of links, 0 or more.
+bool optionsDepth(ConvertOptions& options, const std::string& value, OptionSource) {
+    if (value.empty() || value.size() > 6 || value.find_first_not_of("0123456789") != std::string::npos) return false;
+    options.depth = std::stoi(value);
+    return true;
+}
+
+bool optionsBelow(ConvertOptions& options, const std::string& value, OptionSource) {
+    options.below = optionsOn(value) ? 1 : 0;
+    return true;
+}
+
 struct OptionSetting {
     const char* keyword;
     bool (*set)(ConvertOptions& options, const std::string& value, OptionSource source);
@@ -57,7 +69,7 @@ struct OptionSetting {
 // In the order an indirect file's line is matched against them.
 const OptionSetting kSettings[] = {
     {"images", optionsImages}, {"compress", optionsCompress}, {"output", optionsOutput},
-    {"profile", optionsProfile}, {"reader", optionsReader},
+    {"profile", optionsProfile}, {"reader", optionsReader}, {"depth", optionsDepth}, {"below", optionsBelow},
 };
 
 // "-t": the title of the next document.
@@ -123,14 +135,27 @@ bool OptionsReadArgument(ConvertOptions& options, int argc, char** argv, int& i)
         return OptionsSet(options, "profile", argument.substr(2), OPTION_ARGUMENT);
     if (argument == "--reader" || argument == "--no-reader")
         return OptionsSet(options, "reader", argument == "--reader" ? "on" : "off", OPTION_ARGUMENT);
+    if (argument == "--below" || argument == "--no-below")
+        return OptionsSet(options, "below", argument == "--below" ? "on" : "off", OPTION_ARGUMENT);
+    if (argument == "--depth") return i + 1 < argc && OptionsSet(options, "depth", argv[++i], OPTION_ARGUMENT);
+    if (CommonStartsWith(argument, "--depth=")) return OptionsSet(options, "depth", argument.substr(8), OPTION_ARGUMENT);
     return false;
 }
 
-bool OptionsTakesValue(const std::string& argument) { return argument == "-t" || argument == "-o"; }
+bool OptionsTakesValue(const std::string& argument) {
+    return argument == "-t" || argument == "-o" || argument == "--depth";
+}
 
 const char* OptionsValueMissing(int argc, char** argv, int i) {
-    if (i + 1 < argc) return nullptr;
     std::string argument = argv[i];
+    if (argument == "--depth" || CommonStartsWith(argument, "--depth=")) {
+        ConvertOptions scratch;
+        std::string value = argument == "--depth" ? (i + 1 < argc ? argv[i + 1] : "") : argument.substr(8);
+        if (!OptionsSet(scratch, "depth", value, OPTION_ARGUMENT))
+            return "--depth takes a number of links: 0 or more\n";
+        return nullptr;
+    }
+    if (i + 1 < argc) return nullptr;
     if (argument == "-t") return "Title missing for -t flag\n";
     if (argument == "-o") return "Output file path missing for -o flag\n";
     return nullptr;

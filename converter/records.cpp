@@ -128,12 +128,12 @@ void recordsReportTooLong(const std::string& name, size_t length) {
 
 // Compresses a body; false (the body to be stored plain) when compression
 // cannot get its memory, which it reports itself.
-bool recordsCompress(const std::string& body, CompressionBuffer& compressed) {
+bool recordsCompress(CompressIndex& index, const std::string& body, CompressionBuffer& compressed) {
     const unsigned char* before = compressed.buffer;
     if (before == nullptr) return false;
     if (!body.empty()) std::memcpy(compressed.buffer, body.data(), body.size());
     compressed.length = static_cast<uint32_t>(body.size());
-    compressed.Compress();
+    compressed.Compress(index);
     return compressed.buffer != before;
 }
 
@@ -143,7 +143,7 @@ void recordsStore(ConvertRun& run, const PendingRecord& record, const std::strin
     if (record.compress && body.size() > kCompressLimit && record.stream.size() <= kCompressLimit)
         recordsReportTooLong(record.name, body.size());  // grown past the limit by its links
     CompressionBuffer compressed(static_cast<uint32_t>(kCompressLimit));
-    bool isCompressed = record.compress && body.size() <= kCompressLimit && recordsCompress(body, compressed);
+    bool isCompressed = record.compress && body.size() <= kCompressLimit && recordsCompress(run.compressIndex, body, compressed);
     const unsigned char* bytes = isCompressed ? compressed.buffer : reinterpret_cast<const unsigned char*>(body.data());
     long length = isCompressed ? static_cast<long>(compressed.length) : static_cast<long>(body.size());
     run.totalUncompressed += static_cast<int32_t>(body.size());

@@ -23,12 +23,13 @@ const int kExitFailure = 255;
 const int kExitNothingWritten = 1;
 
 const char kHelp[] =
-    "Usage: leafconv [options] <HTML file> ... [@<list file>] ...\n"
+    "Usage: leafconv [options] <HTML file or web address> ... [@<list file>] ...\n"
     "\n"
     "Converts HTML documents, and the local documents they link to, into one\n"
     "Pilot database file. Arguments are taken from left to right: an option\n"
     "applies to the documents that follow it, any other argument is a document\n"
-    "converted at once.\n"
+    "converted at once. A document that begins with http:// or https:// is\n"
+    "fetched, with the pages it links to on the same site within --depth.\n"
     "\n"
     "  -c                   compress the records (bodies of at most 15000 bytes)\n"
     "  -i                   switch image labels off (given again: on again)\n"
@@ -42,6 +43,12 @@ const char kHelp[] =
     "  --reader             keep only the article of the pages that follow (read\n"
     "                       the modern way unless --classic is given)\n"
     "  --no-reader          keep the whole page (the default)\n"
+    "  --depth <n>          follow links at most n links away from a named\n"
+    "                       document (default: no limit for files, 0 for web\n"
+    "                       addresses: the page alone)\n"
+    "  --below, --no-below  follow only documents in the named document's folder\n"
+    "                       or below it, or anywhere (default: off for files, on\n"
+    "                       for web addresses)\n"
     "  @<file>              read settings and documents from an indirect command file\n"
     "  -h, --help           show this help and exit\n"
     "  --version            show the version and exit\n"
@@ -56,15 +63,17 @@ const char kHelp[] =
     "  profile modern|classic|auto\n"
     "                       how the documents that follow are read\n"
     "  reader on|off        keep only the article of modern pages, or the whole page\n"
-    "  document <file> [<title>]\n"
+    "  depth <n>            follow links at most n links away (as --depth)\n"
+    "  below on|off         follow only documents below the named one's folder\n"
+    "  document <file or web address> [<title>]\n"
     "                       convert a document (quote a path that holds blanks)\n"
     "\n"
     "Exit status: 0 when the database was written (documents that could not be\n"
-    "read are reported and skipped); 1 when no document was named or converted,\n"
-    "when the output file is one of the files read, or when the database could\n"
-    "not be written, and then no file is changed; 255 for the usage text, a\n"
-    "flag missing its value or an unknown option (then nothing is converted),\n"
-    "or when the database cannot be made.\n";
+    "read or fetched are reported and skipped); 1 when no document was named or\n"
+    "converted, when the output file is one of the files read, or when the\n"
+    "database could not be written, and then no file is changed; 255 for the\n"
+    "usage text, a flag missing its value or an unknown option (then nothing is\n"
+    "converted), or when the database cannot be made.\n";
 
 void runPrintUsage() {
     static const char* const lines[] = {
@@ -110,6 +119,8 @@ void runCrossLinkPass(ConvertRun& run) {
         request.name = path;
         request.referringTitle = entryTitle != nullptr ? referring.c_str() : nullptr;
         request.crossLinked = true;
+        request.depth = entry->depth;
+        request.root = entry->root;
         ProcessDocument(run, request);
         CrossLinkMarkConverted(run.links, path);
         // Marking by path canonicalises it once more, which can name a

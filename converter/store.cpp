@@ -34,8 +34,9 @@ PartLimits storeLimits(const ConvertRun& run, const std::string& name) {
 // profile is looked at only when it passed the line or byte mark while it
 // was rendered, and then not for its named anchors; a page of the modern
 // profile is always measured, named anchors and settled links included.
-bool storeNeedsParts(const unsigned char* stream, size_t length, const PartLimits& limits, bool modern) {
-    if (!modern && !lineLimitReached && !displayLimitReached) return false;
+bool storeNeedsParts(const RenderStream& rendered, const unsigned char* stream, size_t length,
+                     const PartLimits& limits, bool modern) {
+    if (!modern && !rendered.lineLimitReached && !rendered.displayLimitReached) return false;
     PartLimits trigger = limits;
     if (!modern) trigger.namedAnchors = 0;
     return !RenderStreamFits(stream, length, trigger);
@@ -65,9 +66,10 @@ const unsigned char* StoreRender(ConvertRun& run, const InputPage& page) {
     settings.reader = page.reader;
     settings.selfReference = page.selfReference;
     settings.links = &run.links;
-    HTMLParserSetUTF8(page.utf8);
+    settings.utf8 = page.utf8;
     settings.xhtml = page.xhtml;
-    return RenderDocument(text.c_str() + mark, settings);
+    settings.resolveLink = page.resolveLink;
+    return RenderDocument(run.render, text.c_str() + mark, settings);
 }
 
 void StoreKeep(ConvertRun& run, const unsigned char* stream, size_t length, bool modern, const std::string& key,
@@ -77,7 +79,7 @@ void StoreKeep(ConvertRun& run, const unsigned char* stream, size_t length, bool
     PartLimits limits = storeLimits(run, path);
     storeReserve(limits, ending);
     std::string whole(reinterpret_cast<const char*>(stream), length);
-    if (storeNeedsParts(stream, length, limits, modern)) {
+    if (storeNeedsParts(run.render.stream, stream, length, limits, modern)) {
         std::vector<std::string> parts = RenderSplitParts(stream, length, limits, path);
         if (parts.size() > 1) {
             std::printf("This document is stored in %d parts.\n\n", static_cast<int>(parts.size()));

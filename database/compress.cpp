@@ -39,17 +39,12 @@ const size_t kLeastOutput = kCompressLimit;
 // longer, and the walk ends as soon as one reaches the longest length
 // possible (at once in runs and short periods).
 //
-// Positions are stored as chainBase + offset, and chainBase moves past every
-// input compressed, so whatever an earlier input left in the tables is below
-// chainBase and reads as stale: nothing needs clearing between inputs, and
-// positions that have left the window are skipped lazily, only in the chains
-// that are looked up. 0 means no position.
+// Positions are stored as base + offset, and base moves past every input
+// compressed with the same CompressIndex, so whatever an earlier input left
+// in the tables is below base and reads as stale: nothing needs clearing
+// between inputs, and positions that have left the window are skipped
+// lazily, only in the chains that are looked up. 0 means no position.
 const unsigned kHashBits = 12;
-std::vector<uint32_t> chainOldest;  // per hash: oldest position not yet skipped, or 0
-std::vector<uint32_t> chainNewest;  // per hash: newest position, or 0
-std::vector<uint32_t> chainNext;    // per offset: next newer position of its chain, or 0
-uint32_t chainBase = 0;             // position of offset 0 of the current input
-size_t chainEntered;                // offsets below this one are in the chains
 
 // The hash of the three bytes at at; the byte after them is read as well, so
 // at + 3 must lie inside the input.
@@ -63,25 +58,25 @@ unsigned compressHash(const unsigned char* at) {
 
 // Makes the index ready for an input of length bytes; false when its memory
 // cannot be had.
-bool compressIndexReset(size_t length) {
+bool compressIndexReset(CompressIndex& index, size_t length) {
     try {
-        if (chainNext.size() < length) chainNext.resize(length);
+        if (index.next.size() < length) index.next.resize(length);
         // Positions must stay representable: start afresh long before they wrap.
-        if (chainOldest.empty() || chainBase > 0xC0000000u - length) {
-            chainOldest.assign(size_t(1) << kHashBits, 0);
-            chainNewest.assign(size_t(1) << kHashBits, 0);
-            chainBase = 0;
+        if (index.oldest.empty() || index.base > 0xC0000000u - length) {
+            index.oldest.assign(size_t(1) << kHashBits, 0);
+            index.newest.assign(size_t(1) << kHashBits, 0);
+            index.base = 0;
         }
     } catch (const std::bad_alloc&) {
         return false;
     }
-    chainBase += kWindow + 1;  // clear of every position of the input before
-    chainEntered = 0;
+    index.base += kWindow + 1;  // clear of every position of the input before
+    index.entered = 0;
     return true;
 }
 
-// Moves chainBase past the input just compressed.
-void compressIndexDone(size_t length) { chainBase += static_cast<uint32_t>(length); }
+// Moves the base past the input just compressed.
+void compressIndexDone(CompressIndex& index, size_t length) { index.base += static_cast<uint32_t>(length); }
 
 uint64_t compressLoad64(const unsigned char* at) {
     uint64_t word;
@@ -110,12 +105,15 @@ size_t compressMatchLength(const unsigned char* a, const unsigned char* b, size_
 // The longest match for the bytes at p (at most limit bytes, 3 <= limit,
 // p + limit < input length), the smallest start among those of that length;
 // 0 when none reaches 3.
-size_t compressFindIndexed(const unsigned char* in, size_t p, size_t limit, size_t* match) {
-    const uint32_t base = chainBase;
-    for (; chainEntered < p; chainEntered++) {
-        unsigned h = compressHash(in + chainEntered);
-        uint32_t position = base + static_cast<uint32_t>(chainEntered);
-        chainNext[chainEntered] = 0;
+size_t compressFindIndexed(CompressIndex& index, const unsigned char* in, size_t p, size_t limit, size_t* match) {
+    const uint32_t base = index.base;
+    uint32_t* chainOldest = index.oldest.data();
+    uint32_t* chainNewest = index.newest.data();
+    uint32_t* chainNext = index.next.data();
+    for (; index.entered < p; index.entered++) {
+        unsigned h = compressHash(in + index.entered);
+        uint32_t position = base + static_cast<uint32_t>(index.entered);
+        chainNext[index.entered] = 0;
         if (chainNewest[h] >= base) chainNext[chainNewest[h] - base] = position;
         else chainOldest[h] = position;
         chainNewest[h] = position;
@@ -151,7 +149,7 @@ size_t compressFindIndexed(const unsigned char* in, size_t p, size_t limit, size
 
 // The plain scan: for each length from 1 upward, the first occurrence in the
 // window, starting from the occurrence found for the length before.
-size_t compressFindPlain(const unsigned char* in, size_t p, size_t limit, size_t* match) {
+size_t compressFindPlain(CompressIndex&, const unsigned char* in, size_t p, size_t limit, size_t* match) {
     size_t from = p > kWindow ? p - kWindow : 0;
     size_t best = 0;
     for (size_t length = 1; length <= limit; length++) {
@@ -201,17 +199,18 @@ size_t compressCodeCopy(unsigned char* out, size_t at, size_t distance, size_t l
 
 // First pass: every byte that needs a count gets its own count 0x01.
 // out must hold 2 * length bytes. Returns the number of bytes written.
-// find(in, p, limit, &match) is the match search, the indexed or the plain one.
-typedef size_t MatchFinder(const unsigned char* in, size_t p, size_t limit, size_t* match);
+// find(index, in, p, limit, &match) is the match search, the indexed or the
+// plain one (which has no use for the index).
+typedef size_t MatchFinder(CompressIndex& index, const unsigned char* in, size_t p, size_t limit, size_t* match);
 template <MatchFinder find>
-size_t compressFirstPass(const unsigned char* in, size_t length, unsigned char* out) {
+size_t compressFirstPass(CompressIndex& index, const unsigned char* in, size_t length, unsigned char* out) {
     size_t at = 0;
     bool spacePending = false;
     size_t p = 0;
     while (p < length) {
         size_t limit = std::min(kLongestCopy, length - 1 - p);
         size_t match = 0;
-        size_t found = limit >= kShortestCopy ? find(in, p, limit, &match) : 0;
+        size_t found = limit >= kShortestCopy ? find(index, in, p, limit, &match) : 0;
         if (found >= kShortestCopy) {
             if (spacePending) {
                 out[at++] = 0x20;
@@ -257,7 +256,8 @@ size_t compressJoinCounts(unsigned char* bytes, size_t length) {
 
 std::vector<unsigned char> CompressPlainScan(const unsigned char* bytes, size_t length) {
     std::vector<unsigned char> out(2 * length);
-    size_t written = compressFirstPass<compressFindPlain>(bytes, length, out.data());
+    CompressIndex unused;
+    size_t written = compressFirstPass<compressFindPlain>(unused, bytes, length, out.data());
     out.resize(compressJoinCounts(out.data(), written));
     return out;
 }
@@ -270,15 +270,20 @@ CompressionBuffer::CompressionBuffer(uint32_t capacity)
 CompressionBuffer::~CompressionBuffer() { delete[] buffer; }
 
 uint32_t CompressionBuffer::Compress() {
+    CompressIndex index;
+    return Compress(index);
+}
+
+uint32_t CompressionBuffer::Compress(CompressIndex& index) {
     size_t size = std::max<size_t>(kLeastOutput, 2 * size_t(length));
     unsigned char* out = nullptr;
-    if (compressIndexReset(length)) out = new (std::nothrow) unsigned char[size];
+    if (compressIndexReset(index, length)) out = new (std::nothrow) unsigned char[size];
     if (out == nullptr) {
         std::printf("Failed to allocate output buffer!\n");
         return length;
     }
-    size_t written = compressFirstPass<compressFindIndexed>(buffer, length, out);
-    compressIndexDone(length);
+    size_t written = compressFirstPass<compressFindIndexed>(index, buffer, length, out);
+    compressIndexDone(index, length);
     written = compressJoinCounts(out, written);
     delete[] buffer;
     buffer = out;

@@ -38,7 +38,6 @@ const unsigned char kEntryTail[4] = {0x40, 0x6F, 0x80, 0x00};
 const unsigned char kNoBytes[1] = {0};
 
 // The read buffer of PilotDBOpen: kept for the program's life, only grows.
-std::vector<unsigned char> pilotReadBuffer;
 
 void pilotPut16(unsigned char* field, uint16_t value) {
     field[0] = static_cast<unsigned char>(value >> 8);
@@ -370,29 +369,25 @@ void PilotDBFree(PilotDB* db) {
 
 namespace {
 
-// Tools that print only their own output switch the reader's lines off.
-bool pilotQuiet = false;
-
-void pilotOpenSay(const char* format, ...) {
-    if (pilotQuiet) return;
+// Tools that print only their own output open quietly: without the reader's lines.
+void pilotOpenSay(bool quiet, const char* format, ...) {
+    if (quiet) return;
     va_list arguments;
     va_start(arguments, format);
     std::vprintf(format, arguments);
     va_end(arguments);
 }
 
-void pilotOpenFailure(const char* message) {
-    if (!pilotQuiet) pilotReportFailure(message);
+void pilotOpenFailure(bool quiet, const char* message) {
+    if (!quiet) pilotReportFailure(message);
 }
 
 }  // namespace
 
-void PilotDBSetQuiet(bool quiet) { pilotQuiet = quiet; }
-
-PilotDB* PilotDBOpen(const std::string& path) {
+PilotDB* PilotDBOpen(const std::string& path, bool quiet) {
     FILE* file = std::fopen(path.c_str(), "rb");
     if (file == nullptr) {
-        pilotOpenSay("PilotDBOpen() -- failed to open '%s'; error is %s\n", path.c_str(),
+        pilotOpenSay(quiet, "PilotDBOpen() -- failed to open '%s'; error is %s\n", path.c_str(),
                      CommonErrorText(errno).c_str());
         return nullptr;
     }
@@ -407,7 +402,7 @@ PilotDB* PilotDBOpen(const std::string& path) {
     }
     if (db == nullptr) {
         errno = ENOMEM;
-        pilotOpenFailure("PilotDBOpen() -- failed to allocate memory for database; error is %s\n");
+        pilotOpenFailure(quiet, "PilotDBOpen() -- failed to allocate memory for database; error is %s\n");
         std::fclose(file);
         return nullptr;
     }
@@ -425,14 +420,15 @@ PilotDB* PilotDBOpen(const std::string& path) {
 
     unsigned char header[kHeaderSize];
     unsigned char entry[kEntrySize];
+    std::vector<unsigned char> buffer;  // one record's bytes
     errno = 0;
     if (std::fread(header, 1, kHeaderSize, file) != kHeaderSize) {
         shortRead();
-        pilotOpenFailure("PilotDBOpen() -- failed to read database header; error is %s\n");
+        pilotOpenFailure(quiet, "PilotDBOpen() -- failed to read database header; error is %s\n");
     } else {
         pilotReadHeaderImage(db, header);
         int count = pilotGet16(db->numberOfRecords);
-        pilotOpenSay("Number of records is %d\n", count);
+        pilotOpenSay(quiet, "Number of records is %d\n", count);
         if (std::fread(entry, 1, kEntrySize, file) == kEntrySize) {
             long start = static_cast<long>(pilotGet32(entry));
             for (int i = 1; i <= count; i++) {
@@ -441,36 +437,36 @@ PilotDB* PilotDBOpen(const std::string& path) {
                 if (i < count) {
                     if (std::fread(entry, 1, kEntrySize, file) != kEntrySize) {
                         shortRead();
-                        pilotOpenFailure(
+                        pilotOpenFailure(quiet,
                             "PilotDBOpenDatabase() -- failed to read record header; error is %s\n");
                         break;
                     }
                     end = static_cast<long>(pilotGet32(entry));
-                    pilotOpenSay("Offset to next record is %ld\n", end);
+                    pilotOpenSay(quiet, "Offset to next record is %ld\n", end);
                 }
                 after = std::ftell(file);
                 uint16_t size = static_cast<uint16_t>(end - start);
                 if (std::fseek(file, start, SEEK_SET) != 0) {
-                    pilotOpenSay("PilotDBOpen() -- failed to seek to %ld; error is %s\n", start,
+                    pilotOpenSay(quiet, "PilotDBOpen() -- failed to seek to %ld; error is %s\n", start,
                                  CommonErrorText(errno).c_str());
                     break;
                 }
-                pilotOpenSay("next record size is %d\n", size);
+                pilotOpenSay(quiet, "next record size is %d\n", size);
                 if (bytesRead + size > fileLength) {
                     errno = EINVAL;
-                    pilotOpenFailure("PilotOpenDatabase() -- failed to read record; error is %s\n");
+                    pilotOpenFailure(quiet, "PilotOpenDatabase() -- failed to read record; error is %s\n");
                     break;
                 }
-                if (size > pilotReadBuffer.size()) pilotReadBuffer.resize(size);
-                if (size > 0 && std::fread(pilotReadBuffer.data(), 1, size, file) != size) {
+                if (size > buffer.size()) buffer.resize(size);
+                if (size > 0 && std::fread(buffer.data(), 1, size, file) != size) {
                     shortRead();
-                    pilotOpenFailure("PilotOpenDatabase() -- failed to read record; error is %s\n");
+                    pilotOpenFailure(quiet, "PilotOpenDatabase() -- failed to read record; error is %s\n");
                     break;
                 }
                 bytesRead += size;
-                PilotDBAddRecord(db, pilotReadBuffer.data(), size);
+                PilotDBAddRecord(db, buffer.data(), size);
                 if (after < 0 || std::fseek(file, after, SEEK_SET) != 0) {
-                    pilotOpenFailure(
+                    pilotOpenFailure(quiet,
                         "PilotOpenDatabase() -- failed to seek back to original position; error is %s\n");
                     break;
                 }
@@ -572,9 +568,8 @@ PilotDBFileResult PilotDBReadFile(const std::string& path, PilotDB*& db, std::st
         why = "it is shorter than the 78-byte header of a database";
         return PILOTDB_FILE_NOT_A_DATABASE;
     }
-    PilotDBSetQuiet(true);
     errno = 0;
-    PilotDB* opened = PilotDBOpen(path);
+    PilotDB* opened = PilotDBOpen(path, true);
     if (opened == nullptr) {
         why = std::strerror(errno != 0 ? errno : EIO);
         return PILOTDB_FILE_UNREADABLE;

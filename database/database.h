@@ -59,11 +59,10 @@ bool PilotDBWriteAndFree(PilotDB* db);
 void PilotDBFreeRecords(PilotDBRecord* first);
 // Releases a database without writing it (for readers of existing files).
 void PilotDBFree(PilotDB* db);
-PilotDB* PilotDBOpen(const std::string& path);
 // Quiet, PilotDBOpen prints none of its progress or failure lines (they are
 // for the converter); tools check what it returns instead. When it returns
 // none, errno tells why.
-void PilotDBSetQuiet(bool quiet);
+PilotDB* PilotDBOpen(const std::string& path, bool quiet = false);
 
 // ---- Reading a file the converter wrote (leafdump, leafview) ----
 enum PilotDBFileResult { PILOTDB_FILE_READ, PILOTDB_FILE_UNREADABLE, PILOTDB_FILE_NOT_A_DATABASE };
@@ -106,6 +105,17 @@ bool PilotDBSplitRecord(const unsigned char* bytes, size_t size, PilotDBDocument
 
 // ---- Record compression ----
 //
+// The search index of the compression: chains of the positions whose first
+// three bytes hash alike. Keeping one for many inputs saves building its
+// tables for each; an input never sees what an earlier one left there.
+struct CompressIndex {
+    std::vector<uint32_t> oldest;  // per hash: oldest position not yet skipped, or 0
+    std::vector<uint32_t> newest;  // per hash: newest position, or 0
+    std::vector<uint32_t> next;    // per offset: next newer position of its chain, or 0
+    uint32_t base = 0;             // position of offset 0 of the current input
+    size_t entered = 0;            // offsets below this one are in the chains
+};
+
 // A byte array compressed, expanded or newline-expanded in place: each
 // operation builds its result in a new array, releases the old one, and
 // leaves the result in buffer with its size in length.
@@ -116,7 +126,8 @@ public:
     CompressionBuffer(const CompressionBuffer&) = delete;
     CompressionBuffer& operator=(const CompressionBuffer&) = delete;
 
-    uint32_t Compress();
+    uint32_t Compress();                      // with an index of its own
+    uint32_t Compress(CompressIndex& index);  // with the caller's, kept for the next
     uint32_t Decompress();
     uint32_t ExpandNewlines();
 

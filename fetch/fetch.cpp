@@ -14,107 +14,13 @@
 #include "common/common.h"
 #include "fetch/fetch.h"
 #include "fetch/fetch_cache.h"
+#include "fetch/fetch_transfer.h"
 
 #ifndef WIREFEED_VERSION
 #define WIREFEED_VERSION "0"
 #endif
 
 namespace {
-
-struct FetchTransfer {
-    std::string body;
-    size_t maxBytes = 0;
-    bool tooLarge = false;
-    std::string etag;
-    std::string lastModified;
-    std::string contentType;
-    std::string contentLocation;
-};
-
-std::string fetchLimitText(size_t bytes) {
-    if (bytes % (1024 * 1024) == 0) return std::to_string(bytes / (1024 * 1024)) + " MB";
-    return std::to_string(bytes) + " bytes";
-}
-
-size_t fetchWrite(char* data, size_t size, size_t count, void* user) {
-    FetchTransfer& transfer = *static_cast<FetchTransfer*>(user);
-    size_t bytes = size * count;
-    if (transfer.body.size() + bytes > transfer.maxBytes) {
-        transfer.tooLarge = true;
-        return 0;  // makes curl stop with a write error
-    }
-    transfer.body.append(data, bytes);
-    return bytes;
-}
-
-std::string fetchHeaderValue(const std::string& line, size_t colon) {
-    size_t start = line.find_first_not_of(" \t", colon + 1);
-    size_t end = line.find_last_not_of(" \t\r\n");
-    if (start == std::string::npos || end == std::string::npos || end < start) return std::string();
-    return line.substr(start, end - start + 1);
-}
-
-// Keeps the validators, type and location of the last response (each
-// redirect starts afresh).
-size_t fetchHeader(char* data, size_t size, size_t count, void* user) {
-    FetchTransfer& transfer = *static_cast<FetchTransfer*>(user);
-    std::string line(data, size * count);
-    if (line.compare(0, 5, "HTTP/") == 0) {
-        transfer.etag.clear();
-        transfer.lastModified.clear();
-        transfer.contentType.clear();
-        transfer.contentLocation.clear();
-    }
-    size_t colon = line.find(':');
-    if (colon != std::string::npos) {
-        std::string name = line.substr(0, colon);
-        LowerCase(name);
-        if (name == "etag") transfer.etag = fetchHeaderValue(line, colon);
-        else if (name == "last-modified") transfer.lastModified = fetchHeaderValue(line, colon);
-        else if (name == "content-type") transfer.contentType = fetchHeaderValue(line, colon);
-        else if (name == "content-location") transfer.contentLocation = fetchHeaderValue(line, colon);
-    }
-    return size * count;
-}
-
-void fetchConfigure(CURL* curl, const FetchSettings& settings, const std::string& url, FetchTransfer& transfer) {
-    curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(curl, CURLOPT_MAXREDIRS, settings.maxRedirects);
-    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
-    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, settings.connectMilliseconds);
-    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, settings.totalMilliseconds);
-    curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(settings.maxBytes));
-    curl_easy_setopt(curl, CURLOPT_ACCEPT_ENCODING, "");
-    curl_easy_setopt(curl, CURLOPT_USERAGENT, settings.userAgent.c_str());
-    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, fetchWrite);
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &transfer);
-    curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, fetchHeader);
-    curl_easy_setopt(curl, CURLOPT_HEADERDATA, &transfer);
-}
-
-// Performs the request; fills result.error on failure.
-bool fetchPerform(CURL* curl, const FetchSettings& settings, FetchTransfer& transfer, long& status,
-                  FetchResult& result) {
-    CURLcode code = curl_easy_perform(curl);
-    if (transfer.tooLarge || code == CURLE_FILESIZE_EXCEEDED) {
-        result.error = "the response is larger than " + fetchLimitText(settings.maxBytes);
-        return false;
-    }
-    if (code != CURLE_OK) {
-        result.error = curl_easy_strerror(code);
-        return false;
-    }
-    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
-    char* effective = nullptr;
-    if (curl_easy_getinfo(curl, CURLINFO_EFFECTIVE_URL, &effective) == CURLE_OK && effective != nullptr)
-        result.finalUrl = effective;
-    return true;
-}
 
 // Makes the result from the answer: the body, the cached body on 304, or
 // the status as the reason for failing.
@@ -128,10 +34,7 @@ void fetchAnswer(const FetchSettings& settings, const std::string& url, long sta
         result.contentLocation = cached.contentLocation;
         return;
     }
-    if (status < 200 || status >= 300) {
-        result.error = "HTTP status " + std::to_string(status);
-        return;
-    }
+    if (!FetchStatusOk(status, result)) return;
     result.ok = true;
     result.contentType = transfer.contentType;
     result.contentLocation = transfer.contentLocation;
@@ -161,7 +64,7 @@ FetchResult FetchGet(const FetchSettings& settings, const std::string& url) {
     }
     FetchTransfer transfer;
     transfer.maxBytes = settings.maxBytes;
-    fetchConfigure(curl, settings, url, transfer);
+    FetchConfigure(curl, settings, url, transfer);
 
     FetchCacheEntry cached;
     bool haveCached = FetchCacheLoad(settings.cacheDirectory, url, cached);
@@ -173,7 +76,7 @@ FetchResult FetchGet(const FetchSettings& settings, const std::string& url) {
     if (headers != nullptr) curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
 
     long status = 0;
-    if (fetchPerform(curl, settings, transfer, status, result))
+    if (FetchOutcome(curl, curl_easy_perform(curl), settings, transfer, status, result))
         fetchAnswer(settings, url, status, transfer, cached, haveCached, result);
     curl_slist_free_all(headers);
     curl_easy_cleanup(curl);
@@ -194,7 +97,7 @@ FetchResult FetchReadFile(const FetchSettings& settings, const std::string& path
         if (result.body.size() + got > settings.maxBytes) {
             std::fclose(file);
             result.body.clear();
-            result.error = "the file is larger than " + fetchLimitText(settings.maxBytes);
+            result.error = "the file is larger than " + FetchLimitText(settings.maxBytes);
             return result;
         }
         result.body.append(buffer, got);

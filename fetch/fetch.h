@@ -10,7 +10,9 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
+#include <vector>
 
 struct FetchSettings {
     std::string cacheDirectory;     // "" keeps nothing between runs
@@ -28,6 +30,7 @@ struct FetchResult {
     std::string finalUrl;      // where the body came from after redirects
     std::string contentType;   // the response's Content-Type, as sent ("" for a file)
     std::string contentLocation;  // the response's Content-Location, as sent
+    long status = 0;           // the HTTP status of the last answer (0 when none came)
     bool fromCache = false;    // the server said 304: the cached copy was used
     std::string cacheWarning;  // the cache could not be read or written (body still good)
 };
@@ -40,3 +43,57 @@ FetchResult FetchGet(const FetchSettings& settings, const std::string& url);
 
 // Reads a local file, refusing one larger than settings.maxBytes.
 FetchResult FetchReadFile(const FetchSettings& settings, const std::string& path);
+
+// ---- Many at once (many.cpp) ----
+// GETs the URLs over kept-alive connections (libcurl's multi interface), at
+// most FetchMany::perHost transfers to one host and FetchMany::inFlight in
+// all at a time, nothing cached. done(i, result) is called for urls[i] as
+// each finishes, in the order they finish; before each transfer starts,
+// stop() is asked whether to start no more (those not started are not
+// fetched and done is not called for them).
+struct FetchMany {
+    long perHost = 4;
+    long inFlight = 16;
+};
+void FetchGetMany(const FetchSettings& settings, const FetchMany& limits, const std::vector<std::string>& urls,
+                  const std::function<void(size_t, FetchResult&)>& done, const std::function<bool()>& stop);
+
+// ---- Addresses (address.cpp) ----
+// An http or https address taken apart: scheme, host and port as compared
+// for "the same site" (the port filled in when the address leaves it out),
+// the path (at least "/") and the query ("" for none), and the whole address
+// in its normal form, without its fragment.
+struct FetchAddress {
+    std::string url;
+    std::string scheme;
+    std::string host;
+    std::string port;
+    std::string path;
+    std::string query;
+    std::string fragment;
+};
+// Reads an absolute http(s) address; false for anything else (another
+// scheme, no host, bad syntax).
+bool FetchAddressRead(const std::string& text, FetchAddress& address);
+// Resolves a reference found on the page at base, as a browser does; false
+// unless the result is an http(s) address.
+bool FetchAddressResolve(const FetchAddress& base, const std::string& reference, FetchAddress& address);
+// Whether the text begins with "http://" or "https://" (any case).
+bool FetchIsWebAddress(const std::string& text);
+
+// ---- robots.txt (robots.cpp) ----
+// The rules of one site's robots.txt that apply to an agent: the groups that
+// name it, or else the groups for "*".
+struct FetchRobotRule {
+    std::string pattern;  // "*" stands for any run, a "$" at the end for the end
+    bool allow = false;
+};
+struct FetchRobots {
+    std::vector<FetchRobotRule> rules;
+    bool disallowAll = false;  // the file could not be had for a reason that forbids all
+};
+// Reads a robots.txt for the agent's product token ("leafconv").
+FetchRobots FetchRobotsRead(const std::string& text, const std::string& agent);
+// Whether the rules allow the path (with its query): the longest matching
+// pattern decides, an allowing one winning a tie; no match allows.
+bool FetchRobotsAllow(const FetchRobots& robots, const std::string& pathAndQuery);

@@ -31,10 +31,6 @@ const size_t kMaxWords = 1000;
 const size_t kMaxCrossLinks = 2000;
 const size_t kCwdShown = 499;
 
-// ---- The word list ----
-std::vector<std::string> pathWords;
-size_t pathWordPosition = 0;
-
 void linksRemoveAll(std::string& text, char c) {
     text.erase(std::remove(text.begin(), text.end(), c), text.end());
 }
@@ -43,34 +39,34 @@ void linksRemoveAll(std::string& text, char c) {
 
 // ---- Canonical references ----
 
-void SplitIntoWords(const std::string& text) {
-    FreePathWords();
+void SplitIntoWords(PathWords& words, const std::string& text) {
+    FreePathWords(words);
     size_t start = 0;
     while (start < text.size()) {
         size_t slash = text.find('/', start);
         size_t end = slash == std::string::npos ? text.size() : slash;
-        if (pathWords.size() >= kMaxWords) {
+        if (words.words.size() >= kMaxWords) {
             std::printf("\nSplitIntoWords() -- number of words exceeds %d!\n", static_cast<int>(kMaxWords));
             return;
         }
-        pathWords.emplace_back(text, start, end - start);
+        words.words.emplace_back(text, start, end - start);
         start = slash == std::string::npos ? end : slash + 1;
     }
 }
 
-const char* FirstPathWord() {
-    pathWordPosition = 0;
-    return NextPathWord();
+const char* FirstPathWord(PathWords& words) {
+    words.position = 0;
+    return NextPathWord(words);
 }
 
-const char* NextPathWord() {
-    if (pathWordPosition >= pathWords.size()) return nullptr;
-    return pathWords[pathWordPosition++].c_str();
+const char* NextPathWord(PathWords& words) {
+    if (words.position >= words.words.size()) return nullptr;
+    return words.words[words.position++].c_str();
 }
 
-void FreePathWords() {
-    pathWords.clear();
-    pathWordPosition = 0;
+void FreePathWords(PathWords& words) {
+    words.words.clear();
+    words.position = 0;
 }
 
 void MakeCanonical(std::string& reference) {
@@ -89,10 +85,11 @@ void MakeCanonical(std::string& reference) {
 
     // Rebuild with a one-word look-back: a ".." cancels only the word held
     // back just before it, never one already written out.
-    SplitIntoWords(text);
+    PathWords words;
+    SplitIntoWords(words, text);
     std::string result;
-    const char* pending = FirstPathWord();
-    for (const char* word = NextPathWord(); word != nullptr; word = NextPathWord()) {
+    const char* pending = FirstPathWord(words);
+    for (const char* word = NextPathWord(words); word != nullptr; word = NextPathWord(words)) {
         bool dotdot = std::char_traits<char>::compare(word, "..", 3) == 0;
         if (dotdot && pending != nullptr && std::string_view(pending) != "..") {
             pending = nullptr;
@@ -106,7 +103,6 @@ void MakeCanonical(std::string& reference) {
     }
     if (pending != nullptr) result += pending;
     reference.swap(result);
-    FreePathWords();
 }
 
 bool IsExternalReference(const std::string& text) {
@@ -199,6 +195,8 @@ CrossLink* CrossLinkStore(LinkRegistry& links, const std::string& canonicalRefer
     entry.path = canonicalReference;
     entry.available = available;
     entry.converted = false;
+    entry.depth = links.depth + 1;
+    entry.root = links.root;
     if (!available) ++links.unavailable;
     links.index.emplace(canonicalReference, links.entries.size() - 1);
     unsigned long long device = 0, inode = 0;
@@ -215,8 +213,15 @@ namespace {
 
 // Registers a reference, joined to the directory when one is given, and
 // returns its entry (none for an external reference or a full registry).
+// Whether a link to a target not yet registered is followed: within the
+// depth, and inside the named document's folder when that is asked for.
+bool linksFollows(const LinkRegistry& links, const std::string& path) {
+    if (links.maxDepth >= 0 && links.depth + 1 > links.maxDepth) return false;
+    return !links.below || CrossLinkIsBelow(path, links.root);
+}
+
 CrossLink* linksRegister(LinkRegistry& links, const std::string& reference, const std::string& directory,
-                         std::string* storedPath) {
+                         std::string* storedPath, bool isLink) {
     if (storedPath != nullptr) storedPath->clear();
     std::string path = reference;
     MakeCanonical(path);
@@ -249,6 +254,7 @@ CrossLink* linksRegister(LinkRegistry& links, const std::string& reference, cons
             }
         }
     }
+    if (entry == nullptr && isLink && !links.sealed && !linksFollows(links, path)) return nullptr;
     if (entry == nullptr) entry = CrossLinkStore(links, path);
     return entry;
 }
@@ -258,15 +264,15 @@ bool linksAvailable(const CrossLink* entry) { return entry != nullptr && entry->
 }  // namespace
 
 bool CrossLinkRegisterLink(LinkRegistry& links, const std::string& reference, std::string* storedPath) {
-    return linksAvailable(linksRegister(links, reference, links.directory, storedPath));
+    return linksAvailable(linksRegister(links, reference, links.directory, storedPath, true));
 }
 
 bool CrossLinkRegisterJoined(LinkRegistry& links, const std::string& joined, std::string* storedPath) {
-    return linksAvailable(linksRegister(links, joined, std::string(), storedPath));
+    return linksAvailable(linksRegister(links, joined, std::string(), storedPath, true));
 }
 
 CrossLink* CrossLinkRegisterDocument(LinkRegistry& links, const std::string& name) {
-    return linksRegister(links, name, links.directory, nullptr);
+    return linksRegister(links, name, links.directory, nullptr, false);
 }
 
 void CrossLinkMarkConverted(LinkRegistry& links, const std::string& documentPath) {
@@ -321,7 +327,6 @@ const char* CrossLinkTitle(const CrossLink* entry) {
 
 void CrossLinkReset(LinkRegistry& links) {
     links = LinkRegistry();
-    FreePathWords();
 }
 
 size_t CrossLinkCount(const LinkRegistry& links) { return links.entries.size(); }
@@ -340,4 +345,18 @@ const char* GetDocumentDirectory(const LinkRegistry& links) {
 void SetReferringTitle(LinkRegistry& links, const char* title) {
     if (title == nullptr) links.referringTitle.clear();
     else links.referringTitle = title;
+}
+
+bool CrossLinkIsBelow(const std::string& path, const std::string& root) {
+    if (root.empty()) return !(path == ".." || CommonStartsWith(path, "../") || CommonStartsWith(path, "/"));
+    if (root.back() == '/') return CommonStartsWith(path, root.c_str());
+    return path.size() > root.size() && CommonStartsWith(path, root.c_str()) && path[root.size()] == '/';
+}
+
+std::string CrossLinkFolder(const std::string& path) {
+    std::string canonical = path;
+    MakeCanonical(canonical);
+    size_t slash = canonical.rfind('/');
+    if (slash == std::string::npos) return std::string();
+    return slash == 0 ? std::string("/") : canonical.substr(0, slash);
 }

@@ -8,6 +8,7 @@
 #include <string>
 #include <unordered_map>
 #include <utility>
+#include <vector>
 
 // One entry of the registry.
 struct CrossLink {
@@ -16,6 +17,8 @@ struct CrossLink {
     std::string path;      // canonical reference
     bool available = false;
     bool converted = false;
+    int depth = 0;         // links away from the document named for conversion
+    std::string root;      // the folder that named document lies in (canonical)
 };
 
 // The registry of one run: owned by whoever converts, handed to everything
@@ -42,16 +45,30 @@ struct LinkRegistry {
     // and the title that entries made meanwhile carry.
     std::string directory;
     std::string referringTitle;
+    // How far links are followed: the current document lies depth links
+    // away from the document named for conversion, which lies in the folder
+    // root (canonical; "" for the working directory). A new target more than
+    // maxDepth links away (maxDepth -1: no limit), or outside root while
+    // below is on, is not followed: no entry, its link is kept as text.
+    int depth = 0;
+    int maxDepth = -1;
+    bool below = false;
+    std::string root;
 };
 
 // Rewrites a reference into its canonical form, in place.
 void MakeCanonical(std::string& reference);
 
-// The word list used by MakeCanonical.
-void SplitIntoWords(const std::string& text);
-const char* FirstPathWord();   // nullptr when the list is empty
-const char* NextPathWord();    // nullptr at the end
-void FreePathWords();
+// The word list used by MakeCanonical: a path's words between slashes, and
+// the walk over them.
+struct PathWords {
+    std::vector<std::string> words;
+    size_t position = 0;  // the next word handed out
+};
+void SplitIntoWords(PathWords& words, const std::string& text);
+const char* FirstPathWord(PathWords& words);   // nullptr when the list is empty
+const char* NextPathWord(PathWords& words);    // nullptr at the end
+void FreePathWords(PathWords& words);
 
 bool IsExternalReference(const std::string& text);
 // The tests of the modern reading. Whether a reference begins with a scheme
@@ -105,6 +122,12 @@ const char* CrossLinkTitle(const CrossLink* entry);  // nullptr when none
 void SetDocumentDirectory(LinkRegistry& links, const char* directory);  // nullptr empties it
 const char* GetDocumentDirectory(const LinkRegistry& links);                // nullptr when empty
 void SetReferringTitle(LinkRegistry& links, const char* title);         // nullptr empties it
+
+// Whether a canonical path lies in the folder root (canonical; "" for the
+// working directory) or below it.
+bool CrossLinkIsBelow(const std::string& path, const std::string& root);
+// The canonical folder of a document's path, as CrossLinkIsBelow takes it.
+std::string CrossLinkFolder(const std::string& path);
 
 // Empties the registry and both settings, as at the start of a run.
 void CrossLinkReset(LinkRegistry& links);

@@ -19,10 +19,6 @@
 
 namespace {
 
-// Lowercased filter texts; empty until a category has a filter file, and kept
-// for later categories that have none.
-std::vector<std::string> filters;
-
 struct CacheItem {
     std::string name;
     time_t created;  // the modification time stands in for the creation time
@@ -41,7 +37,7 @@ void cacheDropLineFeed(std::string& line) {
 }
 
 // A title is a candidate when no filters are loaded or one occurs in it.
-bool cachePassesFilters(const std::string& title) {
+bool cachePassesFilters(const std::vector<std::string>& filters, const std::string& title) {
     if (filters.empty()) return true;
     std::string lowered = title;
     LowerCase(lowered);
@@ -62,7 +58,7 @@ std::string cacheDisplayName(FILE* lid) {
 
 }  // namespace
 
-void LoadFilters() {
+void LoadFilters(std::vector<std::string>& filters) {
     FILE* file = CommonOpenRead("wfd.flt");
     if (file == nullptr) return;
     filters.clear();
@@ -98,7 +94,7 @@ bool WirefeedUserAccepts(const std::string& title) {
     return !answer.empty() && (answer[0] == 'y' || answer[0] == 'Y');
 }
 
-void ProcessItem(FILE* subCategoryPage, const std::string& itemName) {
+void ProcessItem(const WirefeedRun& run, FILE* subCategoryPage, const std::string& itemName) {
     FILE* item = CommonOpenRead(itemName);
     if (item == nullptr) {
         std::printf("WFD: failed to read '%s'; error is %s\n", itemName.c_str(),
@@ -108,15 +104,15 @@ void ProcessItem(FILE* subCategoryPage, const std::string& itemName) {
     std::string line, title;
     while (CommonReadTextPiece(item, line)) {
         if (!WirefeedFindTitle(line, title)) continue;
-        if (!cachePassesFilters(title)) continue;
-        if (queryUser && !WirefeedUserAccepts(title)) continue;
+        if (!cachePassesFilters(run.filters, title)) continue;
+        if (run.queryUser && !WirefeedUserAccepts(title)) continue;
         std::fprintf(subCategoryPage, "    <li><a href=\"%s\">%s</a>\n", itemName.c_str(),
                      title.c_str());
     }
     std::fclose(item);
 }
 
-void ProcessSubCategory(FILE* categoryPage, const std::string& pattern,
+void ProcessSubCategory(WirefeedRun& run, FILE* categoryPage, const std::string& pattern,
                         const std::string& lidName) {
     FILE* lid = CommonOpenRead(lidName);
     if (lid == nullptr) return;
@@ -129,7 +125,7 @@ void ProcessSubCategory(FILE* categoryPage, const std::string& pattern,
                  displayName.c_str());
 
     FILE* page = std::fopen(pageName.c_str(), "w");
-    RememberFile(nullptr, pageName);
+    RememberFile(run, nullptr, pageName);
     if (page == nullptr) return;
     CommonForgetListings();
     std::fprintf(page, "\n<h1><center>%s</center></h1>\n\n<p>\n\n<ul>\n\n", displayName.c_str());
@@ -144,19 +140,19 @@ void ProcessSubCategory(FILE* categoryPage, const std::string& pattern,
             continue;
         }
         // A cutoff of 0 means none: items of any time, even before 1970, pass.
-        if (cutoffTime == 0 || status.st_mtime >= cutoffTime)
+        if (run.cutoffTime == 0 || status.st_mtime >= run.cutoffTime)
             items.push_back({name, status.st_mtime});
     }
     // Newest first; items of equal time keep their listing order.
     std::stable_sort(items.begin(), items.end(),
                      [](const CacheItem& a, const CacheItem& b) { return a.created > b.created; });
-    for (const CacheItem& item : items) ProcessItem(page, item.name);
+    for (const CacheItem& item : items) ProcessItem(run, page, item.name);
 
     std::fputs("\n</ul>\n\n", page);
     std::fclose(page);
 }
 
-void ProcessCategory(FILE* indexFile, const std::string& directory, const std::string& title) {
+void ProcessCategory(WirefeedRun& run, const std::string& directory, const std::string& title) {
     if (!ChangeDirectory(directory)) {
         int error = errno;
         std::printf("Failed to change directory to '%s'; error is %s\n", directory.c_str(),
@@ -164,18 +160,18 @@ void ProcessCategory(FILE* indexFile, const std::string& directory, const std::s
         return;
     }
     std::printf("Category '%s\" ...\n", title.c_str());
-    LoadFilters();
+    LoadFilters(run.filters);
 
     FILE* page = std::fopen("wfd.htm", "w");
     int error = errno;
-    RememberFile(directory.c_str(), "wfd.htm");
+    RememberFile(run, directory.c_str(), "wfd.htm");
     if (page == nullptr) {
         std::printf("Failed to create \"%s\"; error is %s\n", "wfd.htm",
                     CommonErrorText(error).c_str());
         return;
     }
     CommonForgetListings();
-    std::fprintf(indexFile, "<a href=\"%s/wfd.htm\">%s</a><p>\n", directory.c_str(), title.c_str());
+    std::fprintf(run.indexFile, "<a href=\"%s/wfd.htm\">%s</a><p>\n", directory.c_str(), title.c_str());
     std::fprintf(page, "\n<h1><center>%s</center></h1>\n\n<p>\n\n<nl>\n\n", title.c_str());
 
     for (const std::string& lidName : WirefeedListFiles("*.LID")) {
@@ -188,7 +184,7 @@ void ProcessCategory(FILE* indexFile, const std::string& directory, const std::s
                         lidName.c_str());
             continue;
         }
-        ProcessSubCategory(page, WirefeedItemPattern(lidName), lidName);
+        ProcessSubCategory(run, page, WirefeedItemPattern(lidName), lidName);
     }
 
     std::fputs("\n</nl>\n\n", page);

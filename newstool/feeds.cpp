@@ -86,7 +86,7 @@ bool feedsLoad(const FeedSettings& settings, const std::string& location, std::s
 
 // The items admitted by the cutoff, newest first; items without a date
 // follow in the feed's order. With "-q" the user is asked about each.
-std::vector<const FeedItem*> feedsSelect(const Feed& feed, time_t cutoff) {
+std::vector<const FeedItem*> feedsSelect(const Feed& feed, time_t cutoff, bool queryUser) {
     std::vector<const FeedItem*> items;
     for (const FeedItem& item : feed.items)
         if (cutoff == 0 || !item.hasDate || item.date >= cutoff) items.push_back(&item);
@@ -159,14 +159,15 @@ bool feedsFetchArticle(const FeedSettings& settings, const FeedItem& item, std::
 }
 
 // Writes the pages of one feed; false when its own page cannot be created.
-bool feedsWritePages(FeedSettings& settings, const Feed& feed, const std::string& title, const std::string& pageName) {
-    std::vector<const FeedItem*> items = feedsSelect(feed, cutoffTime);
+bool feedsWritePages(WirefeedRun& run, FeedSettings& settings, const Feed& feed, const std::string& title,
+                     const std::string& pageName) {
+    std::vector<const FeedItem*> items = feedsSelect(feed, run.cutoffTime, run.queryUser);
     std::vector<std::string> names;
     for (size_t i = 0; i < items.size(); ++i) {
         names.push_back(feedsPageName(settings.feedCount, i + 1));
         std::string article;
         bool fetched = settings.articles && feedsFetchArticle(settings, *items[i], article);
-        FILE* page = WirefeedCreatePage(names.back());
+        FILE* page = WirefeedCreatePage(run, names.back());
         if (page == nullptr) continue;
         if (fetched) {
             std::fwrite(article.data(), 1, article.size(), page);
@@ -176,7 +177,7 @@ bool feedsWritePages(FeedSettings& settings, const Feed& feed, const std::string
         }
         std::fclose(page);
     }
-    FILE* page = WirefeedCreatePage(pageName);
+    FILE* page = WirefeedCreatePage(run, pageName);
     if (page == nullptr) return false;
     feedsWriteFeedPage(page, title, items, names);
     std::fclose(page);
@@ -186,7 +187,8 @@ bool feedsWritePages(FeedSettings& settings, const Feed& feed, const std::string
 
 }  // namespace
 
-void ProcessFeed(FeedSettings& settings, FILE* indexFile, const std::string& location, const std::string& givenTitle) {
+void ProcessFeed(WirefeedRun& run, FeedSettings& settings, const std::string& location,
+                 const std::string& givenTitle) {
     std::printf("Feed '%s' ...\n", location.c_str());
     std::string bytes, finalLocation, contentType;
     if (!feedsLoad(settings, location, bytes, finalLocation, contentType)) return;
@@ -202,7 +204,7 @@ void ProcessFeed(FeedSettings& settings, FILE* indexFile, const std::string& loc
     std::string title = !givenTitle.empty() ? givenTitle : !feed.title.empty() ? feed.title : location;
     ++settings.feedCount;
     std::string pageName = feedsPageName(settings.feedCount, 0);
-    if (!feedsWritePages(settings, feed, title, pageName)) return;
-    std::fprintf(indexFile, "<a href=\"%s\">%s</a><p>\n", pageName.c_str(),
+    if (!feedsWritePages(run, settings, feed, title, pageName)) return;
+    std::fprintf(run.indexFile, "<a href=\"%s\">%s</a><p>\n", pageName.c_str(),
                  FeedUtf8ToHandheld(FeedEscapeHtml(title)).c_str());
 }

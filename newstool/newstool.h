@@ -22,19 +22,34 @@
 // cannot be created).
 int WirefeedMain(int argc, char** argv);
 
-// ---- Run state that the cache scan reads ----
-extern bool queryUser;     // "-q": ask before listing each item
-extern time_t cutoffTime;  // items modified before it are left out; 0 admits all
+// ---- The run ----
+// What the command line and "wfd.ini" set, the two files being written and
+// every file created: the tool's whole state, owned by WirefeedMain.
+struct WirefeedRun {
+    bool queryUser = false;           // "-q": ask before listing each item
+    time_t startOfToday = 0;          // the last local midnight
+    long dayCount = 1;                // the last "days" value
+    time_t cutoffTime = 0;            // items modified before it are left out; 0 admits all
+    std::string startDirectory;       // where the tool was started
+    std::string cacheDirectory;       // the "directory" line's, as an absolute path
+    FILE* indexFile = nullptr;        // "wfdindex.htm", open from the first output on
+    FILE* indirectFile = nullptr;     // "parser.wfd", likewise
+    bool documentLinePending = true;  // the indirect file's "document" line is still due
+    std::vector<std::string> rememberedFiles;  // created, removed at the end
+    // Lowercased filter texts; empty until a category has a filter file, and
+    // kept for later categories that have none.
+    std::vector<std::string> filters;
+};
 
 // Remembers a created file for removal at the end: "%s/%s" of the directory
 // (or, when directory is null, of the working directory) and the name.
-void RememberFile(const char* directory, const std::string& name);
+void RememberFile(WirefeedRun& run, const char* directory, const std::string& name);
 // Removes every remembered file in order of creation; reports failures.
-void RemoveRememberedFiles();
+void RemoveRememberedFiles(WirefeedRun& run);
 
 // Creates one of the tool's pages afresh in the working directory and
 // remembers it; prints "Failed to create ..." and gives nullptr on failure.
-FILE* WirefeedCreatePage(const std::string& name);
+FILE* WirefeedCreatePage(WirefeedRun& run, const std::string& name);
 
 // ---- Feeds ----
 struct FeedSettings {
@@ -45,7 +60,7 @@ struct FeedSettings {
 };
 // Reads or fetches the feed at location, writes its pages and its entry on
 // the index page; a feed that fails is reported on one line and left out.
-void ProcessFeed(FeedSettings& settings, FILE* indexFile, const std::string& location,
+void ProcessFeed(WirefeedRun& run, FeedSettings& settings, const std::string& location,
                  const std::string& title);
 // The cache directory named by a "cache" line: "~/" is the home directory,
 // a relative path is taken from the start directory.
@@ -55,17 +70,17 @@ std::string WirefeedCachePath(const std::string& value, const std::string& start
 // Writes the category's index entry, its page and its sub-category pages.
 // The working directory is the cache directory on entry and the category's
 // directory on return (the caller changes back).
-void ProcessCategory(FILE* indexFile, const std::string& directory, const std::string& title);
+void ProcessCategory(WirefeedRun& run, const std::string& directory, const std::string& title);
 // Replaces the filters with the lines of "wfd.flt" when that file exists.
-void LoadFilters();
+void LoadFilters(std::vector<std::string>& filters);
 // Writes one sub-category: its line on the category page and its own page.
-void ProcessSubCategory(FILE* categoryPage, const std::string& pattern,
+void ProcessSubCategory(WirefeedRun& run, FILE* categoryPage, const std::string& pattern,
                         const std::string& lidName);
 // Asks about one title on standard input ("%s ? "); only an answer beginning
 // with "y" or "Y" says yes, and the end of the input says no.
 bool WirefeedUserAccepts(const std::string& title);
 // Lists the titles of one news item that pass the filters and the user.
-void ProcessItem(FILE* subCategoryPage, const std::string& itemName);
+void ProcessItem(const WirefeedRun& run, FILE* subCategoryPage, const std::string& itemName);
 
 // ---- Helpers ----
 // Decimal conversion of a leading optionally signed number; no digits give 0.

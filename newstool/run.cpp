@@ -21,9 +21,6 @@
 #include "common/usage.h"
 #include "newstool/newstool.h"
 
-bool queryUser = false;
-time_t cutoffTime = 0;
-
 namespace {
 
 const char* const kIndexName = "wfdindex.htm";
@@ -34,20 +31,13 @@ const char* const kDefaultTitle = "PointCast News";
 // tool's run state: the feeds' settings, the number of the line being
 // obeyed (for messages) and the title the database is given.
 struct RunConfig {
+    explicit RunConfig(WirefeedRun& given) : run(given) {}
+    WirefeedRun& run;
     FeedSettings feeds;
     long lineNumber = 0;
     bool lineEnded = false;  // the last piece read ended its line
     std::string databaseTitle = kDefaultTitle;
 };
-
-time_t startOfToday = 0;
-long dayCount = 1;
-std::string startDirectory;
-std::string cacheDirectory;
-FILE* indexFile = nullptr;
-FILE* indirectFile = nullptr;
-bool documentLinePending = true;
-std::vector<std::string> rememberedFiles;
 
 const char* const kUsage[] = {
     "Usage: wfd [-q]\n\n",
@@ -138,23 +128,23 @@ time_t runStartOfToday() {
 
 // Closes whatever output file is still open and removes every file created
 // so far; used when the run has to stop early. Returns the exit status.
-int runAbandon() {
-    if (indexFile != nullptr) std::fclose(indexFile);
-    if (indirectFile != nullptr) std::fclose(indirectFile);
-    indexFile = indirectFile = nullptr;
-    RemoveRememberedFiles();
+int runAbandon(WirefeedRun& run) {
+    if (run.indexFile != nullptr) std::fclose(run.indexFile);
+    if (run.indirectFile != nullptr) std::fclose(run.indirectFile);
+    run.indexFile = run.indirectFile = nullptr;
+    RemoveRememberedFiles(run);
     return 255;
 }
 
 // Opens the index page and the indirect file the first time output is due.
 // False when one of them cannot be created.
-bool OpenOutputFiles() {
-    if (indexFile != nullptr) return true;
-    indexFile = WirefeedCreatePage(kIndexName);
-    if (indexFile == nullptr) return false;
-    std::fputs("<html>\n<center>\n<h1>PointCast News</h1>\n<p>\n<br>\n<center>\n", indexFile);
-    indirectFile = WirefeedCreatePage(kIndirectName);
-    return indirectFile != nullptr;
+bool OpenOutputFiles(WirefeedRun& run) {
+    if (run.indexFile != nullptr) return true;
+    run.indexFile = WirefeedCreatePage(run, kIndexName);
+    if (run.indexFile == nullptr) return false;
+    std::fputs("<html>\n<center>\n<h1>PointCast News</h1>\n<p>\n<br>\n<center>\n", run.indexFile);
+    run.indirectFile = WirefeedCreatePage(run, kIndirectName);
+    return run.indirectFile != nullptr;
 }
 
 // The converter next to this program, else the one found on the search path.
@@ -208,18 +198,20 @@ bool runConverter(const std::string& indirectPath) {
 
 // The indirect file's "document" line, once, before the first category or feed.
 void runDocumentLine(const RunConfig& config) {
-    if (!documentLinePending) return;
-    std::fprintf(indirectFile, "document \"%s\" \"%s\"\n\n", kIndexName, config.databaseTitle.c_str());
-    documentLinePending = false;
+    WirefeedRun& run = config.run;
+    if (!run.documentLinePending) return;
+    std::fprintf(run.indirectFile, "document \"%s\" \"%s\"\n\n", kIndexName, config.databaseTitle.c_str());
+    run.documentLinePending = false;
 }
 
 void runCategoryLine(const RunConfig& config, const std::string& line) {
+    WirefeedRun& run = config.run;
     std::string directory, title;
     WirefeedParseCategoryLine(line, directory, title);
-    ChangeDirectory(cacheDirectory);
+    ChangeDirectory(run.cacheDirectory);
     runDocumentLine(config);
-    ProcessCategory(indexFile, directory, title);
-    ChangeDirectory(cacheDirectory);
+    ProcessCategory(run, directory, title);
+    ChangeDirectory(run.cacheDirectory);
 }
 
 // A keyword of the feed lines: the word followed by a blank, a tab or the
@@ -232,20 +224,21 @@ bool runFeedKeyword(const std::string& line, const char* word) {
 }
 
 void runFeedLine(RunConfig& config, const std::string& line) {
+    WirefeedRun& run = config.run;
     FeedSettings& feeds = config.feeds;
     std::string location, title;
     WirefeedParseCategoryLine(line.substr(CommonSkipBlanks(line, 4)), location, title);
-    ChangeDirectory(cacheDirectory);
+    ChangeDirectory(run.cacheDirectory);
     runDocumentLine(config);
-    ProcessFeed(feeds, indexFile, location, title);
+    ProcessFeed(run, feeds, location, title);
     // Fetched articles are read in reader mode, and only they.
     if (!feeds.articlePages.empty()) {
-        std::fputs("reader on\n", indirectFile);
-        for (const std::string& page : feeds.articlePages) std::fprintf(indirectFile, "document \"%s\"\n", page.c_str());
-        std::fputs("reader off\n", indirectFile);
+        std::fputs("reader on\n", run.indirectFile);
+        for (const std::string& page : feeds.articlePages) std::fprintf(run.indirectFile, "document \"%s\"\n", page.c_str());
+        std::fputs("reader off\n", run.indirectFile);
         feeds.articlePages.clear();
     }
-    ChangeDirectory(cacheDirectory);
+    ChangeDirectory(run.cacheDirectory);
 }
 
 // A "title" line: the text in double quotes (or the rest of the line).
@@ -257,7 +250,7 @@ void runTitleLine(RunConfig& config, const std::string& line) {
     }
     if (value.empty() || value.find('"') != std::string::npos)
         std::printf("wfd.ini line %ld: 'title' needs a text in double quotes\n", config.lineNumber);
-    else if (!documentLinePending)
+    else if (!config.run.documentLinePending)
         std::printf("wfd.ini line %ld: 'title' must come before the first category or feed\n", config.lineNumber);
     else
         config.databaseTitle = value;
@@ -266,17 +259,18 @@ void runTitleLine(RunConfig& config, const std::string& line) {
 // The lines that read feeds ("feed", "articles", "cache") and "title".
 // Returns false when the line is none of them.
 bool runObeyFeedLine(RunConfig& config, const std::string& line, int& status) {
+    WirefeedRun& run = config.run;
     FeedSettings& feeds = config.feeds;
     status = -1;
     if (runFeedKeyword(line, "feed")) {
-        if (!OpenOutputFiles()) status = runAbandon();
+        if (!OpenOutputFiles(run)) status = runAbandon(run);
         else runFeedLine(config, line);
     } else if (runFeedKeyword(line, "title")) {
         runTitleLine(config, line);
     } else if (runFeedKeyword(line, "articles")) {
         feeds.articles = CommonStartsWith(line, "on", CommonSkipBlanks(line, 8));
     } else if (runFeedKeyword(line, "cache")) {
-        feeds.fetch.cacheDirectory = WirefeedCachePath(line.substr(CommonSkipBlanks(line, 5)), startDirectory);
+        feeds.fetch.cacheDirectory = WirefeedCachePath(line.substr(CommonSkipBlanks(line, 5)), run.startDirectory);
     } else {
         return false;
     }
@@ -292,53 +286,54 @@ bool runDaysValueIsNumber(const std::string& value) {
 
 // The database's path on an "output" line: an absolute one as it stands,
 // any other in the directory the tool was started from.
-std::string runOutputPath(const std::string& value) {
-    return value[0] == '/' ? value : startDirectory + "/" + value;
+std::string runOutputPath(const WirefeedRun& run, const std::string& value) {
+    return value[0] == '/' ? value : run.startDirectory + "/" + value;
 }
 
 // Obeys one line of "wfd.ini" (line feed dropped, leading blanks skipped).
 // Returns -1 to go on, or the exit status that ends the run.
 int runObeyLine(RunConfig& config, const std::string& line) {
+    WirefeedRun& run = config.run;
     if (line.empty() || line[0] == '#' || line[0] == ';' || CommonStartsWith(line, "//")) return -1;
     int feedStatus = -1;
 
     if (CommonStartsWith(line, "compress")) {
-        if (!OpenOutputFiles()) return runAbandon();
+        if (!OpenOutputFiles(run)) return runAbandon(run);
         std::string value = line.substr(CommonSkipBlanks(line, 8));
-        std::fprintf(indirectFile, "compress %s\n", CommonStartsWith(value, "on") ? "on" : "off");
+        std::fprintf(run.indirectFile, "compress %s\n", CommonStartsWith(value, "on") ? "on" : "off");
     } else if (CommonStartsWith(line, "directory")) {
-        if (indexFile != nullptr) {
+        if (run.indexFile != nullptr) {
             std::printf("You must place the \"directory\" command as the first in your "
                         "wfd.ini file.\n");
-            return runAbandon();
+            return runAbandon(run);
         }
         // The cache directory is wherever this leaves us, as an absolute path, so
         // that returning to it works from inside a category. When the change
         // fails the run goes on in the old directory, which then holds the
         // pages and the indirect file the converter is pointed at.
         ChangeDirectory(line.substr(CommonSkipBlanks(line, 9)));
-        cacheDirectory = CommonWorkingDirectory();
+        run.cacheDirectory = CommonWorkingDirectory();
     } else if (CommonStartsWith(line, "days")) {
         std::string value = line.substr(CommonSkipBlanks(line, 4));
         if (!runDaysValueIsNumber(value)) {
             std::printf("wfd.ini line %ld: 'days' needs a number, not '%s'\n", config.lineNumber, value.c_str());
-            return runAbandon();
+            return runAbandon(run);
         }
-        dayCount = WirefeedDecimal(value);
-        if (dayCount == 0) dayCount = 1;
-        cutoffTime = startOfToday - static_cast<time_t>(dayCount - 1) * 86400;
+        run.dayCount = WirefeedDecimal(value);
+        if (run.dayCount == 0) run.dayCount = 1;
+        run.cutoffTime = run.startOfToday - static_cast<time_t>(run.dayCount - 1) * 86400;
     } else if (CommonStartsWith(line, "output")) {
         std::string value = line.substr(CommonSkipBlanks(line, 6));
         if (value.empty()) {
             std::printf("Missing output file name\n");
             return -1;
         }
-        if (!OpenOutputFiles()) return runAbandon();
-        std::fprintf(indirectFile, "output %s\n", runOutputPath(value).c_str());
+        if (!OpenOutputFiles(run)) return runAbandon(run);
+        std::fprintf(run.indirectFile, "output %s\n", runOutputPath(run, value).c_str());
     } else if (runObeyFeedLine(config, line, feedStatus)) {
         return feedStatus;
     } else {
-        if (!OpenOutputFiles()) return runAbandon();
+        if (!OpenOutputFiles(run)) return runAbandon(run);
         runCategoryLine(config, line);
     }
     return -1;
@@ -350,7 +345,7 @@ int runObeyLine(RunConfig& config, const std::string& line) {
 // case is another file, the user's, and stays. Removing first (rather than
 // truncating) gives a new file even where the old name was a link to
 // somewhere else.
-FILE* WirefeedCreatePage(const std::string& name) {
+FILE* WirefeedCreatePage(WirefeedRun& run, const std::string& name) {
     if (::unlink(name.c_str()) == 0) CommonForgetListings();
     FILE* file = std::fopen(name.c_str(), "w");
     if (file == nullptr) {
@@ -358,7 +353,7 @@ FILE* WirefeedCreatePage(const std::string& name) {
         return nullptr;
     }
     CommonForgetListings();
-    RememberFile(nullptr, name);
+    RememberFile(run, nullptr, name);
     return file;
 }
 
@@ -368,16 +363,16 @@ std::string WirefeedCachePath(const std::string& value, const std::string& start
     return start + "/" + value;
 }
 
-void RememberFile(const char* directory, const std::string& name) {
+void RememberFile(WirefeedRun& run, const char* directory, const std::string& name) {
     std::string base = directory != nullptr ? std::string(directory) : CommonWorkingDirectory();
-    rememberedFiles.push_back(base + "/" + name);
+    run.rememberedFiles.push_back(base + "/" + name);
 }
 
-void RemoveRememberedFiles() {
+void RemoveRememberedFiles(WirefeedRun& run) {
     // Each path names a file this run created under exactly that name: its
     // directory is found as any other, but the name itself must match as
     // written, so that a file differing only in case is never removed.
-    for (const std::string& path : rememberedFiles) {
+    for (const std::string& path : run.rememberedFiles) {
         size_t slash = path.rfind('/');
         std::string exact = slash == std::string::npos
                                 ? path
@@ -386,7 +381,7 @@ void RemoveRememberedFiles() {
             std::printf("Failed to remove '%s'; error is %s\n\n", path.c_str(),
                         CommonErrorText(errno).c_str());
     }
-    rememberedFiles.clear();
+    run.rememberedFiles.clear();
     CommonForgetListings();
 }
 
@@ -395,6 +390,7 @@ int WirefeedMain(int argc, char** argv) {
         if (CommonHelpOrVersion(argv[i], "wirefeed", kHelp)) return 0;
     }
     std::printf("\nNewsloom version 1.17 (beta) 32-bit by Arno Quist\n\n");
+    WirefeedRun run;
 
     bool leftOver = false;
     for (int i = 1; i < argc; ++i) {
@@ -403,9 +399,9 @@ int WirefeedMain(int argc, char** argv) {
             continue;
         }
         if (std::strcmp(argv[i], "-q") != 0) return runUsage();
-        queryUser = true;
+        run.queryUser = true;
     }
-    startOfToday = runStartOfToday();
+    run.startOfToday = runStartOfToday();
     if (leftOver) return runUsage();
 
     FILE* ini = CommonOpenRead("wfd.ini");
@@ -413,8 +409,8 @@ int WirefeedMain(int argc, char** argv) {
         std::printf("Failed to read '%s'; error is %s\n", "wfd.ini", CommonErrorText(errno).c_str());
         return 255;
     }
-    startDirectory = cacheDirectory = CommonWorkingDirectory();
-    RunConfig config;
+    run.startDirectory = run.cacheDirectory = CommonWorkingDirectory();
+    RunConfig config(run);
     config.feeds.fetch = FetchDefaultSettings();
     config.feeds.fetch.cacheDirectory = runHomeDirectory() + "/.cache/wirefeed";
 
@@ -433,21 +429,21 @@ int WirefeedMain(int argc, char** argv) {
     std::fclose(ini);
 
     // Nothing was written: there is nothing to convert and nothing to remove.
-    if (indexFile == nullptr) return 0;
+    if (run.indexFile == nullptr) return 0;
 
-    std::fclose(indirectFile);
-    indirectFile = nullptr;
-    std::fputs("</center>\n</html>\n", indexFile);
-    std::fclose(indexFile);
-    indexFile = nullptr;
+    std::fclose(run.indirectFile);
+    run.indirectFile = nullptr;
+    std::fputs("</center>\n</html>\n", run.indexFile);
+    std::fclose(run.indexFile);
+    run.indexFile = nullptr;
 
-    std::string indirectPath = cacheDirectory + "/" + kIndirectName;
+    std::string indirectPath = run.cacheDirectory + "/" + kIndirectName;
     std::string command = "leafconv @\"" + indirectPath + "\"";
-    ChangeDirectory(startDirectory);
+    ChangeDirectory(run.startDirectory);
     std::printf("Executing '%s' ...\n", command.c_str());
     bool converted = runConverter(indirectPath);
 
-    ChangeDirectory(cacheDirectory);
-    RemoveRememberedFiles();
+    ChangeDirectory(run.cacheDirectory);
+    RemoveRememberedFiles(run);
     return converted ? 0 : 1;
 }

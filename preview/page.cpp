@@ -178,17 +178,15 @@ void pageOpenLink(std::string& out, const PreviewDatabase& database, const Previ
     out += "\">";
 }
 
-// The geometry of a record whose drawing was dropped after loading.
-PreviewDrawing pageScratch;
-
 void pageDrawing(std::string& out, const PreviewDatabase& database, const PreviewRecord& record) {
     // Lines and pieces from the record's drawing, or from drawing it again
     // (the same walk gives the same links and anchors, in the same order);
     // where links lead always from the record's own, resolved drawing.
     const PreviewDrawing* geometry = &record.drawing;
+    PreviewDrawing redrawn;  // the geometry of a record whose drawing was dropped after loading
     if (record.drawing.lines.size() != record.drawing.lineCount) {
-        PreviewDraw(record.body.data(), record.body.size(), pageScratch);
-        geometry = &pageScratch;
+        PreviewDraw(record.body.data(), record.body.size(), redrawn);
+        geometry = &redrawn;
     }
     const PreviewDrawing& drawing = *geometry;
     const std::vector<PreviewLink>& links = record.drawing.links;

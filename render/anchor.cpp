@@ -32,15 +32,15 @@ bool anchorAccepts(ClassicState& state, const std::string& reference) {
 }  // namespace
 
 size_t InsertAnchor(ClassicState& state, size_t position, const std::string& name, const std::string& reference) {
-    position = FlushText(position);
-    position = EmitByte(position, ITEM_ANCHOR);
-    position = EmitString(position, name.c_str());
+    position = FlushText(state, position);
+    position = EmitByte(state.out, position, ITEM_ANCHOR);
+    position = EmitString(state.out, position, name.c_str());
     if (!name.empty()) {
         // A document past what one record holds is stored as parts, each
         // within the limit; so is every page of the modern profile.
         if (state.namedAnchors < kMaxNamedAnchors)
             ++state.namedAnchors;
-        else if (!state.settings.modern && !lineLimitReached && !displayLimitReached)
+        else if (!state.settings.modern && !state.out.lineLimitReached && !state.out.displayLimitReached)
             ReportQuoted("InsertAnchor() -- too many named anchors in ", state.settings.documentName);
     }
     const char* directory = GetDocumentDirectory(*state.settings.links);
@@ -50,15 +50,16 @@ size_t InsertAnchor(ClassicState& state, size_t position, const std::string& nam
         state.anchorJoined.push_back('/');
     }
     state.anchorJoined.append(reference);
-    if (!anchorAccepts(state, reference)) return EmitString(position, "");
-    return EmitString(position, state.anchorStored.empty() ? state.anchorJoined.c_str() : state.anchorStored.c_str());
+    if (!anchorAccepts(state, reference)) return EmitString(state.out, position, "");
+    return EmitString(state.out, position, state.anchorStored.empty() ? state.anchorJoined.c_str() : state.anchorStored.c_str());
 }
 
 size_t RenderAnchor(ClassicState& state, size_t position, HTMLTag* token) {
     state.anchorName.clear();
     state.anchorReference.clear();
     if (token->opening) {
-        for (HTMLParameter* p = HTMLParserFirstParameter(token); p != nullptr; p = HTMLParserNextParameter()) {
+        for (HTMLParameter* p = HTMLParserFirstParameter(state.parser, token); p != nullptr;
+         p = HTMLParserNextParameter(state.parser)) {
             if (p->name == nullptr || p->value == nullptr) continue;
             if (std::strcmp(p->name, "NAME") == 0)
                 state.anchorName.assign(p->value);
@@ -67,6 +68,6 @@ size_t RenderAnchor(ClassicState& state, size_t position, HTMLTag* token) {
         }
     }
     position = InsertAnchor(state, position, state.anchorName, state.anchorReference);
-    layoutFrames[frameDepth].font = token->opening && !state.anchorReference.empty() ? boldFont : stdFont;
+    state.layout.frames[state.layout.frameDepth].font = token->opening && !state.anchorReference.empty() ? boldFont : stdFont;
     return position;
 }

@@ -16,19 +16,6 @@ const size_t kPendingTextLimit = 999;  // pendingText never holds more
 
 struct HTMLTag;
 
-// The classic renderer's state for one document: what the caller said about
-// it, and work areas reused for every anchor so that they keep their capacity.
-struct ClassicState {
-    explicit ClassicState(const RenderSettings& given) : settings(given) {}
-    const RenderSettings& settings;
-    std::string anchorName;
-    std::string anchorReference;
-    std::string anchorJoined;
-    std::string anchorCanonical;
-    std::string anchorStored;  // the path a link to a file registered under another spelling is written with
-    int namedAnchors = 0;      // named anchors written in this document's stream
-};
-
 // One level of indentation: the document's own (frame 0) or an open list.
 struct LayoutFrame {
     bool center;       // lines ended while on top are centred
@@ -39,32 +26,50 @@ struct LayoutFrame {
     bool numbered;     // a numbered list
 };
 
-// The layout state of the document being rendered. Fixed storage, reset per
-// document by RenderDocument (lastFlushedWidth carries over).
-extern int currentFont;
-extern std::string pendingText;
-extern int pendingWidth;
-extern int penX;
-extern int lastFlushedWidth;
-extern std::vector<size_t> lineStarts;  // stream offset of each line's ITEM_NEWLINE
-                                        // (lineCount of them are in use)
-extern int lineCount;
-extern LayoutFrame layoutFrames[kMaxFrames];
-extern int frameDepth;
-extern int excessListDepth;            // lists opened beyond the frame stack
+// The layout state of the document being rendered. Kept by the run
+// (RenderWork) and reset per document by RenderDocument, except
+// lastFlushedWidth, which carries over.
+struct ClassicLayout {
+    int currentFont = stdFont;
+    std::string pendingText;      // text gathered for the current line
+    int pendingWidth = 0;
+    int penX = 0;
+    int lastFlushedWidth = 0;     // width of the text flushed last (centring)
+    LayoutFrame frames[kMaxFrames] = {};
+    int frameDepth = 0;
+    int excessListDepth = 0;      // lists opened beyond the frame stack
+};
+
+// The classic renderer's state for one document: what the caller said about
+// it, the stream and layout it writes, and work areas reused for every
+// anchor so that they keep their capacity.
+struct ClassicState {
+    ClassicState(const RenderSettings& given, RenderWork& work)
+        : settings(given), out(work.stream), layout(*work.layout), parser(work.parser) {}
+    const RenderSettings& settings;
+    RenderStream& out;
+    ClassicLayout& layout;
+    HTMLParserState& parser;
+    std::string anchorName;
+    std::string anchorReference;
+    std::string anchorJoined;
+    std::string anchorCanonical;
+    std::string anchorStored;  // the path a link to a file registered under another spelling is written with
+    int namedAnchors = 0;      // named anchors written in this document's stream
+};
 
 // Clears the per-document layout state (everything but lastFlushedWidth).
-void LayoutReset();
+void LayoutReset(ClassicLayout& layout);
 
-int TextWidth(const char* text, size_t count);
-size_t FlushText(size_t position);
+int TextWidth(const ClassicLayout& layout, const char* text, size_t count);
+size_t FlushText(ClassicState& state, size_t position);
 // Appends text to pendingText, flushing first when it would pass its limit.
-size_t AppendPending(size_t position, const char* text, size_t length, int width);
+size_t AppendPending(ClassicState& state, size_t position, const char* text, size_t length, int width);
 const char* NextTextPiece(const char* text, char* word);
 size_t RenderText(ClassicState& state, size_t position, HTMLTag* token);
-size_t InsertNewLine(size_t position);
-bool LineIsEmpty(int line);
-void RemoveLineBreak(int line);
+size_t InsertNewLine(ClassicState& state, size_t position);
+bool LineIsEmpty(const RenderStream& out, int line);
+void RemoveLineBreak(RenderStream& out, int line);
 
 // ---- Tag renderers: each takes the write position and returns the new one ----
 typedef size_t (*Renderer)(ClassicState& state, size_t position, HTMLTag* token);

@@ -41,20 +41,21 @@ const RendererEntry* driverLookup(int id) {
 void driverRenderTag(ClassicState& state, HTMLTag* token) {
     // The check before each token: a document that reaches it is stored as
     // parts. The buffer itself grows, so nothing is lost past the mark.
-    if (displayEnd >= kMaxStreamBytes) displayLimitReached = true;
+    RenderStream& out = state.out;
+    if (out.end >= kMaxStreamBytes) out.displayLimitReached = true;
     const RendererEntry* entry = driverLookup(token->id);
     if (entry == nullptr)
-        ReportQuoted("There is no renderer for ", HTMLParserTagName(token));
+        ReportQuoted("There is no renderer for ", HTMLParserTagName(state.parser, token));
     else if (entry->renderer != nullptr)
-        displayEnd = entry->renderer(state, displayEnd, token);
+        out.end = entry->renderer(state, out.end, token);
 }
 
-void driverUnknownTag(HTMLTag* token) {
+void driverUnknownTag(HTMLParserState& parser, HTMLTag* token) {
     const char* name = static_cast<const char*>(token->data);
     if (name == nullptr)
         std::printf("NULL tag text is NULL !!\n");
     else if (IsSkippedTag(name))
-        SkipElement(token);
+        SkipElement(parser, token);
 }
 
 // Shrinks every run of empty lines to its first line, which keeps the
@@ -63,70 +64,73 @@ void driverUnknownTag(HTMLTag* token) {
 // it and the line before it are empty (an empty line that takes in the items
 // of empty lines stays empty). Each line is examined before any byte at or
 // after its start has moved.
-void driverCollapseEmptyLines() {
-    if (lineCount < 2) return;
-    unsigned char* data = displayBuffer.data();
-    bool previousEmpty = LineIsEmpty(0);
+void driverCollapseEmptyLines(RenderStream& out) {
+    if (out.lineCount < 2) return;
+    unsigned char* data = out.bytes.data();
+    bool previousEmpty = LineIsEmpty(out, 0);
     size_t removed = 0;  // line breaks dropped so far
     int kept = 1;        // lines kept so far; the first line always stays
-    for (int line = 1; line < lineCount; ++line) {
-        size_t start = lineStarts[line];
-        size_t end = line + 1 < lineCount ? lineStarts[line + 1] : displayEnd;
-        bool empty = LineIsEmpty(line);
+    for (int line = 1; line < out.lineCount; ++line) {
+        size_t start = out.lineStarts[line];
+        size_t end = line + 1 < out.lineCount ? out.lineStarts[line + 1] : out.end;
+        bool empty = LineIsEmpty(out, line);
         if (empty && previousEmpty) {
             std::memmove(data + start - removed, data + start + 1, end - start - 1);
             ++removed;
         } else {
             if (removed > 0) std::memmove(data + start - removed, data + start, end - start);
-            lineStarts[kept++] = start - removed;
+            out.lineStarts[kept++] = start - removed;
         }
         previousEmpty = empty;
     }
-    displayEnd -= removed;
-    lineCount = kept;
+    out.end -= removed;
+    out.lineCount = kept;
 }
 
 }  // namespace
 
-const unsigned char* RenderDocument(const char* text, const RenderSettings& given) {
+RenderWork::RenderWork() : layout(std::make_unique<ClassicLayout>()) {}
+RenderWork::~RenderWork() = default;
+
+const unsigned char* RenderDocument(RenderWork& work, const char* text, const RenderSettings& given) {
     LinkRegistry own;
     RenderSettings settings = given;
     if (settings.links == nullptr) settings.links = &own;
-    displayEnd = 0;
-    lineLimitReached = false;
-    displayLimitReached = false;
-    LayoutReset();
+    RenderStream& out = work.stream;
+    StreamReset(out);
+    LayoutReset(*work.layout);
     InitSkipList();
+    ClassicState state(settings, work);
 
     if (settings.modern) {
         // A page of the modern profile is read whole, its first line included.
-        displayEnd = InsertNewLine(displayEnd);
-        displayEnd = ModernRenderBody(displayEnd, text, std::strlen(text), settings);
-        displayEnd = FlushText(displayEnd);
-        displayEnd = EmitEndOfText(displayEnd);
-        driverCollapseEmptyLines();
-        return displayBuffer.data();
+        out.end = InsertNewLine(state, out.end);
+        out.end = ModernRenderBody(out, out.end, text, std::strlen(text), settings);
+        out.end = FlushText(state, out.end);
+        out.end = EmitEndOfText(out, out.end);
+        driverCollapseEmptyLines(out);
+        return out.bytes.data();
     }
 
     while (*text != '\0' && *text != '\r') ++text;  // the first line is never rendered
     if (*text == '\r') ++text;
-    HTMLParserInit(text);
-    ClassicState state(settings);
+    HTMLParserState& parser = work.parser;
+    HTMLParserInit(parser, text, settings.utf8);
 
-    displayEnd = InsertNewLine(displayEnd);
-    while (HTMLTag* token = HTMLParserNextTag()) {
+    out.end = InsertNewLine(state, out.end);
+    while (HTMLTag* token = HTMLParserNextTag(parser)) {
         if (token->id != TAG_NULL)
             driverRenderTag(state, token);
         else
-            driverUnknownTag(token);
-        HTMLParserFreeTag(token);
+            driverUnknownTag(parser, token);
+        HTMLParserFreeTag(parser, token);
     }
 
-    displayEnd = FlushText(displayEnd);
-    displayEnd = EmitEndOfText(displayEnd);
-    driverCollapseEmptyLines();
+    out.end = FlushText(state, out.end);
+    out.end = EmitEndOfText(out, out.end);
+    driverCollapseEmptyLines(out);
     // The last token and the text flushed after it may carry the stream past
     // the mark that the check before each token missed.
-    if (displayEnd > kMaxStreamBytes) displayLimitReached = true;
-    return displayBuffer.data();
+    if (out.end > kMaxStreamBytes) out.displayLimitReached = true;
+    return out.bytes.data();
 }

@@ -9,19 +9,6 @@
 #include "render/classic.h"
 #include "tokenizer/tokenizer.h"
 
-int currentFont = stdFont;
-std::string pendingText;
-int pendingWidth = 0;
-int penX = 0;
-int lastFlushedWidth = 0;
-std::vector<size_t> lineStarts;
-int lineCount = 0;
-LayoutFrame layoutFrames[kMaxFrames];
-int frameDepth = 0;
-int excessListDepth = 0;
-bool lineLimitReached = false;
-bool displayLimitReached = false;
-
 namespace {
 
 // Character classes of the text pieces, one table look-up per character.
@@ -60,13 +47,12 @@ const char* layoutPieceEnd(const char* text, const unsigned char* widths, int* w
     return text + length;
 }
 
-const unsigned char* layoutStreamEnd(size_t position) { return displayBuffer.data() + position; }
-
 // Shifts every ITEM_POSITION of the line that is ending so that its last
 // flushed run stands in the middle of the screen.
-void layoutCenterLastLine(size_t position) {
-    const unsigned char* end = layoutStreamEnd(position);
-    const unsigned char* item = displayBuffer.data() + lineStarts[lineCount - 1];
+void layoutCenterLastLine(ClassicState& state, size_t position) {
+    RenderStream& out = state.out;
+    const unsigned char* end = out.bytes.data() + position;
+    const unsigned char* item = out.bytes.data() + out.lineStarts[out.lineCount - 1];
     if (item >= end) return;
     item = NextItem(item, end);
     while (item != nullptr && *item == ITEM_NEWLINE) item = NextItem(item, end);
@@ -76,50 +62,51 @@ void layoutCenterLastLine(size_t position) {
         ReportQuoted("It's a ", ItemName(*item));
         return;
     }
-    int shift = (kScreenWidth - lastFlushedWidth) / 2;
+    int shift = (kScreenWidth - state.layout.lastFlushedWidth) / 2;
     for (; item != nullptr && *item != ITEM_NEWLINE; item = NextItem(item, end)) {
         if (*item != ITEM_POSITION || item + 1 >= end) continue;
-        unsigned char& operand = displayBuffer[static_cast<size_t>(item + 1 - displayBuffer.data())];
+        unsigned char& operand = out.bytes[static_cast<size_t>(item + 1 - out.bytes.data())];
         operand = static_cast<unsigned char>((operand + shift) & 0xFF);
     }
 }
 
 }  // namespace
 
-void LayoutReset() {
-    currentFont = stdFont;
-    if (pendingText.capacity() < kPendingTextLimit + 1) pendingText.reserve(kPendingTextLimit + 1);
-    pendingText.clear();
-    pendingWidth = 0;
-    penX = 0;
-    lineCount = 0;
-    frameDepth = 0;
-    excessListDepth = 0;
-    layoutFrames[0] = LayoutFrame{false, stdFont, 0, false, 0, false};
+void LayoutReset(ClassicLayout& layout) {
+    layout.currentFont = stdFont;
+    if (layout.pendingText.capacity() < kPendingTextLimit + 1) layout.pendingText.reserve(kPendingTextLimit + 1);
+    layout.pendingText.clear();
+    layout.pendingWidth = 0;
+    layout.penX = 0;
+    layout.frameDepth = 0;
+    layout.excessListDepth = 0;
+    layout.frames[0] = LayoutFrame{false, stdFont, 0, false, 0, false};
 }
 
-int TextWidth(const char* text, size_t count) {
-    if (currentFont < 0 || currentFont > 2) {
-        std::printf("Unknown font ID %d\n", currentFont);
+int TextWidth(const ClassicLayout& layout, const char* text, size_t count) {
+    if (layout.currentFont < 0 || layout.currentFont > 2) {
+        std::printf("Unknown font ID %d\n", layout.currentFont);
         return 0;
     }
-    return FontTextWidth(currentFont, text, count);
+    return FontTextWidth(layout.currentFont, text, count);
 }
 
-size_t FlushText(size_t position) {
-    if (pendingText.empty()) return position;
-    position = EmitText(position, pendingText.c_str());
-    lastFlushedWidth = pendingWidth;
-    penX += pendingWidth;
-    pendingText.clear();
-    pendingWidth = 0;
+size_t FlushText(ClassicState& state, size_t position) {
+    ClassicLayout& layout = state.layout;
+    if (layout.pendingText.empty()) return position;
+    position = EmitText(state.out, position, layout.pendingText.c_str());
+    layout.lastFlushedWidth = layout.pendingWidth;
+    layout.penX += layout.pendingWidth;
+    layout.pendingText.clear();
+    layout.pendingWidth = 0;
     return position;
 }
 
-size_t AppendPending(size_t position, const char* text, size_t length, int width) {
-    if (pendingText.size() + length > kPendingTextLimit) position = FlushText(position);
-    pendingText.append(text, length);
-    pendingWidth += width;
+size_t AppendPending(ClassicState& state, size_t position, const char* text, size_t length, int width) {
+    ClassicLayout& layout = state.layout;
+    if (layout.pendingText.size() + length > kPendingTextLimit) position = FlushText(state, position);
+    layout.pendingText.append(text, length);
+    layout.pendingWidth += width;
     return position;
 }
 
@@ -131,15 +118,16 @@ const char* NextTextPiece(const char* text, char* word) {
     return end;
 }
 
-size_t RenderText(ClassicState&, size_t position, HTMLTag* token) {
+size_t RenderText(ClassicState& state, size_t position, HTMLTag* token) {
+    ClassicLayout& layout = state.layout;
     const char* text = static_cast<const char*>(token->data);
     if (text == nullptr) return position;
     // Pieces are found and measured in one scan where they stand in the
     // token's text. Neighbouring pieces of one line are appended to
     // pendingText together (run, of runLength bytes); their widths are
     // counted in pendingWidth at once.
-    const bool fontKnown = currentFont >= stdFont && currentFont <= largeFont;
-    const unsigned char* widths = FontWidths(fontKnown ? currentFont : stdFont);
+    const bool fontKnown = layout.currentFont >= stdFont && layout.currentFont <= largeFont;
+    const unsigned char* widths = FontWidths(fontKnown ? layout.currentFont : stdFont);
     const char* run = text;
     size_t runLength = 0;
     while (*text != '\0') {
@@ -147,64 +135,52 @@ size_t RenderText(ClassicState&, size_t position, HTMLTag* token) {
         int width = 0;
         text = layoutPieceEnd(text, widths, &width);
         const char* piece = found;
-        const LayoutFrame& frame = layoutFrames[frameDepth];
-        if (penX == frame.indent && pendingWidth == 0) {
+        const LayoutFrame& frame = layout.frames[layout.frameDepth];
+        if (layout.penX == frame.indent && layout.pendingWidth == 0) {
             while (piece < text && (*piece == ' ' || *piece == '\t')) ++piece;
             if (piece == text) continue;
         }
         size_t length = static_cast<size_t>(text - piece);
         // Measured again when leading blanks were dropped, and by TextWidth,
         // which reports it, for a font id that has no widths.
-        if (piece != found || !fontKnown) width = TextWidth(piece, length);
-        if (penX + pendingWidth + width > kScreenWidth) {
-            pendingText.append(run, runLength);
+        if (piece != found || !fontKnown) width = TextWidth(layout, piece, length);
+        if (layout.penX + layout.pendingWidth + width > kScreenWidth) {
+            layout.pendingText.append(run, runLength);
             runLength = 0;
-            position = InsertNewLine(position);
-            penX = layoutFrames[frameDepth].indent;
+            position = InsertNewLine(state, position);
+            layout.penX = layout.frames[layout.frameDepth].indent;
         }
         if (run + runLength != piece) {
-            pendingText.append(run, runLength);
+            layout.pendingText.append(run, runLength);
             runLength = 0;
         }
-        if (pendingText.size() + runLength + length > kPendingTextLimit) {
+        if (layout.pendingText.size() + runLength + length > kPendingTextLimit) {
             // as AppendPending: a pendingText that the piece would overfill is flushed first
-            pendingText.append(run, runLength);
+            layout.pendingText.append(run, runLength);
             runLength = 0;
-            position = FlushText(position);
+            position = FlushText(state, position);
         }
         if (runLength == 0) run = piece;
         runLength += length;
-        pendingWidth += width;
+        layout.pendingWidth += width;
     }
-    pendingText.append(run, runLength);
+    layout.pendingText.append(run, runLength);
     return position;
 }
 
-size_t InsertNewLine(size_t position) {
-    position = FlushText(position);
-    const LayoutFrame& frame = layoutFrames[frameDepth];
-    if (lineCount > 0 && frame.center) layoutCenterLastLine(position);
-    position = StreamBeginLine(position, frame.indent);
-    penX = frame.indent;
+size_t InsertNewLine(ClassicState& state, size_t position) {
+    position = FlushText(state, position);
+    ClassicLayout& layout = state.layout;
+    const LayoutFrame& frame = layout.frames[layout.frameDepth];
+    if (state.out.lineCount > 0 && frame.center) layoutCenterLastLine(state, position);
+    position = StreamBeginLine(state.out, position, frame.indent);
+    layout.penX = frame.indent;
     return position;
 }
 
-size_t StreamBeginLine(size_t position, int x) {
-    // Past 500 lines the document no longer fits one record; it goes on
-    // and is stored as parts.
-    if (lineCount >= kMaxLines) lineLimitReached = true;
-    if (static_cast<size_t>(lineCount) >= lineStarts.size())
-        lineStarts.resize(lineStarts.empty() ? kMaxLines : 2 * lineStarts.size());
-    lineStarts[static_cast<size_t>(lineCount++)] = position;
-    position = EmitByte(position, ITEM_NEWLINE);
-    return EmitPosition(position, x);
-}
-
-int StreamLineCount() { return lineCount; }
-
-bool LineIsEmpty(int line) {
-    const unsigned char* end = layoutStreamEnd(displayEnd);
-    const unsigned char* item = displayBuffer.data() + lineStarts[line];
+bool LineIsEmpty(const RenderStream& out, int line) {
+    const unsigned char* end = out.bytes.data() + out.end;
+    const unsigned char* item = out.bytes.data() + out.lineStarts[line];
     if (item >= end) return true;
     for (item = NextItem(item, end); item != nullptr; item = NextItem(item, end)) {
         if (*item == ITEM_NEWLINE || *item == ITEM_EOT) break;
@@ -213,12 +189,12 @@ bool LineIsEmpty(int line) {
     return true;
 }
 
-void RemoveLineBreak(int line) {
-    size_t at = lineStarts[line];
-    if (at >= displayEnd) return;
-    unsigned char* data = displayBuffer.data();
-    std::memmove(data + at, data + at + 1, displayEnd - at - 1);
-    --displayEnd;
-    for (int i = line; i + 1 < lineCount; ++i) lineStarts[i] = lineStarts[i + 1] - 1;
-    --lineCount;
+void RemoveLineBreak(RenderStream& out, int line) {
+    size_t at = out.lineStarts[line];
+    if (at >= out.end) return;
+    unsigned char* data = out.bytes.data();
+    std::memmove(data + at, data + at + 1, out.end - at - 1);
+    --out.end;
+    for (int i = line; i + 1 < out.lineCount; ++i) out.lineStarts[i] = out.lineStarts[i + 1] - 1;
+    --out.lineCount;
 }

@@ -5,7 +5,9 @@
 #include <cstddef>
 
 struct RenderSettings;
+struct RenderStream;
 
-// Renders the whole text of a page read in the modern profile from the write
-// position (a line already begun) and returns the position after it.
-size_t ModernRenderBody(size_t position, const char* text, size_t length, const RenderSettings& settings);
+// Renders the whole text of a page read in the modern profile into out from
+// the write position (a line already begun) and returns the position after it.
+size_t ModernRenderBody(RenderStream& out, size_t position, const char* text, size_t length,
+                        const RenderSettings& settings);

@@ -1,130 +1,84 @@
-// modern_elements.cpp -- the modern renderer's table of HTML elements: what
-// each one does to the flow (block, margin, void, closes a paragraph) and
-// which ones hide their content.
-#include <cstring>
+// modern_elements.cpp -- the modern renderer's view of the HTML element
+// table: its kind of element for each role, what each element does to the
+// flow (block, margin, void, closes a paragraph), which ones hide their
+// content.
 #include <string>
+#include <vector>
 
 #include "render/modern_state.h"
 
 namespace {
 
-const unsigned B = EL_BLOCK | EL_CLOSES_P;
-const unsigned M = EL_BLOCK | EL_MARGIN | EL_CLOSES_P;
-
-// Sorted by name for a binary search.
-const ElementInfo kElements[] = {
-    {"a", K_A, 0},
-    {"address", K_DIV, B},
-    {"area", K_OTHER, EL_VOID},
-    {"article", K_DIV, B},
-    {"aside", K_DIV, B},
-    {"audio", K_OTHER, EL_HIDDEN},
-    {"b", K_B, 0},
-    {"base", K_OTHER, EL_VOID},
-    {"blockquote", K_BLOCKQUOTE, M},
-    {"body", K_BODY, 0},
-    {"br", K_BR, EL_VOID},
-    {"button", K_OTHER, EL_HIDDEN},
-    {"canvas", K_OTHER, 0},  // its fallback content is shown
-    {"caption", K_CAPTION, EL_BLOCK},
-    {"center", K_CENTER, B},
-    {"cite", K_U, 0},
-    {"code", K_CODE, 0},
-    {"col", K_OTHER, EL_VOID},
-    {"dd", K_DD, B},
-    {"del", K_S, 0},
-    {"details", K_DIV, B},
-    {"dfn", K_U, 0},
-    {"dir", K_UL, B},
-    {"div", K_DIV, B},
-    {"dl", K_DL, M},
-    {"dt", K_DT, B},
-    {"em", K_U, 0},
-    {"embed", K_OTHER, EL_VOID},
-    {"fieldset", K_DIV, B},
-    {"figcaption", K_DIV, B},
-    {"figure", K_DIV, M},
-    {"footer", K_DIV, B},
-    {"form", K_DIV, B},
-    {"h1", K_H1, M},
-    {"h2", K_H2, M},
-    {"h3", K_H3, M},
-    {"h4", K_H3, M},
-    {"h5", K_H3, M},
-    {"h6", K_H3, M},
-    {"head", K_HEAD, 0},
-    {"header", K_DIV, B},
-    {"hr", K_HR, EL_VOID | B},
-    {"i", K_U, 0},
-    {"iframe", K_OTHER, EL_HIDDEN},
-    {"img", K_IMG, EL_VOID},
-    {"input", K_OTHER, EL_VOID},
-    {"ins", K_U, 0},
-    {"kbd", K_CODE, 0},
-    {"keygen", K_OTHER, EL_VOID},
-    {"li", K_LI, B},
-    {"link", K_OTHER, EL_VOID},
-    {"listing", K_PRE, B},
-    {"main", K_DIV, B},
-    {"math", K_OTHER, EL_HIDDEN},
-    {"menu", K_UL, B},
-    {"meta", K_OTHER, EL_VOID},
-    {"nav", K_DIV, B},
-    {"noembed", K_OTHER, EL_HIDDEN},
-    {"noframes", K_OTHER, EL_HIDDEN},
-    {"noscript", K_OTHER, EL_HIDDEN},
-    {"object", K_OTHER, 0},  // its fallback content is shown
-    {"ol", K_OL, B},
-    {"p", K_P, M},
-    {"param", K_OTHER, EL_VOID},
-    {"plaintext", K_PRE, B},
-    {"pre", K_PRE, B},
-    {"q", K_Q, 0},
-    {"s", K_S, 0},
-    {"samp", K_CODE, 0},
-    {"script", K_OTHER, EL_HIDDEN},
-    {"section", K_DIV, B},
-    {"select", K_OTHER, EL_HIDDEN},
-    {"source", K_OTHER, EL_VOID},
-    {"strike", K_S, 0},
-    {"strong", K_B, 0},
-    {"style", K_OTHER, EL_HIDDEN},
-    {"summary", K_DIV, B},
-    {"svg", K_OTHER, EL_HIDDEN},
-    {"table", K_TABLE, B},
-    {"tbody", K_TSECTION, 0},
-    {"td", K_CELL, 0},
-    {"template", K_OTHER, EL_HIDDEN},
-    {"textarea", K_OTHER, EL_HIDDEN},
-    {"tfoot", K_TSECTION, 0},
-    {"th", K_CELL, 0},
-    {"thead", K_TSECTION, 0},
-    {"title", K_OTHER, EL_HIDDEN},
-    {"tr", K_TR, EL_BLOCK},
-    {"track", K_OTHER, EL_VOID},
-    {"tt", K_CODE, 0},
-    {"u", K_U, 0},
-    {"ul", K_UL, B},
-    {"var", K_U, 0},
-    {"video", K_OTHER, EL_HIDDEN},
-    {"wbr", K_OTHER, EL_VOID},
-    {"xmp", K_PRE, B},
+// The renderer's kind of element for each role of the HTML table.
+const ElementKind kKindOfRole[] = {
+    K_OTHER,  // ROLE_OTHER
+    K_A,  // ROLE_A
+    K_DIV,  // ROLE_ARTICLE
+    K_DIV,  // ROLE_ASIDE
+    K_BLOCKQUOTE,  // ROLE_BLOCKQUOTE
+    K_BODY,  // ROLE_BODY
+    K_B,  // ROLE_BOLD
+    K_BR,  // ROLE_BR
+    K_CAPTION,  // ROLE_CAPTION
+    K_CELL,  // ROLE_CELL
+    K_CENTER,  // ROLE_CENTER
+    K_CODE,  // ROLE_CODE
+    K_DD,  // ROLE_DD
+    K_DIV,  // ROLE_DIV
+    K_DL,  // ROLE_DL
+    K_DT,  // ROLE_DT
+    K_U,  // ROLE_EMPHASIS
+    K_DIV,  // ROLE_FIGURE
+    K_DIV,  // ROLE_FOOTER
+    K_DIV,  // ROLE_FORM
+    K_H1,  // ROLE_H1
+    K_H2,  // ROLE_H2
+    K_H3,  // ROLE_H3
+    K_HEAD,  // ROLE_HEAD
+    K_DIV,  // ROLE_HEADER
+    K_HR,  // ROLE_HR
+    K_IMG,  // ROLE_IMG
+    K_LI,  // ROLE_LI
+    K_DIV,  // ROLE_MAIN
+    K_DIV,  // ROLE_NAV
+    K_OL,  // ROLE_OL
+    K_P,  // ROLE_P
+    K_PRE,  // ROLE_PRE
+    K_Q,  // ROLE_Q
+    K_S,  // ROLE_STRIKE
+    K_TABLE,  // ROLE_TABLE
+    K_TR,  // ROLE_TR
+    K_TSECTION,  // ROLE_TSECTION
+    K_UL,  // ROLE_UL
 };
+static_assert(sizeof kKindOfRole / sizeof kKindOfRole[0] == ROLE_COUNT, "a kind for every role");
+
+const unsigned kRendererFlags = EL_BLOCK | EL_MARGIN | EL_HIDDEN | EL_VOID | EL_CLOSES_P;
 
 const ElementInfo kUnknownElement = {"", K_OTHER, 0};
+
+// The renderer's entry for each row of the HTML table, in its order. An
+// obsolete void element is one the renderer does not know.
+std::vector<ElementInfo> elementsBuild() {
+    std::vector<ElementInfo> infos;
+    for (size_t i = 0; i < kHtmlElementCount; ++i) {
+        const HtmlElement& element = kHtmlElements[i];
+        if (element.flags & HE_OBSOLETE_VOID)
+            infos.push_back(kUnknownElement);
+        else
+            infos.push_back({element.name, kKindOfRole[element.role], element.flags & kRendererFlags});
+    }
+    return infos;
+}
+
+const std::vector<ElementInfo> kElementInfos = elementsBuild();
 
 }  // namespace
 
 const ElementInfo& modernElement(const std::string& name) {
-    size_t low = 0, high = sizeof kElements / sizeof kElements[0];
-    while (low < high) {
-        size_t middle = (low + high) / 2;
-        int order = std::strcmp(kElements[middle].name, name.c_str());
-        if (order == 0) return kElements[middle];
-        if (order < 0) low = middle + 1;
-        else high = middle;
-    }
-    return kUnknownElement;
+    const HtmlElement* element = HtmlElementFind(name);
+    if (element == nullptr) return kUnknownElement;
+    return kElementInfos[static_cast<size_t>(element - kHtmlElements)];
 }
 
 // The value of a tag's attribute, or none when the tag has no such attribute.

@@ -26,73 +26,73 @@ bool modernBlank(unsigned char c) { return c == ' ' || c == '\t' || c == '\r' ||
 
 namespace {
 
-size_t flowSwitch(size_t position, unsigned char code, bool on) {
-    position = EmitByte(position, code);
-    return EmitByte(position, on ? 1 : 0);
+size_t flowSwitch(RenderStream& out, size_t position, unsigned char code, bool on) {
+    position = EmitByte(out, position, code);
+    return EmitByte(out, position, on ? 1 : 0);
 }
 
 // Text of neighbouring atoms in one style goes into one ITEM_TEXT, written
 // straight into the stream: stream.textOpen is set while its NUL is still due.
-size_t flowCloseText(StreamStyle& stream, size_t position) {
+size_t flowCloseText(RenderStream& out, StreamStyle& stream, size_t position) {
     if (!stream.textOpen) return position;
     stream.textOpen = false;
-    return EmitByte(position, 0);
+    return EmitByte(out, position, 0);
 }
 
 // Begins a line of the stream at x. The driver has begun the first line at
 // 0; the page's first line of content goes into it.
 void flowBeginStreamLine(ModernState& s, int x) {
-    if (!s.flow.wroteLine && StreamLineCount() == 1) {
-        if (x != 0) s.position = EmitPosition(s.position, x);
+    if (!s.flow.wroteLine && StreamLineCount(s.out) == 1) {
+        if (x != 0) s.position = EmitPosition(s.out, s.position, x);
         return;
     }
-    s.position = StreamBeginLine(s.position, x);
+    s.position = StreamBeginLine(s.out, s.position, x);
 }
 
 // Text in the atom's style: the switches that differ go first.
-size_t flowWriteText(StreamStyle& stream, size_t position, const Atom& atom, const char* text) {
+size_t flowWriteText(RenderStream& out, StreamStyle& stream, size_t position, const Atom& atom, const char* text) {
     if (atom.font != stream.font || atom.underline != stream.underline || atom.strike != stream.strike) {
-        position = flowCloseText(stream, position);
-        if (atom.font != stream.font) position = EmitFont(position, atom.font);
-        if (atom.underline != stream.underline) position = flowSwitch(position, ITEM_UNDERLINE, atom.underline);
-        if (atom.strike != stream.strike) position = flowSwitch(position, ITEM_STRIKETHROUGH, atom.strike);
+        position = flowCloseText(out, stream, position);
+        if (atom.font != stream.font) position = EmitFont(out, position, atom.font);
+        if (atom.underline != stream.underline) position = flowSwitch(out, position, ITEM_UNDERLINE, atom.underline);
+        if (atom.strike != stream.strike) position = flowSwitch(out, position, ITEM_STRIKETHROUGH, atom.strike);
         stream.font = atom.font;
         stream.underline = atom.underline;
         stream.strike = atom.strike;
     }
     if (!stream.textOpen) {
-        position = EmitByte(position, ITEM_TEXT);
+        position = EmitByte(out, position, ITEM_TEXT);
         stream.textOpen = true;
     }
-    return EmitBytes(position, text, atom.length);
+    return EmitBytes(out, position, text, atom.length);
 }
 
 // The atoms of a line, its positions moved right by shift.
-size_t flowWriteAtoms(StreamStyle& stream, size_t position, const Line& line, int shift) {
+size_t flowWriteAtoms(RenderStream& out, StreamStyle& stream, size_t position, const Line& line, int shift) {
     for (const Atom& atom : line.atoms) {
         switch (atom.kind) {
             case ATOM_TEXT:
-                if (atom.length > 0) position = flowWriteText(stream, position, atom, line.bytes.data() + atom.offset);
+                if (atom.length > 0) position = flowWriteText(out, stream, position, atom, line.bytes.data() + atom.offset);
                 break;
             case ATOM_ANCHOR:
-                position = flowCloseText(stream, position);
-                position = EmitByte(position, ITEM_ANCHOR);
-                position = EmitBytes(position, line.bytes.data() + atom.offset, atom.length);
-                position = EmitByte(position, 0);
-                position = EmitBytes(position, line.bytes.data() + atom.offset2, atom.length2);
-                position = EmitByte(position, 0);
+                position = flowCloseText(out, stream, position);
+                position = EmitByte(out, position, ITEM_ANCHOR);
+                position = EmitBytes(out, position, line.bytes.data() + atom.offset, atom.length);
+                position = EmitByte(out, position, 0);
+                position = EmitBytes(out, position, line.bytes.data() + atom.offset2, atom.length2);
+                position = EmitByte(out, position, 0);
                 break;
             case ATOM_POSITION:
-                position = flowCloseText(stream, position);
-                position = EmitPosition(position, atom.extent + shift);
+                position = flowCloseText(out, stream, position);
+                position = EmitPosition(out, position, atom.extent + shift);
                 break;
             case ATOM_RULE:
-                position = flowCloseText(stream, position);
-                position = EmitRule(position, atom.extent);
+                position = flowCloseText(out, stream, position);
+                position = EmitRule(out, position, atom.extent);
                 break;
         }
     }
-    return flowCloseText(stream, position);
+    return flowCloseText(out, stream, position);
 }
 
 }  // namespace
@@ -107,12 +107,12 @@ void modernWriteLine(ModernState& s, const Line& line) {
         s.flow.capture->push_back(line);
         return;
     }
-    if (s.flow.wantBlank && s.flow.wroteLine) s.position = StreamBeginLine(s.position, 0);
+    if (s.flow.wantBlank && s.flow.wroteLine) s.position = StreamBeginLine(s.out, s.position, 0);
     s.flow.wantBlank = false;
     int shift = line.center ? std::max(0, (kScreenWidth - line.x) / 2) : 0;
     flowBeginStreamLine(s, line.indent + shift);
     s.flow.wroteLine = true;
-    s.position = flowWriteAtoms(s.stream, s.position, line, shift);
+    s.position = flowWriteAtoms(s.out, s.stream, s.position, line, shift);
 }
 
 // ---- Filling lines ----

@@ -23,6 +23,7 @@ namespace {
 // it ("./" and "dir/.." taken out), so one page is not registered under
 // several spellings.
 std::string pageLinkTarget(ModernState& s, const std::string& href) {
+    if (s.settings.resolveLink) return s.settings.resolveLink(href);
     LinkWork& link = s.link;
     link.reference = href;
     if (!link.reference.empty() && link.reference[0] == '#') {
@@ -413,16 +414,17 @@ void modernReplay(ModernState& s, const std::vector<ModernToken>& tokens, size_t
     s.hidden = HiddenContent();  // an element hidden inside a cell ends with the cell
 }
 
-size_t ModernRenderBody(size_t position, const char* text, size_t length, const RenderSettings& settings) {
-    ModernState state(settings);
+size_t ModernRenderBody(RenderStream& out, size_t position, const char* text, size_t length,
+                        const RenderSettings& settings) {
+    ModernState state(settings, out);
     state.position = position;
     // the page's tokens as read, or in the order the article module gives
     ArticleArranged arranged;
     ArticleMode mode = settings.reader ? ARTICLE_READER : ARTICLE_CONTENT_FIRST;
-    if (ArticleArrange(text, length, HTMLParserIsUTF8(), mode, arranged, settings.xhtml) != ARTICLE_AS_IS)
+    if (ArticleArrange(text, length, settings.utf8, mode, arranged, settings.xhtml) != ARTICLE_AS_IS)
         state.arranged = &arranged;
     else
-        ModernInit(state.reader, text, length, HTMLParserIsUTF8(), settings.xhtml);
+        ModernInit(state.reader, text, length, settings.utf8, settings.xhtml);
     while (modernPull(state)) pageDispatch(state);
     modernFinish(state);
     return state.position;

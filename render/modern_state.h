@@ -22,12 +22,13 @@
 
 // ---- Elements (modern_elements.cpp) ----
 
+// The flags of the HTML element table that the renderer reads.
 enum ElementFlag : unsigned {
-    EL_BLOCK = 1u << 0,     // ends the line before and after
-    EL_MARGIN = 1u << 1,    // an empty line before and after
-    EL_HIDDEN = 1u << 2,    // content not shown
-    EL_VOID = 1u << 3,      // has no content and no end tag
-    EL_CLOSES_P = 1u << 4,  // its start tag ends an open paragraph
+    EL_BLOCK = HE_BLOCK,        // ends the line before and after
+    EL_MARGIN = HE_MARGIN,      // an empty line before and after
+    EL_HIDDEN = HE_HIDDEN,      // content not shown
+    EL_VOID = HE_VOID,          // has no content and no end tag
+    EL_CLOSES_P = HE_CLOSES_P,  // its start tag ends an open paragraph
 };
 
 enum ElementKind {
@@ -192,8 +193,9 @@ struct LinkWork {
 };
 
 struct ModernState {
-    explicit ModernState(const RenderSettings& given) : settings(given) {}
+    ModernState(const RenderSettings& given, RenderStream& stream) : settings(given), out(stream) {}
     const RenderSettings& settings;  // what the caller said about the page
+    RenderStream& out;             // the stream written
     size_t position = 0;           // write position in the stream
     ModernToken token;             // the token being rendered
     ModernReader reader;           // the page as read, when the article module leaves it as it is

@@ -6,27 +6,51 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "render/stream_format.h"
+#include "tokenizer/tokenizer.h"
 
 struct LinkRegistry;
 
 // ---- The display buffer ----
-// The stream of the document being rendered starts at displayBuffer[0] and
-// ends at displayEnd. Positions are offsets into it; the buffer grows as an
-// item needs room, so an offset stays valid where a pointer might not.
-extern std::vector<unsigned char> displayBuffer;
-extern size_t displayEnd;
-// Set while rendering when the document passes what one record holds: the
-// 501st line was begun (lineLimitReached), or kMaxStreamBytes were in use
-// before a token or more than that at its end (displayLimitReached). The
-// document is still rendered whole; whoever stores it splits it into parts
-// (RenderSplitParts). Both are cleared by RenderDocument.
-extern bool lineLimitReached;
-extern bool displayLimitReached;
+// The stream of the document being rendered and its line table: storage
+// that a run reuses for every document, so that it keeps its capacity.
+// Positions are offsets into bytes; the buffer grows as an item needs room,
+// so an offset stays valid where a pointer might not.
+struct RenderStream {
+    std::vector<unsigned char> bytes;  // the stream: bytes[0] to bytes[end]
+    size_t end = 0;
+    std::vector<size_t> lineStarts;    // offset of each line's ITEM_NEWLINE
+    int lineCount = 0;                 // lines of lineStarts in use
+    // Set while rendering when the document passes what one record holds:
+    // the 501st line was begun (lineLimitReached), or kMaxStreamBytes were
+    // in use before a token or more than that at its end
+    // (displayLimitReached). The document is still rendered whole; whoever
+    // stores it splits it into parts (RenderSplitParts). Both are cleared by
+    // RenderDocument.
+    bool lineLimitReached = false;
+    bool displayLimitReached = false;
+};
+
+struct ClassicLayout;
+
+// What the renderer keeps from one document to the next of a run: the
+// stream's storage, the classic layout (whose width of the text flushed last
+// carries over into the next document) and the classic reading (whose
+// "after a line break" carries over likewise). Whoever renders owns one.
+struct RenderWork {
+    RenderWork();
+    ~RenderWork();
+    RenderWork(const RenderWork&) = delete;
+    RenderWork& operator=(const RenderWork&) = delete;
+    RenderStream stream;
+    std::unique_ptr<ClassicLayout> layout;
+    HTMLParserState parser;
+};
 
 const int kMaxLines = 500;             // lines of one record's stream
 const size_t kMaxStreamBytes = 40000;  // bytes of one record's stream
@@ -42,16 +66,23 @@ struct RenderSettings {
     bool modern = false;                     // read the page in the modern profile
     bool reader = false;                     // modern profile: the article alone
     bool xhtml = false;                      // modern profile: read as XHTML (a book's chapter)
+    bool utf8 = false;                       // the page declared UTF-8: its bytes above 127 are decoded
     std::string selfReference;               // the document's file name as it was
                                              // opened (links to "#name" in it)
     // Where the links kept are registered, joined to its directory; with
     // none, a registry of the document's own.
     LinkRegistry* links = nullptr;
+    // Modern profile: when set, decides every link instead of the registry:
+    // the reference a link's href is written with, or "" to keep its label
+    // as text (pages from the web, whose links lead to addresses).
+    std::function<std::string(const std::string& href)> resolveLink;
 };
 
 // Renders one document (zero-terminated, every line end a carriage return)
-// whole and returns the start of the stream; displayEnd marks its end.
-const unsigned char* RenderDocument(const char* text, const RenderSettings& settings = RenderSettings());
+// whole into work.stream and returns the start of the stream; work.stream.end
+// marks its end.
+const unsigned char* RenderDocument(RenderWork& work, const char* text,
+                                    const RenderSettings& settings = RenderSettings());
 
 // ---- Long documents as parts (parts.cpp) ----
 // What one record may hold. A limit of 0 does not apply.

@@ -7,13 +7,14 @@
 #   scripts/fuzz.sh --jobs 2 ...             two targets at a time
 #
 # Targets: render tokenizer modern modern_render article decompress roundtrip
-# pdbopen preview previewdb feed book (modern: any bytes read by the modern
+# pdbopen preview previewdb feed book robots address (modern: any bytes read by the modern
 # tokenizer; modern_render: any page rendered in the modern profile, its
 # stream checked item by item; article: any page's article found and its
 # tokens arranged, content first and for reader mode; preview: any bytes as a
 # record body for leafview; previewdb: any file as its database; feed: any
 # bytes as a news feed; book: any bytes opened as a book, its zip and its
-# XML). Every run first replays the saved reproducers in
+# XML; robots: any bytes as a site's robots.txt; address: any bytes as a web
+# address and a link resolved against it). Every run first replays the saved reproducers in
 # tests/fuzz/regressions/<target>/. New corpus entries go to
 # build/fuzz/corpus/<target>, crashes to build/fuzz/artifacts/<target>/.
 set -euo pipefail
@@ -29,13 +30,13 @@ while [ $# -gt 0 ]; do
     --ci) mode=ci ;;
     --jobs) jobs="$2"; shift ;;
     [0-9]*) seconds="$1" ;;
-    render|tokenizer|modern|modern_render|article|decompress|roundtrip|pdbopen|preview|previewdb|feed|book) targets+=("$1") ;;
-    *) echo "usage: $0 [--ci | SECONDS] [--jobs N] [render|tokenizer|modern|modern_render|article|decompress|roundtrip|pdbopen|preview|previewdb|feed|book ...]" >&2
+    render|tokenizer|modern|modern_render|article|decompress|roundtrip|pdbopen|preview|previewdb|feed|book|robots|address) targets+=("$1") ;;
+    *) echo "usage: $0 [--ci | SECONDS] [--jobs N] [render|tokenizer|modern|modern_render|article|decompress|roundtrip|pdbopen|preview|previewdb|feed|book|robots|address ...]" >&2
        exit 2 ;;
   esac
   shift
 done
-[ ${#targets[@]} -gt 0 ] || targets=(render tokenizer modern modern_render article decompress roundtrip pdbopen preview previewdb feed book)
+[ ${#targets[@]} -gt 0 ] || targets=(render tokenizer modern modern_render article decompress roundtrip pdbopen preview previewdb feed book robots address)
 
 CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DLEAF_FUZZ=ON -DLEAF_WERROR=ON >/dev/null

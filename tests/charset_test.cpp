@@ -15,6 +15,13 @@
 
 namespace {
 
+// The tokenizer's storage, kept from one reading to the next as a run keeps
+// it (the after-break flag carries over).
+HTMLParserState& Parser() {
+    static HTMLParserState parser;
+    return parser;
+}
+
 std::string Repeat(const std::string& piece, size_t count) {
     std::string out;
     for (size_t i = 0; i < count; ++i) out += piece;
@@ -29,25 +36,22 @@ struct Read {
 };
 
 Read Tokenize(const std::string& text, bool utf8 = true) {
-    HTMLParserSetUTF8(false);
-    HTMLParserInit("<B>");  // known after-break state: clear
-    HTMLParserFreeTag(HTMLParserNextTag());
-    HTMLParserSetUTF8(utf8);
+    HTMLParserInit(Parser(), "<B>");  // known after-break state: clear
+    HTMLParserFreeTag(Parser(), HTMLParserNextTag(Parser()));
     Read result;
     CaptureStdout capture;
-    HTMLParserInit(text.c_str());
+    HTMLParserInit(Parser(), text.c_str(), utf8);
     bool first = true;
-    while (HTMLTag* tag = HTMLParserNextTag()) {
+    while (HTMLTag* tag = HTMLParserNextTag(Parser())) {
         if (!first) result.runs += "|";
         first = false;
         if (tag->id == TAG_TEXT)
             result.runs += static_cast<char*>(tag->data);
         else
             result.runs += "<" + std::to_string(tag->id) + ">";
-        HTMLParserFreeTag(tag);
+        HTMLParserFreeTag(Parser(), tag);
     }
     result.output = capture.Finish();
-    HTMLParserSetUTF8(false);
     return result;
 }
 
@@ -288,11 +292,10 @@ TEST(Charset, RunLimitsCountTheBytesAppended) {
 TEST(Charset, ImageLabelsAreMapped) {
     auto render = [](const std::string& body) {
         std::string text = "<html>\r" + body;
-        HTMLParserSetUTF8(true);
-        lineLimitReached = false;
-        RenderDocument(text.c_str());
-        HTMLParserSetUTF8(false);
-        return Texts(std::string(displayBuffer.begin(), displayBuffer.begin() + static_cast<long>(displayEnd)));
+        RenderSettings settings;
+        settings.utf8 = true;
+        const unsigned char* stream = RenderDocument(TestRenderWork(), text.c_str(), settings);
+        return Texts(std::string(stream, stream + TestRenderWork().stream.end));
     };
     EXPECT_EQ("[caf\xE9| |->| |\x93x\x94]", render("<img alt=\"caf\xC3\xA9 \xE2\x86\x92 \xE2\x80\x9Cx\xE2\x80\x9D\">"));
     EXPECT_EQ("[a| |b| |c]", render("<img alt=\"a\xC2\xA0" "b\xE2\x80\x83" "c\">"));  // spaces split words
@@ -304,9 +307,8 @@ TEST(Charset, ImageLabelsAreMapped) {
     // Parameter values and hrefs stay as written.
     EXPECT_EQ("[caf\xC3\xA9]", [&] {
         std::string text = "<html>\r<img alt=\"caf\xC3\xA9\">";
-        lineLimitReached = false;
-        RenderDocument(text.c_str());
-        return Texts(std::string(displayBuffer.begin(), displayBuffer.begin() + static_cast<long>(displayEnd)));
+        const unsigned char* stream = RenderDocument(TestRenderWork(), text.c_str());
+        return Texts(std::string(stream, stream + TestRenderWork().stream.end));
     }());
 }
 

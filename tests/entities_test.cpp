@@ -10,6 +10,13 @@
 
 namespace {
 
+// The tokenizer's storage, kept from one reading to the next as a run keeps
+// it (the after-break flag carries over).
+HTMLParserState& Parser() {
+    static HTMLParserState parser;
+    return parser;
+}
+
 // The texts of every run of a document, joined by "|", and what was printed.
 struct Read {
     std::string runs;
@@ -17,12 +24,12 @@ struct Read {
 };
 
 Read ReadDocument(const std::string& text) {
-    HTMLParserInit("<B>");  // known after-break state: clear
-    HTMLParserFreeTag(HTMLParserNextTag());
+    HTMLParserInit(Parser(), "<B>");  // known after-break state: clear
+    HTMLParserFreeTag(Parser(), HTMLParserNextTag(Parser()));
     Read result;
     CaptureStdout capture;
-    HTMLParserInit(text.c_str());
-    while (HTMLTag* tag = HTMLParserNextTag()) {
+    HTMLParserInit(Parser(), text.c_str());
+    while (HTMLTag* tag = HTMLParserNextTag(Parser())) {
         if (!result.runs.empty()) result.runs += "|";
         if (tag->id == TAG_TEXT) {
             result.runs += static_cast<char*>(tag->data);
@@ -30,7 +37,7 @@ Read ReadDocument(const std::string& text) {
             HTMLParameter* p = static_cast<HTMLParameter*>(tag->data);
             result.runs += std::string("<") + std::to_string(tag->id) + (p && p->value ? p->value : "") + ">";
         }
-        HTMLParserFreeTag(tag);
+        HTMLParserFreeTag(Parser(), tag);
     }
     result.output = capture.Finish();
     return result;

@@ -186,12 +186,10 @@ TEST(Leafview, UsageAndFileErrorsExitWithTwo) {
 TEST(Leafview, ReaderIsQuietForTools) {
     TempDir dir;
     ASSERT_TRUE(WriteDatabase(dir / "ok.pdb", "Hand made", {DocumentRecord("A@@[a.htm]", std::string("\x05\x06\0\x02", 4))}));
-    PilotDBSetQuiet(true);
     CaptureStdout capture;
-    PilotDB* db = PilotDBOpen(dir / "ok.pdb");
-    PilotDB* none = PilotDBOpen(dir / "none.pdb");
+    PilotDB* db = PilotDBOpen(dir / "ok.pdb", true);
+    PilotDB* none = PilotDBOpen(dir / "none.pdb", true);
     std::string printed = capture.Finish();
-    PilotDBSetQuiet(false);
     ASSERT_NE(nullptr, db);
     EXPECT_EQ(1, PilotDBNumRecords(db));
     EXPECT_EQ(nullptr, none);

@@ -87,29 +87,30 @@ TEST(MakeCanonicalTest, TooLongReferenceStaysAsItWas) {
 }
 
 TEST(SplitIntoWordsTest, WordsAndLimit) {
-    SplitIntoWords("/a//b/");
+    PathWords list;
+    SplitIntoWords(list, "/a//b/");
     std::vector<std::string> words;
-    for (const char* w = FirstPathWord(); w != nullptr; w = NextPathWord()) words.push_back(w);
+    for (const char* w = FirstPathWord(list); w != nullptr; w = NextPathWord(list)) words.push_back(w);
     EXPECT_EQ((std::vector<std::string>{"", "a", "", "b"}), words);
-    FreePathWords();
-    EXPECT_EQ(nullptr, FirstPathWord());
+    FreePathWords(list);
+    EXPECT_EQ(nullptr, FirstPathWord(list));
 
     std::string many;
     for (int i = 0; i < 1001; ++i) many += "w/";
     CaptureStdout capture;
-    SplitIntoWords(many);
+    SplitIntoWords(list, many);
     EXPECT_EQ("\nSplitIntoWords() -- number of words exceeds 1000!\n", capture.Finish());
     int count = 0;
-    for (const char* w = FirstPathWord(); w != nullptr; w = NextPathWord()) ++count;
+    for (const char* w = FirstPathWord(list); w != nullptr; w = NextPathWord(list)) ++count;
     EXPECT_EQ(1000, count);
-    FreePathWords();
+    FreePathWords(list);
 
     std::string exactly;
     for (int i = 0; i < 1000; ++i) exactly += "w/";
     CaptureStdout quiet;
-    SplitIntoWords(exactly);
+    SplitIntoWords(list, exactly);
     EXPECT_EQ("", quiet.Finish());
-    FreePathWords();
+    FreePathWords(list);
 }
 
 TEST(IsExternalReferenceTest, Schemes) {

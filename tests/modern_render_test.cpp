@@ -39,10 +39,9 @@ std::string RenderModern(const std::string& page, bool images = true) {
     settings.modern = true;
     settings.selfReference = "page.html";
     settings.links = &testLinks;
-    HTMLParserSetUTF8(false);
-    lineLimitReached = false;
-    RenderDocument(text.c_str(), settings);
-    return std::string(displayBuffer.begin(), displayBuffer.begin() + static_cast<long>(displayEnd));
+    static RenderWork work;
+    const unsigned char* stream = RenderDocument(work, text.c_str(), settings);
+    return std::string(stream, stream + work.stream.end);
 }
 
 struct Case {

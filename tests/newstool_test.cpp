@@ -695,10 +695,11 @@ TEST(WirefeedCleanup, RemovesRememberedPagesByTheirExactName) {
     WriteFile(dir / "News/WFD.HTM", "not ours");
     WriteFile(dir / "News/s_id.htm", "ours");
     std::string lowered = dir.path() + "/news";
-    RememberFile(lowered.c_str(), "wfd.htm");
-    RememberFile(lowered.c_str(), "s_id.htm");
+    WirefeedRun run;
+    RememberFile(run, lowered.c_str(), "wfd.htm");
+    RememberFile(run, lowered.c_str(), "s_id.htm");
     CaptureStdout capture;
-    RemoveRememberedFiles();
+    RemoveRememberedFiles(run);
     std::string output = capture.Finish();
     EXPECT_EQ("Failed to remove '" + lowered + "/wfd.htm'; error is No such file or directory\n\n",
               output);

@@ -112,7 +112,7 @@ std::string Repeat(const std::string& piece, int count) {
 
 std::string Rendered(const std::string& html, bool* cut) {
     std::string body = RenderedBody(html);
-    *cut = lineLimitReached || displayLimitReached;
+    *cut = TestRenderWork().stream.lineLimitReached || TestRenderWork().stream.displayLimitReached;
     return body;
 }
 
@@ -155,8 +155,8 @@ TEST(LongDocuments, JustUnderAndJustOverEachLimit) {
         std::string under = c.head + Repeat(c.filler, last) + "end\n";
         std::string over = c.head + Repeat(c.filler, last + 1) + "end\n";
         RenderedBody(over);
-        EXPECT_EQ(c.byLines, lineLimitReached);
-        EXPECT_EQ(!c.byLines, displayLimitReached);
+        EXPECT_EQ(c.byLines, TestRenderWork().stream.lineLimitReached);
+        EXPECT_EQ(!c.byLines, TestRenderWork().stream.displayLimitReached);
         TempDir dir;
         WriteFile(dir / "under.htm", under);
         WriteFile(dir / "over.htm", over);

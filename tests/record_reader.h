@@ -55,12 +55,18 @@ inline std::vector<std::string> Keys(const std::vector<StoredRecord>& records) {
     return keys;
 }
 
+// The renderer's storage that the tests render with, kept from one
+// render to the next as a run keeps it.
+inline RenderWork& TestRenderWork() {
+    static RenderWork work;
+    return work;
+}
+
 // The stream the renderer makes of a document text (line ends as in a file).
 inline std::string RenderedBody(const std::string& html) {
     std::string text = html;
     for (char& c : text)
         if (c == '\n') c = '\r';
-    lineLimitReached = false;
-    const unsigned char* start = RenderDocument(text.c_str());
-    return std::string(reinterpret_cast<const char*>(start), displayEnd);
+    const unsigned char* start = RenderDocument(TestRenderWork(), text.c_str());
+    return std::string(reinterpret_cast<const char*>(start), TestRenderWork().stream.end);
 }

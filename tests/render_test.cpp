@@ -21,8 +21,16 @@ std::string Repeat(const std::string& piece, int count) {
     return out;
 }
 
+// The renderer's storage, kept from test to test as a run keeps it.
+RenderWork& Work() {
+    static RenderWork work;
+    return work;
+}
+RenderStream& Out() { return Work().stream; }
+ClassicLayout& Layout() { return *Work().layout; }
+
 std::string Stream() {
-    return std::string(displayBuffer.begin(), displayBuffer.begin() + static_cast<long>(displayEnd));
+    return std::string(Out().bytes.begin(), Out().bytes.begin() + static_cast<long>(Out().end));
 }
 
 // Renders the body lines of a document; the first line, which the driver
@@ -32,8 +40,7 @@ std::string Render(const std::string& body, const RenderSettings& settings = Ren
     std::string text = "<html>\n" + body;
     for (char& c : text)
         if (c == '\n') c = '\r';
-    lineLimitReached = false;
-    RenderDocument(text.c_str(), settings);
+    RenderDocument(Work(), text.c_str(), settings);
     return Stream();
 }
 
@@ -66,21 +73,25 @@ struct ManualTag {
 
 // Starts a stream as the driver does, without a tokenizer.
 void BeginManual() {
-    lineLimitReached = false;
-    LayoutReset();
-    displayEnd = InsertNewLine(0);
+    StreamReset(Out());
+    LayoutReset(Layout());
+    RenderSettings settings;
+    ClassicState state(settings, Work());
+    Out().end = InsertNewLine(state, 0);
 }
 
 // Hands one tag to a tag renderer, as the driver does.
 void ManualRender(Renderer renderer, HTMLTag* tag) {
     RenderSettings settings;
-    ClassicState state(settings);
-    displayEnd = renderer(state, displayEnd, tag);
+    ClassicState state(settings, Work());
+    Out().end = renderer(state, Out().end, tag);
 }
 
 std::string EndManual() {
-    displayEnd = FlushText(displayEnd);
-    displayEnd = EmitEndOfText(displayEnd);
+    RenderSettings settings;
+    ClassicState state(settings, Work());
+    Out().end = FlushText(state, Out().end);
+    Out().end = EmitEndOfText(Out(), Out().end);
     return Stream();
 }
 
@@ -97,11 +108,11 @@ TEST(RenderMetrics, TextWidthPerFont) {
         {stdFont, "\t\r\xe9\xff", 32}, {boldFont, "\x95", 11},
     };
     for (const Case& c : cases) {
-        currentFont = c.font;
-        EXPECT_EQ(c.width, TextWidth(c.text, std::strlen(c.text))) << c.font << " " << c.text;
+        Layout().currentFont = c.font;
+        EXPECT_EQ(c.width, TextWidth(Layout(), c.text, std::strlen(c.text))) << c.font << " " << c.text;
     }
-    currentFont = stdFont;
-    EXPECT_EQ(5, TextWidth("aaaa", 1));
+    Layout().currentFont = stdFont;
+    EXPECT_EQ(5, TextWidth(Layout(), "aaaa", 1));
     EXPECT_EQ(11, FontLineHeight(stdFont));
     EXPECT_EQ(11, FontLineHeight(boldFont));
     EXPECT_EQ(14, FontLineHeight(largeFont));
@@ -109,9 +120,9 @@ TEST(RenderMetrics, TextWidthPerFont) {
 
 TEST(RenderMetrics, UnknownFontIdIsReported) {
     CaptureStdout capture;
-    currentFont = 3;
-    TextWidth("ab", 2);
-    currentFont = stdFont;
+    Layout().currentFont = 3;
+    TextWidth(Layout(), "ab", 2);
+    Layout().currentFont = stdFont;
     EXPECT_EQ("Unknown font ID 3\n", capture.Finish());
 }
 
@@ -172,10 +183,12 @@ TEST(RenderLayout, CenteredLinesAreShiftedByLastFlushedRun) {
 
 TEST(RenderLayout, CenteringReportsLineNotStartingWithPosition) {
     BeginManual();
-    layoutFrames[0].center = true;
-    displayBuffer[1] = ITEM_FONT;  // damage the line: NEWLINE, FONT instead of POSITION
+    Layout().frames[0].center = true;
+    Out().bytes[1] = ITEM_FONT;  // damage the line: NEWLINE, FONT instead of POSITION
     CaptureStdout capture;
-    displayEnd = InsertNewLine(displayEnd);
+    RenderSettings settings;
+    ClassicState state(settings, Work());
+    Out().end = InsertNewLine(state, Out().end);
     EXPECT_EQ("\r\nInsertNewLine() -- Whoops ... that's not an ITEM_POSITION!\n\r\nIt's a 'ITEM_FONT'\n",
               capture.Finish());
     EXPECT_EQ(Bytes({ITEM_NEWLINE, ITEM_FONT, 0}) + NL(0), Stream());
@@ -190,8 +203,8 @@ TEST(RenderLayout, PastFiveHundredLinesRenderingGoesOn) {
     CaptureStdout capture;
     std::string stream = Render(body);
     EXPECT_EQ("", capture.Finish());
-    EXPECT_TRUE(lineLimitReached);
-    EXPECT_FALSE(displayLimitReached);
+    EXPECT_TRUE(Out().lineLimitReached);
+    EXPECT_FALSE(Out().displayLimitReached);
     // lines 0..498 are empty and collapse into one; the wide words and the
     // blanks between them each wrap to a line, and the text after them is there
     EXPECT_STREAM(Bytes({ITEM_NEWLINE}) + Repeat(POS(0), 499) + NL(0) + T(a33) + NL(0) + T(" ") + NL(0) + T(a33) +
@@ -208,10 +221,9 @@ TEST(RenderLayout, PendingTextFlushedBeforePassing999) {
 
 TEST(RenderDriver, FirstLineIsPassedOver) {
     EXPECT_STREAM(NL(0) + EOT, Render(""));
-    lineLimitReached = false;
-    RenderDocument("<b>Title text</b>");
+    RenderDocument(Work(), "<b>Title text</b>");
     EXPECT_EQ(NL(0) + EOT, Stream());
-    RenderDocument("<b>x\r");
+    RenderDocument(Work(), "<b>x\r");
     EXPECT_EQ(NL(0) + EOT, Stream());
 }
 
@@ -237,14 +249,15 @@ TEST(RenderDriver, CollapsedStreamKeepsItsLineTable) {
                              "<hr><hr><p><a name=x></a><p>c<center><p><p>d</center><p>",
                              "<ul><li><li><p><li>e</ul><p><p><p>"}) {
         std::string stream = Render(body);
-        ASSERT_GT(lineCount, 0) << body;
+        const RenderStream& out = Out();
+        ASSERT_GT(out.lineCount, 0) << body;
         std::vector<size_t> breaks;
-        const unsigned char* start = displayBuffer.data();
-        for (const unsigned char* item = start; item != nullptr; item = NextItem(item, start + displayEnd))
+        const unsigned char* start = out.bytes.data();
+        for (const unsigned char* item = start; item != nullptr; item = NextItem(item, start + out.end))
             if (*item == ITEM_NEWLINE) breaks.push_back(static_cast<size_t>(item - start));
-        EXPECT_EQ(std::vector<size_t>(lineStarts.begin(), lineStarts.begin() + lineCount), breaks) << body;
-        for (int line = 1; line < lineCount; ++line)
-            EXPECT_FALSE(LineIsEmpty(line) && LineIsEmpty(line - 1)) << body << " line " << line;
+        EXPECT_EQ(std::vector<size_t>(out.lineStarts.begin(), out.lineStarts.begin() + out.lineCount), breaks) << body;
+        for (int line = 1; line < out.lineCount; ++line)
+            EXPECT_FALSE(LineIsEmpty(out, line) && LineIsEmpty(out, line - 1)) << body << " line " << line;
     }
 }
 
@@ -254,8 +267,8 @@ TEST(RenderDriver, FullBufferIsNotedAndRenderingGoesOn) {
     CaptureStdout capture;
     std::string stream = Render(Repeat("<b></b>", 10001) + "tail");
     EXPECT_EQ("", capture.Finish());
-    EXPECT_TRUE(displayLimitReached);
-    EXPECT_FALSE(lineLimitReached);
+    EXPECT_TRUE(Out().displayLimitReached);
+    EXPECT_FALSE(Out().lineLimitReached);
     EXPECT_EQ(NL(0) + Repeat(F(1) + F(0), 10001) + T("tail") + EOT, stream);
 }
 
@@ -309,12 +322,12 @@ TEST(RenderTags, FontSizeSignsCycle) {
     };
     for (const Case& c : cases) {
         BeginManual();
-        currentFont = c.from;
+        Layout().currentFont = c.from;
         ManualTag font(TAG_FONT, true, {{"SIZE", c.size}});
         ManualRender(RenderFont, &font.tag);
         EXPECT_EQ(NL(0) + F(c.to) + EOT, EndManual()) << c.size;
-        EXPECT_EQ(c.to, currentFont);
-        EXPECT_EQ(c.to, layoutFrames[0].font);
+        EXPECT_EQ(c.to, Layout().currentFont);
+        EXPECT_EQ(c.to, Layout().frames[0].font);
     }
     // huge numbers saturate instead of overflowing
     BeginManual();
@@ -386,7 +399,7 @@ TEST(RenderTags, ListsDeeperThanTheFrameStackStayPaired) {
     std::string stream = Render(body);
     // only the last close finds no list open
     EXPECT_EQ("\r\nRenderUnnumberedList() -- close for unopened list!\n", capture.Finish());
-    EXPECT_EQ(0, frameDepth);
+    EXPECT_EQ(0, Layout().frameDepth);
     // the deepest indent is 19 levels of 10 pixels
     EXPECT_NE(std::string::npos, stream.find(POS(190)));
     EXPECT_EQ(std::string::npos, stream.find(POS(200)));

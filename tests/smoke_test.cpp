@@ -4,6 +4,7 @@
 #include "tests/test_util.h"
 
 TEST(Smoke, EmptyRenderIsFrame) {
-    RenderDocument("");
-    EXPECT_EQ(Bytes({5, 6, 0, 2}), std::string(displayBuffer.begin(), displayBuffer.begin() + displayEnd));
+    RenderWork work;
+    const unsigned char* stream = RenderDocument(work, "");
+    EXPECT_EQ(Bytes({5, 6, 0, 2}), std::string(stream, stream + work.stream.end));
 }

@@ -16,11 +16,18 @@
 
 namespace {
 
+// The tokenizer's storage, kept from one reading to the next as a run keeps
+// it (the after-break flag carries over).
+HTMLParserState& Parser() {
+    static HTMLParserState parser;
+    return parser;
+}
+
 // The after-break flag survives between documents; reading one tag sets it
 // to a known state.
 void SetAfterBreak(bool set) {
-    HTMLParserInit(set ? "<BR>" : "<B>");
-    HTMLParserFreeTag(HTMLParserNextTag());
+    HTMLParserInit(Parser(), set ? "<BR>" : "<B>");
+    HTMLParserFreeTag(Parser(), HTMLParserNextTag(Parser()));
 }
 
 // One token as text: T[run], S<id>{params} / E<id>{params} for known tags,
@@ -55,15 +62,15 @@ Tokens Tokenize(const std::string& text, bool afterBreak = false) {
     SetAfterBreak(afterBreak);
     Tokens result;
     CaptureStdout capture;
-    HTMLParserInit(text.c_str());
+    HTMLParserInit(Parser(), text.c_str());
     for (int guard = 0; guard < 100000; ++guard) {
-        HTMLTag* tag = HTMLParserNextTag();
+        HTMLTag* tag = HTMLParserNextTag(Parser());
         if (tag == nullptr) break;
         if (!result.tokens.empty()) result.tokens += "|";
         result.tokens += Describe(tag);
         if (tag->id == TAG_TEXT) result.runs.push_back(static_cast<char*>(tag->data));
-        if (tag->id == TAG_NULL && IsSkippedTag(static_cast<char*>(tag->data))) SkipElement(tag);
-        HTMLParserFreeTag(tag);
+        if (tag->id == TAG_NULL && IsSkippedTag(static_cast<char*>(tag->data))) SkipElement(Parser(), tag);
+        HTMLParserFreeTag(Parser(), tag);
     }
     result.output = capture.Finish();
     return result;
@@ -167,11 +174,11 @@ TEST(Tokenizer, AfterBreakSurvivesDocumentsAndFailedTags) {
     // tag set it; the next document starts with it.
     Tokenize("<BR><");
     CaptureStdout capture;
-    HTMLParserInit(" x");
-    HTMLTag* tag = HTMLParserNextTag();
+    HTMLParserInit(Parser(), " x");
+    HTMLTag* tag = HTMLParserNextTag(Parser());
     ASSERT_NE(nullptr, tag);
     EXPECT_STREQ("x", static_cast<char*>(tag->data));
-    HTMLParserFreeTag(tag);
+    HTMLParserFreeTag(Parser(), tag);
     EXPECT_EQ("", capture.Finish());
 }
 
@@ -227,62 +234,62 @@ TEST(Tokenizer, TagNames) {
     };
     for (const Row& row : rows) {
         SetAfterBreak(false);
-        HTMLParserInit(row.input);
-        HTMLTag* tag = HTMLParserNextTag();
+        HTMLParserInit(Parser(), row.input);
+        HTMLTag* tag = HTMLParserNextTag(Parser());
         ASSERT_NE(nullptr, tag) << row.input;
-        EXPECT_STREQ(row.name, HTMLParserTagName(tag)) << row.input;
-        HTMLParserFreeTag(tag);
+        EXPECT_STREQ(row.name, HTMLParserTagName(Parser(), tag)) << row.input;
+        HTMLParserFreeTag(Parser(), tag);
     }
     // The name survives reading the next token.
-    HTMLParserInit("<CITE><VERYLONGNAME>");
-    HTMLTag* first = HTMLParserNextTag();
-    const char* name = HTMLParserTagName(first);
-    HTMLTag* second = HTMLParserNextTag();
+    HTMLParserInit(Parser(), "<CITE><VERYLONGNAME>");
+    HTMLTag* first = HTMLParserNextTag(Parser());
+    const char* name = HTMLParserTagName(Parser(), first);
+    HTMLTag* second = HTMLParserNextTag(Parser());
     EXPECT_STREQ("B", name);
-    HTMLParserFreeTag(first);
-    HTMLParserFreeTag(second);
+    HTMLParserFreeTag(Parser(), first);
+    HTMLParserFreeTag(Parser(), second);
 }
 
 TEST(Tokenizer, ParameterCursor) {
     CaptureStdout capture;
     const std::string mustCall = "\r\nHTMLParserNextParameter() -- You must call HTMLParserFirstParameter()\n";
 
-    HTMLParserInit("<A HREF=x NAME=y><B>text<H9>");
-    HTMLTag* anchor = HTMLParserNextTag();
-    HTMLTag* bold = HTMLParserNextTag();
-    HTMLTag* text = HTMLParserNextTag();
-    HTMLTag* unknown = HTMLParserNextTag();
+    HTMLParserInit(Parser(), "<A HREF=x NAME=y><B>text<H9>");
+    HTMLTag* anchor = HTMLParserNextTag(Parser());
+    HTMLTag* bold = HTMLParserNextTag(Parser());
+    HTMLTag* text = HTMLParserNextTag(Parser());
+    HTMLTag* unknown = HTMLParserNextTag(Parser());
 
-    HTMLParameter* p = HTMLParserFirstParameter(anchor);
+    HTMLParameter* p = HTMLParserFirstParameter(Parser(), anchor);
     ASSERT_NE(nullptr, p);
     EXPECT_STREQ("HREF", p->name);
-    p = HTMLParserNextParameter();
+    p = HTMLParserNextParameter(Parser());
     ASSERT_NE(nullptr, p);
     EXPECT_STREQ("NAME", p->name);
     EXPECT_STREQ("y", p->value);
-    EXPECT_EQ(nullptr, HTMLParserNextParameter());
+    EXPECT_EQ(nullptr, HTMLParserNextParameter(Parser()));
     EXPECT_EQ("", capture.Finish());
 
     CaptureStdout misuse;
-    EXPECT_EQ(nullptr, HTMLParserNextParameter());             // after the last one
-    EXPECT_EQ(nullptr, HTMLParserFirstParameter(bold));        // no parameters
-    EXPECT_EQ(nullptr, HTMLParserNextParameter());
-    EXPECT_EQ(nullptr, HTMLParserFirstParameter(text));
-    EXPECT_EQ(nullptr, HTMLParserFirstParameter(unknown));
-    EXPECT_EQ(nullptr, HTMLParserFirstParameter(nullptr));
-    HTMLParserFreeTag(nullptr);
+    EXPECT_EQ(nullptr, HTMLParserNextParameter(Parser()));             // after the last one
+    EXPECT_EQ(nullptr, HTMLParserFirstParameter(Parser(), bold));        // no parameters
+    EXPECT_EQ(nullptr, HTMLParserNextParameter(Parser()));
+    EXPECT_EQ(nullptr, HTMLParserFirstParameter(Parser(), text));
+    EXPECT_EQ(nullptr, HTMLParserFirstParameter(Parser(), unknown));
+    EXPECT_EQ(nullptr, HTMLParserFirstParameter(Parser(), nullptr));
+    HTMLParserFreeTag(Parser(), nullptr);
     // A walk left open on a released token must not reach freed memory.
-    EXPECT_NE(nullptr, HTMLParserFirstParameter(anchor));
-    HTMLParserFreeTag(anchor);
-    EXPECT_EQ(nullptr, HTMLParserNextParameter());
+    EXPECT_NE(nullptr, HTMLParserFirstParameter(Parser(), anchor));
+    HTMLParserFreeTag(Parser(), anchor);
+    EXPECT_EQ(nullptr, HTMLParserNextParameter(Parser()));
     EXPECT_EQ(mustCall + mustCall + "\r\nHTMLParser() -- parameterless tag passed\n" +
                   "\r\nHTMLParser() -- parameterless tag passed\n" +
                   "\r\nHTMLParserFirstParameter() -- NULL tag passed\n" +
                   "\r\nHTMLParserFreeTag() -- failed to lock tag\n" + mustCall,
               misuse.Finish());
-    HTMLParserFreeTag(bold);
-    HTMLParserFreeTag(text);
-    HTMLParserFreeTag(unknown);
+    HTMLParserFreeTag(Parser(), bold);
+    HTMLParserFreeTag(Parser(), text);
+    HTMLParserFreeTag(Parser(), unknown);
 }
 
 TEST(Tokenizer, LongNamesAndValuesAreCut) {
@@ -370,21 +377,21 @@ TEST(Tokenizer, RandomBytesNeitherCrashNorHang) {
                                       : alphabet[random() % alphabet.size()];
         }
         SetAfterBreak(round % 2 == 0);
-        HTMLParserInit(text.c_str());
+        HTMLParserInit(Parser(), text.c_str());
         size_t tokens = 0;
-        while (HTMLTag* tag = HTMLParserNextTag()) {
+        while (HTMLTag* tag = HTMLParserNextTag(Parser())) {
             ++tokens;
             ASSERT_LE(tokens, 2 * length + 2) << Hex(text);
             if (tag->id == TAG_NULL) {
                 ASSERT_NE(nullptr, tag->data);
-                if (IsSkippedTag(static_cast<char*>(tag->data))) SkipElement(tag);
+                if (IsSkippedTag(static_cast<char*>(tag->data))) SkipElement(Parser(), tag);
             } else if (tag->id != TAG_TEXT) {
-                for (HTMLParameter* p = HTMLParserFirstParameter(tag); p; p = HTMLParserNextParameter()) {
+                for (HTMLParameter* p = HTMLParserFirstParameter(Parser(), tag); p; p = HTMLParserNextParameter(Parser())) {
                     ASSERT_NE(nullptr, p->name);
                     ASSERT_NE('\0', p->name[0]);
                 }
             }
-            HTMLParserFreeTag(tag);
+            HTMLParserFreeTag(Parser(), tag);
         }
     }
     capture.Finish();
@@ -400,12 +407,12 @@ TEST(Tokenizer, TruncatedPagesNeitherCrashNorHang) {
     CaptureStdout capture;
     for (size_t cut = 0; cut <= page.size(); ++cut) {
         std::string text = page.substr(0, cut);
-        HTMLParserInit(text.c_str());
+        HTMLParserInit(Parser(), text.c_str());
         size_t tokens = 0;
-        while (HTMLTag* tag = HTMLParserNextTag()) {
+        while (HTMLTag* tag = HTMLParserNextTag(Parser())) {
             ASSERT_LE(++tokens, 2 * cut + 2);
-            if (tag->id == TAG_NULL && IsSkippedTag(static_cast<char*>(tag->data))) SkipElement(tag);
-            HTMLParserFreeTag(tag);
+            if (tag->id == TAG_NULL && IsSkippedTag(static_cast<char*>(tag->data))) SkipElement(Parser(), tag);
+            HTMLParserFreeTag(Parser(), tag);
         }
     }
     capture.Finish();

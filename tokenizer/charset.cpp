@@ -15,7 +15,9 @@
 
 #include <utf8proc.h>
 
+#include "common/ascii.h"
 #include "common/common.h"
+#include "common/windows1252.h"
 #include "tokenizer/tokenizer.h"
 
 namespace {
@@ -85,15 +87,6 @@ static_assert(std::is_sorted(std::begin(kNamedCharacters), std::end(kNamedCharac
                              }),
               "names sorted for the binary search");
 
-// What the bytes 0x80 to 0x9F stand for in Windows-1252 (0: nothing), which
-// is how browsers read the numeric references 128 to 159.
-const uint16_t kWindows1252[32] = {
-    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,
-    0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178,
-};
-
 struct HandheldText {
     uint32_t code;
     const char* bytes;  // what the character becomes ("" for nothing)
@@ -134,13 +127,11 @@ bool charsetIsLabelChar(char c) {
            c == '_' || c == '.' || c == ':';
 }
 
-char charsetLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
 // True when text[0, length) equals word (lower case) ignoring ASCII case.
 bool charsetEquals(const char* text, size_t length, const char* word) {
     if (std::strlen(word) != length) return false;
     for (size_t i = 0; i < length; ++i)
-        if (charsetLower(text[i]) != word[i]) return false;
+        if (CommonLowerChar(text[i]) != word[i]) return false;
     return true;
 }
 
@@ -361,7 +352,8 @@ std::string CharsetHandheldToUTF8(const std::string& bytes) {
             continue;
         }
         uint32_t code = byte;
-        if (byte >= 0x80 && byte <= 0x9F) code = kWindows1252[byte - 0x80] != 0 ? kWindows1252[byte - 0x80] : kReplacement;
+        if (byte >= 0x80 && byte <= 0x9F)
+            code = kWindows1252High[byte - 0x80] != 0 ? kWindows1252High[byte - 0x80] : kReplacement;
         CommonAppendUTF8(out, code);
         ++pos;
     }
@@ -390,7 +382,7 @@ int32_t CharsetReference(const char* name) {
         }
         if (number == 0 || number > 0x10FFFF || (number >= 0xD800 && number <= 0xDFFF)) return static_cast<int32_t>(kReplacement);
         if (number >= 0x80 && number <= 0x9F) {
-            uint32_t mapped = kWindows1252[number - 0x80];
+            uint32_t mapped = kWindows1252High[number - 0x80];
             return mapped != 0 ? static_cast<int32_t>(mapped) : static_cast<int32_t>(kReplacement);
         }
         return static_cast<int32_t>(number);

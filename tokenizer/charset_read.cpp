@@ -99,10 +99,13 @@ bool readDeclared(std::string& text, const char* encoding) {
 
 }  // namespace
 
-void CharsetReadDocument(std::string& text, bool modern, CharsetRun& run, bool report) {
+void CharsetReadDocument(std::string& text, bool modern, CharsetRun& run, bool report, const std::string& transport) {
     CharsetDecodeUTF16(text);
     if (CharsetByteOrderMark(text.data(), text.size()) == 0) {
-        std::string label = readXmlEncoding(text);
+        // The transport's word (a web server's Content-Type) outranks the
+        // document's own, when it names a set that is known.
+        std::string label = CharsetEncodingOfLabel(transport) != nullptr ? transport : std::string();
+        if (label.empty()) label = readXmlEncoding(text);
         if (label.empty()) label = CharsetMetaLabel(text.data(), text.size());
         const char* encoding = label.empty() ? nullptr : CharsetEncodingOfLabel(label);
         if (!label.empty() && encoding == nullptr && report) ReportQuoted("Unknown character set ", label);

@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "common/ascii.h"
 #include "tokenizer/tokenizer.h"
 
 namespace {
@@ -64,14 +65,13 @@ bool modernIsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <=
 bool modernIsDigit(char c) { return c >= '0' && c <= '9'; }
 bool modernIsAlphanumeric(char c) { return modernIsLetter(c) || modernIsDigit(c); }
 bool modernIsHexDigit(char c) { return modernIsDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
-char modernLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 // True when text[at, at + word's length) equals word (lower case), ignoring
 // ASCII case.
 bool modernEqualsAt(const char* text, size_t length, size_t at, std::string_view word) {
     if (at > length || length - at < word.size()) return false;
     for (size_t i = 0; i < word.size(); ++i)
-        if (modernLower(text[at + i]) != word[i]) return false;
+        if (CommonLowerChar(text[at + i]) != word[i]) return false;
     return true;
 }
 
@@ -149,14 +149,11 @@ Content modernContentOf(const std::string& name) {
     return Content::Data;
 }
 
-// The elements of HTML that never have content: "<br/>" closes nothing.
+// The elements of HTML that never have content, obsolete ones included:
+// "<br/>" closes nothing.
 bool IsVoidElement(const std::string& name) {
-    static const char* const kVoid[] = {"area", "base", "basefont", "bgsound", "br", "col", "embed", "frame",
-                                        "hr", "img", "input", "keygen", "link", "meta", "param", "source",
-                                        "track", "wbr"};
-    for (const char* element : kVoid)
-        if (name == element) return true;
-    return false;
+    const HtmlElement* element = HtmlElementFind(name);
+    return element != nullptr && (element->flags & (HE_VOID | HE_OBSOLETE_VOID)) != 0;
 }
 
 // What a "<" begins.
@@ -470,7 +467,7 @@ bool Reader::ReadTag(ModernToken& token, bool end) {
         while (i < length_) {
             c = text[i];
             if (modernIsBlank(c) || c == '/' || c == '>' || c == '=') break;
-            if (c != '\0') attribute.name.push_back(modernLower(c));
+            if (c != '\0') attribute.name.push_back(CommonLowerChar(c));
             ++i;
         }
         bool duplicate = false;

@@ -45,28 +45,13 @@ const size_t kNameAreaSize = 1000;    // names keep at most 999 characters
 const size_t kValueAreaSize = 10000;  // values keep at most 9,999 (plus quotes)
 const size_t kRunLimit = 9999;        // a text run is cut once it holds this many
 
-// Tokenizer state: one document at a time.
-const char* tokText = "";
-size_t tokPos = 0;
-bool tokAfterBreak = false;             // the last tag read began a new line
-bool tokUTF8 = false;                   // the document declared UTF-8
-HTMLParameter* tokCursor = nullptr;     // the parameter returned last
-
-// Work areas, reserved once and reused for every name, value and run.
-std::string tokNameArea;
-std::string tokValueArea;
-std::string tokRunArea;
-std::string tokEntityArea;
-std::string tokTagArea;       // the name of the tag being read
-std::string tokTagNameArea;   // the result of HTMLParserTagName
-
 bool tokIsBlank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
 bool tokIsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 bool tokIsDigit(char c) { return c >= '0' && c <= '9'; }
 bool tokIsWordChar(char c) { return tokIsLetter(c) || tokIsDigit(c) || c == '#'; }
 
-void tokSkipBlanks() {
-    while (tokIsBlank(tokText[tokPos])) ++tokPos;
+void tokSkipBlanks(HTMLParserState& p) {
+    while (tokIsBlank(p.text[p.pos])) ++p.pos;
 }
 
 void tokUpperCase(std::string& text) {
@@ -84,11 +69,11 @@ char* tokCopy(const char* text, size_t length) {
     return copy;
 }
 
-void tokFreeParameters(HTMLParameter* parameter) {
+void tokFreeParameters(HTMLParserState& p, HTMLParameter* parameter) {
     while (parameter != nullptr) {
         HTMLParameter* next = parameter->next;
         // A walk left on a released parameter must not read freed memory.
-        if (parameter == tokCursor) tokCursor = nullptr;
+        if (parameter == p.cursor) p.cursor = nullptr;
         std::free(parameter->name);
         std::free(parameter->value);
         std::free(parameter);
@@ -100,65 +85,65 @@ void tokFreeParameters(HTMLParameter* parameter) {
 // word characters, a run of other characters, or one of ">", "<", "&".
 // size is the area's size; unquoted items longer than size - 1 are consumed
 // whole and kept cut.
-void ReadWord(std::string& area, size_t size, bool quoted) {
+void ReadWord(HTMLParserState& p, std::string& area, size_t size, bool quoted) {
     area.clear();
-    tokSkipBlanks();
-    const char* text = tokText;
-    if (quoted && text[tokPos] == '"') {
+    tokSkipBlanks(p);
+    const char* text = p.text;
+    if (quoted && text[p.pos] == '"') {
         area.push_back('"');
-        ++tokPos;
-        while (text[tokPos] != '\0' && text[tokPos] != '"') {
+        ++p.pos;
+        while (text[p.pos] != '\0' && text[p.pos] != '"') {
             if (area.size() >= size) {
                 ReportNumber("Length of quoted string exceeds buffer size of ", static_cast<long>(size));
                 break;
             }
             // An unclosed quote must not swallow the rest of the document:
             // the next paragraph tag ends it.
-            if (text[tokPos] == '<' && (text[tokPos + 1] == 'P' || text[tokPos + 1] == 'p') &&
-                text[tokPos + 2] == '>') {
+            if (text[p.pos] == '<' && (text[p.pos + 1] == 'P' || text[p.pos + 1] == 'p') &&
+                text[p.pos + 2] == '>') {
                 break;
             }
-            area.push_back(text[tokPos] == '\r' ? ' ' : text[tokPos]);
-            ++tokPos;
+            area.push_back(text[p.pos] == '\r' ? ' ' : text[p.pos]);
+            ++p.pos;
         }
-        if (text[tokPos] == '"') ++tokPos;
+        if (text[p.pos] == '"') ++p.pos;
         area.push_back('"');
         return;
     }
     const size_t keep = size - 1;
-    if (tokIsWordChar(text[tokPos])) {
-        while (tokIsWordChar(text[tokPos])) {
-            if (area.size() < keep) area.push_back(text[tokPos]);
-            ++tokPos;
+    if (tokIsWordChar(text[p.pos])) {
+        while (tokIsWordChar(text[p.pos])) {
+            if (area.size() < keep) area.push_back(text[p.pos]);
+            ++p.pos;
         }
         return;
     }
-    for (char c = text[tokPos]; c != '\0' && !tokIsLetter(c) && !tokIsDigit(c) && c != '>' &&
+    for (char c = text[p.pos]; c != '\0' && !tokIsLetter(c) && !tokIsDigit(c) && c != '>' &&
                                 c != '<' && c != '&';
-         c = text[tokPos]) {
+         c = text[p.pos]) {
         if (area.size() < keep) area.push_back(c);
-        ++tokPos;
+        ++p.pos;
     }
-    if (area.empty() && text[tokPos] != '\0') {
-        area.push_back(text[tokPos]);
-        ++tokPos;
+    if (area.empty() && text[p.pos] != '\0') {
+        area.push_back(text[p.pos]);
+        ++p.pos;
     }
 }
 
 // Reads the parameters of a tag up to (not over) its ">", the end of the
 // text, or a "<" that shows the ">" is missing.
-HTMLParameter* ReadParameters() {
+HTMLParameter* ReadParameters(HTMLParserState& p) {
     HTMLParameter* first = nullptr;
     HTMLParameter** tail = &first;
     for (;;) {
-        tokSkipBlanks();
-        char c = tokText[tokPos];
+        tokSkipBlanks(p);
+        char c = p.text[p.pos];
         if (c == '\0' || c == '>') break;
         if (c == '<') {
             ReportMessage("ReadParameters() -- missing '>' for tag");
             break;
         }
-        ReadWord(tokNameArea, kNameAreaSize, false);
+        ReadWord(p, p.nameArea, kNameAreaSize, false);
         auto* parameter = static_cast<HTMLParameter*>(std::malloc(sizeof(HTMLParameter)));
         if (parameter == nullptr) {
             ReportMessage("ReadParameters() -- failed to allocate memory for parameter");
@@ -167,20 +152,20 @@ HTMLParameter* ReadParameters() {
         parameter->name = nullptr;
         parameter->value = nullptr;
         parameter->next = nullptr;
-        tokUpperCase(tokNameArea);
-        parameter->name = tokCopy(tokNameArea.data(), tokNameArea.size());
+        tokUpperCase(p.nameArea);
+        parameter->name = tokCopy(p.nameArea.data(), p.nameArea.size());
         if (parameter->name == nullptr) {
             ReportMessage("ReadParameters() -- failed to allocate memory for parameter name");
         } else {
-            tokSkipBlanks();
-            if (tokText[tokPos] == '=') {
-                ++tokPos;
-                if (tokText[tokPos] == '>' || tokText[tokPos] == '<') {
-                    tokFreeParameters(parameter);
+            tokSkipBlanks(p);
+            if (p.text[p.pos] == '=') {
+                ++p.pos;
+                if (p.text[p.pos] == '>' || p.text[p.pos] == '<') {
+                    tokFreeParameters(p, parameter);
                     break;
                 }
-                ReadWord(tokValueArea, kValueAreaSize, true);
-                parameter->value = tokCopy(tokValueArea.data(), tokValueArea.size());
+                ReadWord(p, p.valueArea, kValueAreaSize, true);
+                parameter->value = tokCopy(p.valueArea.data(), p.valueArea.size());
                 if (parameter->value == nullptr) {
                     ReportMessage("ReadParameters() -- failed to allocate memory for parameter value");
                 }
@@ -203,31 +188,31 @@ int tokLookUpTag(const std::string& name) {
 
 // Reads a tag with the reading position on its "<". None at the end of the
 // text or when the token cannot be allocated.
-HTMLTag* ReadTag() {
-    ++tokPos;
-    tokSkipBlanks();
-    if (tokText[tokPos] == '\0') return nullptr;
+HTMLTag* ReadTag(HTMLParserState& p) {
+    ++p.pos;
+    tokSkipBlanks(p);
+    if (p.text[p.pos] == '\0') return nullptr;
     uint8_t opening = 1;
-    if (tokText[tokPos] == '/') {
+    if (p.text[p.pos] == '/') {
         opening = 0;
-        ++tokPos;
+        ++p.pos;
     }
-    ReadWord(tokNameArea, kNameAreaSize, false);
-    tokUpperCase(tokNameArea);
+    ReadWord(p, p.nameArea, kNameAreaSize, false);
+    tokUpperCase(p.nameArea);
     // The parameters reuse the name area, so the tag's name is kept aside.
-    std::string& name = tokTagArea;
-    name = tokNameArea;
+    std::string& name = p.tagArea;
+    name = p.nameArea;
     int id = tokLookUpTag(name);
-    HTMLParameter* parameters = ReadParameters();
-    if (tokText[tokPos] == '>') {
-        ++tokPos;
+    HTMLParameter* parameters = ReadParameters(p);
+    if (p.text[p.pos] == '>') {
+        ++p.pos;
     } else {
         ReportQuoted("ReadTag() -- missing '>' for tag ", name);
     }
 
     auto* tag = static_cast<HTMLTag*>(std::malloc(sizeof(HTMLTag)));
     if (id == TAG_NULL) {
-        tokFreeParameters(parameters);
+        tokFreeParameters(p, parameters);
         if (tag == nullptr) {
             ReportMessage("ReadTag() -- failed to allocate memory for NULL tag");
             return nullptr;
@@ -241,7 +226,7 @@ HTMLTag* ReadTag() {
     if (tag == nullptr) {
         ReportMessage("ReadTag() -- failed to allocate memory for tag");
         ReportMessage("ReadTag() -- failed to lock tag to insert parameters");
-        tokFreeParameters(parameters);
+        tokFreeParameters(p, parameters);
         return nullptr;
     }
     tag->id = id;
@@ -256,24 +241,24 @@ HTMLTag* ReadTag() {
 // cut off starts the next run; a run without such a space ends as it stands.
 // In a document that declared UTF-8 the bytes above 127 are decoded and each
 // character is mapped onto the handheld's bytes; ASCII is read as always.
-HTMLTag* ReadText(bool blanksSkipped) {
-    std::string& run = tokRunArea;
+HTMLTag* ReadText(HTMLParserState& p, bool blanksSkipped) {
+    std::string& run = p.runArea;
     run.clear();
-    if (blanksSkipped && !tokAfterBreak) run.push_back(' ');
+    if (blanksSkipped && !p.afterBreak) run.push_back(' ');
     size_t lastSpace = 0;        // index in the run of the last space (0: none)
     size_t lastSpaceSource = 0;  // where in the text that space was read from
-    const char* text = tokText;
-    for (char c = text[tokPos]; c != '\0' && c != '<'; c = text[tokPos]) {
+    const char* text = p.text;
+    for (char c = text[p.pos]; c != '\0' && c != '<'; c = text[p.pos]) {
         if (run.size() >= kRunLimit) {
             if (lastSpace > 0) {
                 run.resize(lastSpace);
-                tokPos = lastSpaceSource;
+                p.pos = lastSpaceSource;
             }
             break;
         }
         if (c == '&') {
-            size_t source = tokPos;
-            if (EntityRead(text, tokPos, tokEntityArea, run, tokUTF8) == ' ' && run.size() > 1) {
+            size_t source = p.pos;
+            if (EntityRead(text, p.pos, p.entityArea, run, p.utf8) == ' ' && run.size() > 1) {
                 lastSpace = run.size() - 1;
                 lastSpaceSource = source;
             }
@@ -283,16 +268,16 @@ HTMLTag* ReadText(bool blanksSkipped) {
             if (run.empty() || run.back() != ' ') {
                 if (!run.empty()) {
                     lastSpace = run.size();
-                    lastSpaceSource = tokPos;
+                    lastSpaceSource = p.pos;
                 }
                 run.push_back(' ');
             }
-        } else if (tokUTF8 && static_cast<unsigned char>(c) >= 0x80) {
+        } else if (p.utf8 && static_cast<unsigned char>(c) >= 0x80) {
             // One character, or one malformed piece, goes in whole; a space
             // it gives is a place to cut like a read blank.
-            size_t source = tokPos;
+            size_t source = p.pos;
             size_t before = run.size();
-            CharsetAppend(CharsetDecode(text, tokPos), run);
+            CharsetAppend(CharsetDecode(text, p.pos), run);
             if (before > 0 && run.size() == before + 1 && run.back() == ' ') {
                 lastSpace = before;
                 lastSpaceSource = source;
@@ -301,7 +286,7 @@ HTMLTag* ReadText(bool blanksSkipped) {
         } else {
             run.push_back(c);
         }
-        ++tokPos;
+        ++p.pos;
     }
 
     auto* tag = static_cast<HTMLTag*>(std::malloc(sizeof(HTMLTag)));
@@ -328,35 +313,36 @@ bool tokBeginsLine(const HTMLTag* tag) {
 
 }  // namespace
 
-void HTMLParserInit(const char* text) {
-    if (tokRunArea.capacity() == 0) {
-        tokNameArea.reserve(kNameAreaSize);
-        tokValueArea.reserve(kValueAreaSize + 2);
-        tokRunArea.reserve(kRunLimit + kTokenNameLimit + 2);
-        tokEntityArea.reserve(kTokenNameLimit + 1);
-        tokTagArea.reserve(kNameAreaSize);
+void HTMLParserInit(HTMLParserState& p, const char* text, bool utf8) {
+    if (p.runArea.capacity() == 0) {
+        p.nameArea.reserve(kNameAreaSize);
+        p.valueArea.reserve(kValueAreaSize + 2);
+        p.runArea.reserve(kRunLimit + kTokenNameLimit + 2);
+        p.entityArea.reserve(kTokenNameLimit + 1);
+        p.tagArea.reserve(kNameAreaSize);
     }
-    tokText = text != nullptr ? text : "";
-    tokPos = 0;
+    p.text = text != nullptr ? text : "";
+    p.pos = 0;
+    p.utf8 = utf8;
 }
 
-HTMLTag* HTMLParserNextTag() {
-    size_t start = tokPos;
-    tokSkipBlanks();
-    bool blanksSkipped = tokPos != start;
-    if (tokText[tokPos] == '\0') return nullptr;
-    if (tokText[tokPos] != '<') {
-        HTMLTag* run = ReadText(blanksSkipped);
-        tokAfterBreak = false;
+HTMLTag* HTMLParserNextTag(HTMLParserState& p) {
+    size_t start = p.pos;
+    tokSkipBlanks(p);
+    bool blanksSkipped = p.pos != start;
+    if (p.text[p.pos] == '\0') return nullptr;
+    if (p.text[p.pos] != '<') {
+        HTMLTag* run = ReadText(p, blanksSkipped);
+        p.afterBreak = false;
         return run;
     }
-    HTMLTag* tag = ReadTag();
+    HTMLTag* tag = ReadTag(p);
     if (tag == nullptr) return nullptr;
-    tokAfterBreak = tokBeginsLine(tag);
+    p.afterBreak = tokBeginsLine(tag);
     return tag;
 }
 
-void HTMLParserFreeTag(HTMLTag* tag) {
+void HTMLParserFreeTag(HTMLParserState& p, HTMLTag* tag) {
     if (tag == nullptr) {
         ReportMessage("HTMLParserFreeTag() -- failed to lock tag");
         return;
@@ -364,13 +350,13 @@ void HTMLParserFreeTag(HTMLTag* tag) {
     if (tag->id == TAG_TEXT || tag->id == TAG_NULL) {
         std::free(tag->data);
     } else {
-        tokFreeParameters(static_cast<HTMLParameter*>(tag->data));
+        tokFreeParameters(p, static_cast<HTMLParameter*>(tag->data));
     }
     std::free(tag);
 }
 
-HTMLParameter* HTMLParserFirstParameter(HTMLTag* tag) {
-    tokCursor = nullptr;
+HTMLParameter* HTMLParserFirstParameter(HTMLParserState& p, HTMLTag* tag) {
+    p.cursor = nullptr;
     if (tag == nullptr) {
         ReportMessage("HTMLParserFirstParameter() -- NULL tag passed");
         return nullptr;
@@ -379,23 +365,23 @@ HTMLParameter* HTMLParserFirstParameter(HTMLTag* tag) {
         ReportMessage("HTMLParser() -- parameterless tag passed");
         return nullptr;
     }
-    tokCursor = static_cast<HTMLParameter*>(tag->data);
-    return tokCursor;
+    p.cursor = static_cast<HTMLParameter*>(tag->data);
+    return p.cursor;
 }
 
-HTMLParameter* HTMLParserNextParameter() {
-    if (tokCursor == nullptr) {
+HTMLParameter* HTMLParserNextParameter(HTMLParserState& p) {
+    if (p.cursor == nullptr) {
         ReportMessage("HTMLParserNextParameter() -- You must call HTMLParserFirstParameter()");
         return nullptr;
     }
-    tokCursor = tokCursor->next;
-    return tokCursor;
+    p.cursor = p.cursor->next;
+    return p.cursor;
 }
 
-const char* HTMLParserTagName(const HTMLTag* tag) {
+const char* HTMLParserTagName(HTMLParserState& p, const HTMLTag* tag) {
     // Built with clear and append: assigning one literal after another made
     // gcc 12 at -O3 report an overlap that cannot happen (-Wrestrict).
-    std::string& area = tokTagNameArea;
+    std::string& area = p.tagNameArea;
     area.clear();
     const char* name = nullptr;
     if (tag != nullptr) {
@@ -415,10 +401,6 @@ const char* HTMLParserTagName(const HTMLTag* tag) {
     return area.c_str();
 }
 
-void HTMLParserSetUTF8(bool on) { tokUTF8 = on; }
-
-bool HTMLParserIsUTF8() { return tokUTF8; }
-
 void InitSkipList() {
     // The list is a constant table; nothing needs filling before a document.
 }
@@ -431,15 +413,15 @@ bool IsSkippedTag(const char* name) {
     return false;
 }
 
-void SkipElement(HTMLTag* tag) {
+void SkipElement(HTMLParserState& p, HTMLTag* tag) {
     if (tag == nullptr || tag->opening == 0 || tag->id != TAG_NULL || tag->data == nullptr) return;
     const char* name = static_cast<const char*>(tag->data);
     for (;;) {
-        HTMLTag* next = HTMLParserNextTag();
+        HTMLTag* next = HTMLParserNextTag(p);
         if (next == nullptr) return;
         bool ends = next->id == TAG_NULL && next->opening == 0 && next->data != nullptr &&
                     std::strcmp(static_cast<const char*>(next->data), name) == 0;
-        HTMLParserFreeTag(next);
+        HTMLParserFreeTag(p, next);
         if (ends) return;
     }
 }

@@ -33,22 +33,37 @@ struct HTMLTag {
     void* data;
 };
 
-void HTMLParserInit(const char* text);
-HTMLTag* HTMLParserNextTag();
-void HTMLParserFreeTag(HTMLTag* tag);
-HTMLParameter* HTMLParserFirstParameter(HTMLTag* tag);
-HTMLParameter* HTMLParserNextParameter();
-const char* HTMLParserTagName(const HTMLTag* tag);
+// The reading of one document at a time, in storage that whoever reads keeps
+// for a run: the text and the reading position, whether the document declared
+// UTF-8, the parameter walk, and work areas reserved once and reused for every
+// name, value and run. afterBreak carries from one document to the next.
+struct HTMLParserState {
+    const char* text = "";
+    size_t pos = 0;
+    bool afterBreak = false;          // the last tag read began a new line
+    bool utf8 = false;                // the document declared UTF-8
+    HTMLParameter* cursor = nullptr;  // the parameter returned last
+    std::string nameArea;
+    std::string valueArea;
+    std::string runArea;
+    std::string entityArea;
+    std::string tagArea;       // the name of the tag being read
+    std::string tagNameArea;   // the result of HTMLParserTagName
+};
 
-// Whether the document being tokenized declared UTF-8: the document pipeline
-// sets it before each document is rendered (see CharsetDeclaresUTF8), and
-// text runs, character references and image labels follow it.
-void HTMLParserSetUTF8(bool on);
-bool HTMLParserIsUTF8();
+// Starts reading a document. utf8: it declared UTF-8 (see
+// CharsetDeclaresUTF8), so its text runs and character references are
+// decoded; else each byte stands for itself.
+void HTMLParserInit(HTMLParserState& parser, const char* text, bool utf8 = false);
+HTMLTag* HTMLParserNextTag(HTMLParserState& parser);
+void HTMLParserFreeTag(HTMLParserState& parser, HTMLTag* tag);
+HTMLParameter* HTMLParserFirstParameter(HTMLParserState& parser, HTMLTag* tag);
+HTMLParameter* HTMLParserNextParameter(HTMLParserState& parser);
+const char* HTMLParserTagName(HTMLParserState& parser, const HTMLTag* tag);
 
 void InitSkipList();
 bool IsSkippedTag(const char* name);
-void SkipElement(HTMLTag* tag);
+void SkipElement(HTMLParserState& parser, HTMLTag* tag);
 
 // The byte an entity name (without "&" and ";") stands for.
 unsigned char SpecialCharacter(const char* name);
@@ -120,12 +135,15 @@ const char* CharsetConverterName(const char* encoding);
 // Windows-1252, becomes UTF-8 behind a byte-order mark; so does a page of the
 // modern profile that declares nothing and is valid UTF-8. What declares the
 // set, first to last: a byte-order mark, an XML declaration's encoding, the
-// first <meta> naming a charset in the first 1,024 bytes. An unknown label,
+// first <meta> naming a charset in the first 1,024 bytes; a known label the
+// transport gives (a web server's Content-Type) comes right after the byte-
+// order mark. An unknown label,
 // or a set ICU has no converter for, is reported (when report is set) and the
 // page read as it would be without it.
 // A page then read as UTF-8 has its runs of characters the handheld lacks
 // transliterated (CharsetTransliterate).
-void CharsetReadDocument(std::string& text, bool modern, CharsetRun& run, bool report);
+void CharsetReadDocument(std::string& text, bool modern, CharsetRun& run, bool report,
+                         const std::string& transport = std::string());
 // Replaces, in UTF-8 text from the byte from on, each run of characters that
 // has no place in the handheld's set by its transliteration to Latin letters,
 // with a blank where the run meets a letter; counts them in run.
@@ -147,6 +165,46 @@ int EntityRead(const char* text, size_t& pos, std::string& name, std::string& ru
 
 // The longest entity or tag name kept; longer ones are consumed whole and cut.
 constexpr size_t kTokenNameLimit = 999;
+
+// ---- HTML elements (elements.cpp) ----
+// One table of what HTML's elements are, read by the modern tokenizer, the
+// modern renderer and the article module; each keeps only its own columns
+// (its kind of element for each role). Where they differ, a flag records
+// the one reader's fact.
+
+enum HtmlElementFlag : unsigned {
+    HE_BLOCK = 1u << 0,          // ends the line before and after
+    HE_MARGIN = 1u << 1,         // the modern renderer: an empty line before and after
+    HE_HIDDEN = 1u << 2,         // content not shown
+    HE_VOID = 1u << 3,           // has no content and no end tag
+    HE_CLOSES_P = 1u << 4,       // its start tag ends an open paragraph
+    HE_TREE_BLOCK = 1u << 5,     // a block to the article module only: a table's
+                                 // cell, which the renderer lays out in its table
+    HE_OBSOLETE_VOID = 1u << 6,  // an obsolete void element: void to the tokenizer,
+                                 // unknown to the renderer and the article module
+};
+
+// What an element is, as finely as any reader tells elements apart.
+enum HtmlRole : unsigned char {
+    ROLE_OTHER, ROLE_A, ROLE_ARTICLE, ROLE_ASIDE, ROLE_BLOCKQUOTE, ROLE_BODY, ROLE_BOLD, ROLE_BR,
+    ROLE_CAPTION, ROLE_CELL, ROLE_CENTER, ROLE_CODE, ROLE_DD, ROLE_DIV, ROLE_DL, ROLE_DT,
+    ROLE_EMPHASIS, ROLE_FIGURE, ROLE_FOOTER, ROLE_FORM, ROLE_H1, ROLE_H2, ROLE_H3, ROLE_HEAD,
+    ROLE_HEADER, ROLE_HR, ROLE_IMG, ROLE_LI, ROLE_MAIN, ROLE_NAV, ROLE_OL, ROLE_P, ROLE_PRE, ROLE_Q,
+    ROLE_STRIKE, ROLE_TABLE, ROLE_TR, ROLE_TSECTION, ROLE_UL, ROLE_COUNT,
+};
+
+struct HtmlElement {
+    const char* name;  // lower case
+    HtmlRole role;
+    unsigned flags;
+};
+
+// The rows, sorted by name.
+extern const HtmlElement kHtmlElements[];
+extern const size_t kHtmlElementCount;
+// The row of an element by its lower-case name; nullptr for one the table
+// does not know.
+const HtmlElement* HtmlElementFind(const std::string& name);
 
 // ---- The modern reading (modern_tokenizer.cpp): pages with a modern doctype ----
 // The whole text is read (its first line included) the way a browser's

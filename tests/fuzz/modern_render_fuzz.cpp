@@ -44,7 +44,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // Each input registers its links in a registry of its own (settings
     // name none), as a run of its own would.
     bool utf8 = CharsetDeclaresUTF8(text.data(), text.size());
-    HTMLParserSetUTF8(utf8);
     size_t mark = CharsetByteOrderMark(text.data(), text.size());
     const char* start = text.c_str() + mark;
 
@@ -56,8 +55,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     settings.modern = true;
     settings.selfReference = "fuzz.htm";
     settings.reader = (size & 1) != 0;
-    lineLimitReached = false;
-    const unsigned char* stream = RenderDocument(start, settings);
-    StreamCheck("modern stream", stream, stream + displayEnd);
+    settings.utf8 = utf8;
+    static RenderWork work;
+    const unsigned char* stream = RenderDocument(work, start, settings);
+    StreamCheck("modern stream", stream, stream + work.stream.end);
     return 0;
 }

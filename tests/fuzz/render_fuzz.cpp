@@ -21,6 +21,13 @@
 
 namespace {
 
+// The tokenizer's storage, kept from one reading to the next as a run keeps
+// it (the after-break flag carries over).
+HTMLParserState& Parser() {
+    static HTMLParserState parser;
+    return parser;
+}
+
 // Reads every field a consumer of the token might read, so that a token
 // pointing at freed or unterminated memory shows up under the sanitizers.
 size_t fuzzTouchToken(HTMLTag* tag) {
@@ -29,27 +36,27 @@ size_t fuzzTouchToken(HTMLTag* tag) {
         if (tag->data != nullptr) total += strlen(static_cast<const char*>(tag->data));
         return total;
     }
-    const char* name = HTMLParserTagName(tag);
+    const char* name = HTMLParserTagName(Parser(), tag);
     if (name != nullptr) total += strlen(name);
-    for (HTMLParameter* parameter = HTMLParserFirstParameter(tag); parameter != nullptr;
-         parameter = HTMLParserNextParameter()) {
+    for (HTMLParameter* parameter = HTMLParserFirstParameter(Parser(), tag); parameter != nullptr;
+         parameter = HTMLParserNextParameter(Parser())) {
         if (parameter->name != nullptr) total += strlen(parameter->name);
         if (parameter->value != nullptr) total += strlen(parameter->value);
     }
     return total;
 }
 
-void fuzzWalkTokens(const char* text) {
+void fuzzWalkTokens(const char* text, bool utf8) {
     InitSkipList();
-    HTMLParserInit(text);
+    HTMLParserInit(Parser(), text, utf8);
     size_t total = 0;
-    for (HTMLTag* tag = HTMLParserNextTag(); tag != nullptr; tag = HTMLParserNextTag()) {
+    for (HTMLTag* tag = HTMLParserNextTag(Parser()); tag != nullptr; tag = HTMLParserNextTag(Parser())) {
         total += fuzzTouchToken(tag);
         if (tag->id == TAG_NULL && tag->data != nullptr &&
             IsSkippedTag(static_cast<const char*>(tag->data))) {
-            SkipElement(tag);
+            SkipElement(Parser(), tag);
         }
-        HTMLParserFreeTag(tag);
+        HTMLParserFreeTag(Parser(), tag);
     }
     // Keeps the walk from being optimised away.
     if (total == static_cast<size_t>(-1)) fputs("", stdout);
@@ -111,19 +118,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     // As the document pipeline does: a document that declares UTF-8 is
     // decoded, without its byte-order mark.
-    HTMLParserSetUTF8(CharsetDeclaresUTF8(text.data(), text.size()));
+    const bool utf8 = CharsetDeclaresUTF8(text.data(), text.size());
     const char* start = text.c_str() + CharsetByteOrderMark(text.data(), text.size());
 
-    lineLimitReached = false;
-    const unsigned char* stream = RenderDocument(start, RenderSettings(true, "fuzz.htm"));
-    StreamCheck("classic stream", stream, stream + displayEnd);
-    fuzzCheckParts(stream, displayEnd, PartLimits());
+    static RenderWork work;
+    RenderSettings settings(true, "fuzz.htm");
+    settings.utf8 = utf8;
+    const unsigned char* stream = RenderDocument(work, start, settings);
+    const size_t length = work.stream.end;
+    StreamCheck("classic stream", stream, stream + length);
+    fuzzCheckParts(stream, length, PartLimits());
     PartLimits small;
     small.lines = 5 + (size > 0 ? data[0] % 8 : 0);
     small.namedAnchors = 1 + (size > 1 ? data[1] % 4 : 0);
     small.bytes = 120 + (size > 2 ? data[2] : 0);
-    fuzzCheckParts(stream, displayEnd, small);
+    fuzzCheckParts(stream, length, small);
 
-    fuzzWalkTokens(start);
+    fuzzWalkTokens(start, utf8);
     return 0;
 }

@@ -20,6 +20,13 @@
 
 namespace {
 
+// The tokenizer's storage, kept from one reading to the next as a run keeps
+// it (the after-break flag carries over).
+HTMLParserState& Parser() {
+    static HTMLParserState parser;
+    return parser;
+}
+
 void Check(bool condition) {
     if (!condition) std::abort();
 }
@@ -31,7 +38,7 @@ bool HasLowerCase(const char* text) {
 }
 
 void CheckParameters(HTMLTag* tag) {
-    for (HTMLParameter* p = HTMLParserFirstParameter(tag); p != nullptr; p = HTMLParserNextParameter()) {
+    for (HTMLParameter* p = HTMLParserFirstParameter(Parser(), tag); p != nullptr; p = HTMLParserNextParameter(Parser())) {
         Check(p->name != nullptr && !HasLowerCase(p->name));
         if (p->value == nullptr || p->value[0] != '"') continue;
         size_t length = std::strlen(p->value);
@@ -52,7 +59,7 @@ void CheckToken(HTMLTag* tag) {
         Check(name != nullptr && !HasLowerCase(name) && std::strlen(name) <= kTokenNameLimit);
         return;
     }
-    const char* name = HTMLParserTagName(tag);
+    const char* name = HTMLParserTagName(Parser(), tag);
     Check(name != nullptr && name[0] != '\0' && !HasLowerCase(name));
     CheckParameters(tag);
 }
@@ -67,15 +74,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Check(run.documents <= 1 && run.transliterated >= run.documents);
     std::vector<char> text(bytes.begin(), bytes.end());
     text.push_back('\0');
-    HTMLParserSetUTF8(CharsetDeclaresUTF8(text.data(), bytes.size()));
     InitSkipList();
-    HTMLParserInit(text.data());
+    HTMLParserInit(Parser(), text.data(), CharsetDeclaresUTF8(text.data(), bytes.size()));
     size_t tokens = 0;
-    while (HTMLTag* tag = HTMLParserNextTag()) {
+    while (HTMLTag* tag = HTMLParserNextTag(Parser())) {
         Check(++tokens <= bytes.size());
         CheckToken(tag);
-        if (tag->id == TAG_NULL && IsSkippedTag(static_cast<const char*>(tag->data))) SkipElement(tag);
-        HTMLParserFreeTag(tag);
+        if (tag->id == TAG_NULL && IsSkippedTag(static_cast<const char*>(tag->data))) SkipElement(Parser(), tag);
+        HTMLParserFreeTag(Parser(), tag);
     }
     return 0;
 }

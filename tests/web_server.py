@@ -1,0 +1,111 @@
+#!/usr/bin/env python3
+"""A small web site for the converter's tests, on 127.0.0.1 and a free port.
+
+Prints its port on the first line of standard output, then serves until it
+is terminated. Every page is made here; the awkward answers (a redirect, a
+404, a page robots.txt forbids, a gzip-encoded page, a page whose charset is
+only in the header, a picture, pages without a suffix, links to another host
+and to file:, a deep chain) are paths of /site/.
+"""
+import gzip
+import http.server
+import sys
+
+
+def page(title, body):
+    return ("<!DOCTYPE html><html><head><title>%s</title></head><body>%s</body></html>" % (title, body)).encode()
+
+
+class Handler(http.server.BaseHTTPRequestHandler):
+    protocol_version = "HTTP/1.1"
+
+    def log_message(self, *args):
+        pass
+
+    def send(self, status, body, content_type="text/html", headers=()):
+        self.send_response(status)
+        if content_type:
+            self.send_header("Content-Type", content_type)
+        for name, value in headers:
+            self.send_header(name, value)
+        self.send_header("Content-Length", str(len(body)))
+        self.end_headers()
+        self.wfile.write(body)
+
+    def redirect(self, where):
+        self.send(302, b"", None, [("Location", where)])
+
+    def index(self):
+        port = self.server.server_address[1]
+        return page("Test site", (
+            "<h1 id='top'>Test site</h1>"
+            "<p><a href='intro'>Intro</a> <a href='intro#part'>Its part</a> <a href='page.php?id=3&amp;x=1'>Query</a></p>"
+            "<p><a href='moved'>Moved</a> <a href='missing.html'>Missing</a> <a href='private/secret.html'>Secret</a></p>"
+            "<p><a href='packed.html'>Packed</a> <a href='latin'>Latin</a> <a href='picture.png'>Picture</a></p>"
+            "<p><a href='http://localhost:%d/site/other.html'>Other host</a> <a href='file:///etc/passwd'>File</a>"
+            " <a href='../outside.html'>Outside</a> <a href='chain/1'>Chain</a> <a href='#top'>Top</a></p>" % port))
+
+    def do_GET(self):
+        path = self.path
+        if path == "/robots.txt":
+            return self.send(200, b"User-agent: *\nDisallow: /site/private/\n", "text/plain")
+        if path in ("/site/", "/site/index.html"):
+            return self.send(200, self.index())
+        if path == "/site":
+            return self.redirect("/site/")
+        if path == "/site/intro":
+            return self.send(200, page("Intro", "<p>Intro words.</p>" + "<p>filler</p>" * 5 +
+                                       "<h2 id='part'>The part</h2><p><a href='./'>Home</a></p>"))
+        if path == "/site/page.php?id=3&x=1":
+            return self.send(200, page("Query", "<p>Query words.</p>"))
+        if path == "/site/moved":
+            return self.redirect("/site/target.html")
+        if path == "/site/target.html":
+            return self.send(200, page("Target", "<p>Target words. <a href='moved'>Again</a></p>"))
+        if path == "/site/private/secret.html":
+            return self.send(200, page("Secret", "<p>Secret words.</p>"))
+        if path == "/site/packed.html":
+            return self.send(200, gzip.compress(page("Packed", "<p>Packed words.</p>")), "text/html",
+                             [("Content-Encoding", "gzip")])
+        if path == "/site/latin":
+            body = page("Latin", "<p>\u041f\u0440\u0438\u0432\u0435\u0442 words.</p>").decode().encode("cp1251")
+            return self.send(200, body, "text/html; charset=windows-1251")
+        if path == "/site/picture.png":
+            return self.send(200, b"\x89PNG\r\n\x1a\n", "image/png")
+        if path.startswith("/site/chain/"):
+            n = int(path[len("/site/chain/"):])
+            more = "<a href='%d'>Next</a>" % (n + 1) if n < 5 else ""
+            return self.send(200, page("Chain %d" % n, "<p>Link %d. %s</p>" % (n, more)))
+        if path == "/site/book.epub":
+            with open(sys.argv[1], "rb") as f:
+                return self.send(200, f.read(), "application/epub+zip")
+        if path == "/many/":  # more pages than a run fetches
+            return self.send(200, page("Many", "".join("<a href='%d'>%d</a> " % (n, n) for n in range(2010))))
+        if path.startswith("/many/"):
+            return self.send(200, page("Page", "<p>Page %s</p>" % path[len("/many/"):]))
+        if path == "/huge":  # past the 10 MB a response may hold
+            chunk = b"<p>padding</p>" * 4096
+            count = 11 * 1024 * 1024 // len(chunk)
+            self.send_response(200)
+            self.send_header("Content-Type", "text/html")
+            self.send_header("Content-Length", str(count * len(chunk)))
+            self.end_headers()
+            try:
+                for _ in range(count):
+                    self.wfile.write(chunk)
+            except (BrokenPipeError, ConnectionResetError):
+                pass
+            return
+        if path == "/loop":
+            return self.redirect("/loop")
+        if path == "/to-file":
+            return self.redirect("file:///etc/passwd")
+        if path == "/outside.html":
+            return self.send(200, page("Outside", "<p>Outside words.</p>"))
+        return self.send(404, b"not here", "text/plain")
+
+
+server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+server.daemon_threads = True
+print(server.server_address[1], flush=True)
+server.serve_forever()
