@@ -178,14 +178,33 @@ uint32_t arrangeArticleHeading(const ArticlePage& page, const std::vector<uint32
     return other;
 }
 
+// After a heading of other stories ("Related stories", "Most popular"),
+// the parts of the element around it up to its next heading are left out
+// (their named places stay). Given the token at, and the node it starts (0:
+// none), returns where to go on, or at itself when the part there is kept.
+uint32_t arrangeCutPart(ArrangeState& state, uint32_t cut, uint32_t at, uint32_t starts) {
+    const ArticlePage& page = state.page;
+    if (at >= page.nodes[cut].end) return at;
+    if (starts != 0 && page.nodes[starts].parent == cut) {
+        ArticleKind kind = page.nodes[starts].kind;
+        if (kind == AK_H1 || kind == AK_HEADING) return at;
+        arrangeNamedPlaces(state, at, page.nodes[starts].end);
+        return page.nodes[starts].end;
+    }
+    bool loose = page.store.tokens[at].kind == MODERN_TEXT && page.owner[at] == cut;
+    return loose ? at + 1 : at;
+}
+
 // The article's tokens without the furniture inside it (whose named places
-// stay) and without the heading that leads the record.
-void arrangeArticle(ArrangeState& state, uint32_t piece, uint32_t heading) {
+// stay), without the heading that leads the record, and without the labels
+// of images that say nothing (label: the heading in label form).
+void arrangeArticle(ArrangeState& state, uint32_t piece, uint32_t heading, const std::string& label) {
     const ArticlePage& page = state.page;
     const ArticleNode& article = page.nodes[piece];
     uint32_t headBegin = heading != 0 ? page.nodes[heading].begin : 0;
     uint32_t headEnd = heading != 0 ? page.nodes[heading].end : 0;
     std::vector<uint32_t> closers = arrangeClosers(state, piece);
+    uint32_t cut = 0;  // the element whose parts after a heading of other stories are left out
     for (uint32_t i = article.begin; i < article.end;) {
         if (i == headBegin && heading != 0) {
             i = headEnd;
@@ -193,35 +212,51 @@ void arrangeArticle(ArrangeState& state, uint32_t piece, uint32_t heading) {
         }
         uint32_t node = page.owner[i];
         bool starts = page.store.tokens[i].kind == MODERN_START && node != piece && page.nodes[node].begin == i;
+        if (cut != 0) {
+            uint32_t next = arrangeCutPart(state, cut, i, starts ? node : 0);
+            if (next != i) {
+                i = next;
+                continue;
+            }
+            cut = 0;
+        }
         if (starts && ArticleScoreIsFurniture(page, node, article.text) &&
             !(heading != 0 && ArticleTreeWithin(page, heading, node))) {
+            if (ArticleScoreOpensOtherStories(page, node)) cut = page.nodes[node].parent;
             arrangeNamedPlaces(state, i, page.nodes[node].end);
             i = page.nodes[node].end;
             continue;
         }
-        arrangeTake(state, i);
+        const ArticleToken& token = page.store.tokens[i];
+        bool image = token.kind == MODERN_START && token.name == AN_IMG;
+        if (!image || !ArticleScoreLabelIsNoise(page, i, label)) arrangeTake(state, i);
         ++i;
     }
     arrangeClose(state, closers);
 }
 
-// The page's <title> as a large heading.
-void arrangeTitle(ArrangeState& state) {
+// The page's <title> as a large heading; returns it in label form.
+std::string arrangeTitle(ArrangeState& state) {
     std::string title = ModernTitle(state.text, state.length, state.utf8, state.xhtml);
-    if (title.empty()) return;
+    if (title.empty()) return title;
     arrangeTag(state, MODERN_START, AN_H1);
     arrangeTake(state, ArticleStoreAddText(state.page.store, title));
     arrangeTag(state, MODERN_END, AN_H1);
+    return ArticleScoreLabelForm(title);
 }
 
 void arrangeReader(ArrangeState& state, const std::vector<uint32_t>& pieces) {
     const ArticlePage& page = state.page;
     uint32_t heading = arrangeArticleHeading(page, pieces);
     uint32_t headline = heading == 0 ? arrangeHeadlineBefore(page, pieces.front()) : 0;
-    if (heading != 0) arrangeElement(state, heading);
-    else if (headline != 0) arrangeElement(state, headline);
-    else arrangeTitle(state);
-    for (uint32_t piece : pieces) arrangeArticle(state, piece, heading);
+    std::string label;
+    if (heading != 0 || headline != 0) {
+        arrangeElement(state, heading != 0 ? heading : headline);
+        label = ArticleScoreNodeLabel(page, heading != 0 ? heading : headline);
+    } else {
+        label = arrangeTitle(state);
+    }
+    for (uint32_t piece : pieces) arrangeArticle(state, piece, heading, label);
     // the named places of the rest of the page (the headline's are in it)
     std::vector<uint32_t> kept;
     if (headline != 0) kept.push_back(headline);

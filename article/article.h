@@ -43,7 +43,7 @@ enum ArticleOutcome {
 enum ArticleName : uint32_t {
     AN_ID, AN_CLASS, AN_ROLE, AN_HIDDEN, AN_NAME, AN_ALT, AN_HREF,
     AN_A, AN_SPAN, AN_H1, AN_HR, AN_IMG, AN_LI, AN_DT, AN_DD, AN_TABLE, AN_TR, AN_TBODY, AN_THEAD,
-    AN_TFOOT, AN_SVG, AN_MATH, AN_BR, AN_ITEMPROP,
+    AN_TFOOT, AN_SVG, AN_MATH, AN_BR, AN_ITEMPROP, AN_STYLE,
     AN_KNOWN,  // the names every store begins with
 };
 
@@ -164,6 +164,7 @@ struct ArticleNode {
     ArticleSignal signal = SIGNAL_NONE;  // by its role, class and id
     ArticleSignal styled = SIGNAL_NONE;  // by its role and class alone
     bool hidden = false;       // its content is not shown
+    bool styledHidden = false;  // hidden by its style alone (shown outside reader mode)
     bool roleMain = false;     // role="main"
     bool ownEnd = false;       // closed by its own end tag
     bool blockInside = false;  // holds a block element
@@ -177,6 +178,16 @@ struct ArticleNode {
     double score = 0;          // running text gathered here (reader mode)
 };
 
+// A run of text that stands directly in an element holding blocks (a
+// story written as loose lines between a photo and a box), with its
+// counts as a node has them (reader mode).
+struct ArticleRun {
+    uint32_t node = 0;
+    uint32_t text = 0;
+    uint32_t linkText = 0;
+    uint32_t marks = 0;
+};
+
 // The page as tokens and the element tree over them.
 struct ArticlePage {
     ArticleStore store;                // the page's tokens, then those made up
@@ -184,6 +195,7 @@ struct ArticlePage {
     std::vector<ArticleNode> nodes;    // in the order their start tags stand
     std::vector<uint32_t> owner;       // per token: the innermost element holding it
     std::vector<unsigned char> shown;  // per token: outside hidden content (1) or not (0)
+    std::vector<ArticleRun> runs;      // runs of text between blocks (with scoring)
 };
 
 // Reads the page's tokens and builds the tree (tree.cpp). Without scoring,
@@ -203,6 +215,19 @@ std::vector<uint32_t> ArticleScoreSelect(ArticlePage& page, uint32_t marked);
 // Whether an element inside the article (whose text it is given) is
 // furniture to leave out.
 bool ArticleScoreIsFurniture(const ArticlePage& page, uint32_t node, uint32_t articleText);
+// Whether an element inside the article is a heading of other stories
+// ("Related stories", "Most popular"): the parts after it, up to the next
+// heading beside it, are left out too.
+bool ArticleScoreOpensOtherStories(const ArticlePage& page, uint32_t node);
+// A text in the form image labels are compared in (letters and digits in
+// lower case, blanks between).
+std::string ArticleScoreLabelForm(std::string_view text);
+// The shown text of an element in that form.
+std::string ArticleScoreNodeLabel(const ArticlePage& page, uint32_t node);
+// Whether an image's label (its alt) inside the article says nothing the
+// record needs: a file's name, its caption word for word, or the article's
+// heading (given in label form) again.
+bool ArticleScoreLabelIsNoise(const ArticlePage& page, uint32_t token, const std::string& heading);
 // Whether the page may hold a heading's permalink (a link whose whole text
 // is one of the marks), judged from its bytes alone (permalink.cpp).
 bool ArticleMayHavePermalinks(const char* text, size_t length);

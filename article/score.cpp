@@ -2,27 +2,32 @@
 // marks, or the container where running text gathers.
 //
 // Running text is found in blocks that hold no other block (a paragraph, a
-// cell, a listing): each scores by its length and its commas and sentence
-// ends, less the share of its text inside links. A block's score goes to its
-// container whole and to the container's parent by half; a container's own
-// score then rises or falls with what its class, id, role and kind say, and
-// falls with its own share of link text. The best container wins; the
-// article is then the element around it that holds the page's other
-// sections of text (or that the page names as its content), and siblings
-// of that which score well, are plain paragraphs, or stand between parts of
-// it join it. A page whose contents list outweighs the article found is a
-// contents page, laid out whole.
+// cell, a listing) and in runs of loose text between blocks: each scores by
+// its length and its commas and sentence ends, less the share of its text
+// inside links. A block's score goes to its container whole and to the
+// container's parent by half; a container's own score then rises or falls
+// with what its class, id, role and kind say, and falls with its own share
+// of link text. The best container outside furniture and lists of teasers
+// wins; the article is then the element around it that holds the page's
+// other sections of text (or that the page names as its content), no
+// further out than an <article>, and siblings of that which score well, are
+// plain paragraphs, or stand between parts of it join it. A page whose
+// contents list outweighs the article found is a contents page, laid out
+// whole.
 //
 // Inside the article, furniture is what its kind or its names say is
-// furniture, and blocks of links alone; a list whose items carry words
-// beside their links, a table of contents leading to other pages, a title
-// above a list, a listing's highlighting and a boxed note are content.
+// furniture, blocks of links alone, lines of boilerplate, links to other
+// stories and what follows a heading of other stories; a list whose items
+// carry words beside their links, a table of contents leading to other
+// pages, a title above a list, a listing's highlighting and a boxed note are
+// content.
 #include <algorithm>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "article/article.h"
+#include "common/ascii.h"
 
 namespace {
 
@@ -59,6 +64,11 @@ const uint32_t kScorePartWords = 2;
 // An inset beside the article's text (an aside) holds at most this share of
 // its text in links.
 const double kScoreInsetLinkShare = 0.3;
+// An element with this many <article>s among its children is a list of
+// stories.
+const uint32_t kScoreStoryList = 3;
+// A teaser's heading may follow a label of this many visible characters.
+const size_t kScoreTeaserLabel = 40;
 // How many inline elements around one are looked through for a listing.
 const uint32_t kScoreListingSearch = 8;
 
@@ -179,10 +189,12 @@ bool scoreSiblingJoins(const ArticlePage& page, uint32_t index, uint32_t winner,
     if (sibling.hidden || sibling.signal == SIGNAL_FURNITURE) return false;
     if (sibling.kind == AK_NAV || sibling.kind == AK_ASIDE || sibling.kind == AK_FOOTER || sibling.kind == AK_FORM)
         return false;
+    // a story is joined by no other story
+    if (sibling.kind == AK_ARTICLE && page.nodes[winner].kind == AK_ARTICLE) return false;
     if (sibling.score > 0 && scoreFinal(sibling) >= std::max(kScoreSiblingFloor, best * kScoreSiblingShare))
         return true;
     // one of a run of elements like the winner (the sections of a page)
-    if (sibling.kind != AK_OTHER && ArticleTreeName(page, index) == ArticleTreeName(page, winner))
+    if (sibling.kind != AK_OTHER && sibling.kind != AK_ARTICLE && ArticleTreeName(page, index) == ArticleTreeName(page, winner))
         return scoreLinkShare(sibling) <= kScoreLinkListShare;
     if (sibling.kind != AK_P) return false;
     double links = scoreLinkShare(sibling);
@@ -190,13 +202,25 @@ bool scoreSiblingJoins(const ArticlePage& page, uint32_t index, uint32_t winner,
     return links == 0 && sibling.marks > 0;
 }
 
+// Per element: whether its children are several <article>s: a list of
+// stories (a box of more stories with their openings), each a teaser.
+std::vector<unsigned char> scoreStoryLists(const ArticlePage& page) {
+    std::vector<uint32_t> stories(page.nodes.size(), 0);
+    for (uint32_t i = 1; i < page.nodes.size(); ++i)
+        if (page.nodes[i].kind == AK_ARTICLE) ++stories[page.nodes[i].parent];
+    std::vector<unsigned char> lists(page.nodes.size(), 0);
+    for (uint32_t i = 1; i < page.nodes.size(); ++i) lists[i] = stories[i] >= kScoreStoryList;
+    return lists;
+}
+
 // The text of the page outside links and outside its furniture (menus,
-// sidebars, comments, footers): what a reader reads of it.
+// sidebars, comments, footers, lists of stories): what a reader reads of it.
 uint32_t scoreReadingText(const ArticlePage& page) {
     uint32_t furniture = 0;
+    std::vector<unsigned char> lists = scoreStoryLists(page);
     for (uint32_t i = 1; i < page.nodes.size();) {
         const ArticleNode& node = page.nodes[i];
-        if (!scoreIsFurnitureBlock(node)) {
+        if (!scoreIsFurnitureBlock(node) && !lists[i]) {
             ++i;
             continue;
         }
@@ -241,30 +265,82 @@ uint32_t scoreAroundTable(const ArticlePage& page, uint32_t winner) {
     return around;
 }
 
-// Running text adds up in its container and, by half, in the one around it.
+// Whether a run of text standing loose in an element that holds blocks is
+// long enough to be read as a paragraph of its own.
+bool scoreIsLooseParagraph(const ArticlePage& page, const ArticleRun& run) {
+    const ArticleNode& node = page.nodes[run.node];
+    return run.node != 0 && node.blockInside && !node.hidden && run.text >= kScoreMinimumBlock &&
+           node.kind != AK_BODY && node.kind != AK_ROOT && node.kind != AK_HEAD;
+}
+
+// A paragraph's counts as a node holds them.
+ArticleNode scoreRunNode(const ArticleRun& run) {
+    ArticleNode node;
+    node.text = run.text;
+    node.linkText = run.linkText;
+    node.marks = run.marks;
+    return node;
+}
+
+// Running text adds up in its container and, by half, in the one around it;
+// a run of loose text is a paragraph whose container is the element it
+// stands in.
 void scoreGather(ArticlePage& page) {
+    auto add = [&](uint32_t container, double score) {
+        page.nodes[container].score += score;
+        uint32_t grand = page.nodes[container].parent;
+        if (grand != 0) page.nodes[grand].score += score / 2;
+    };
     for (uint32_t i = 1; i < page.nodes.size(); ++i) {
         const ArticleNode& node = page.nodes[i];
-        if (!scoreIsHolder(node) || node.parent == 0) continue;
-        double score = scoreBlock(node);
-        page.nodes[node.parent].score += score;
-        uint32_t grand = page.nodes[node.parent].parent;
-        if (grand != 0) page.nodes[grand].score += score / 2;
+        if (scoreIsHolder(node) && node.parent != 0) add(node.parent, scoreBlock(node));
     }
+    for (const ArticleRun& run : page.runs)
+        if (scoreIsLooseParagraph(page, run)) add(run.node, scoreBlock(scoreRunNode(run)));
+}
+
+// Whether an element inside a block stands at its start: no more than a
+// label's text before it (a category's name), judged by a few tokens so
+// that the test costs little.
+bool scoreLeadsBlock(const ArticlePage& page, uint32_t block, uint32_t node) {
+    uint32_t begin = page.nodes[block].begin, at = page.nodes[node].begin;
+    if (at - begin > kScoreContentsSample) return false;
+    size_t before = 0;
+    for (uint32_t i = begin; i < at; ++i) {
+        if (page.store.tokens[i].kind != MODERN_TEXT || !page.shown[i]) continue;
+        for (char c : ArticleStoreText(page.store, i)) before += c != ' ' && c != '\t' && c != '\r' && c != '\n';
+    }
+    return before <= kScoreTeaserLabel;
 }
 
 // The running text within each element, its furniture left out: the text
 // outside links of all the blocks inside it, however deep.
 std::vector<double> scoreRunningText(const ArticlePage& page) {
     std::vector<double> running(page.nodes.size(), 0.0);
+    // a block led by a heading below the first level that is a link
+    // (another story's title leading to it) is a teaser: its opening lines
+    // are no running text (a story's own h1 often links to the story itself)
+    std::vector<unsigned char> teaser(page.nodes.size(), 0);
+    for (uint32_t i = 1; i < page.nodes.size(); ++i) {
+        const ArticleNode& node = page.nodes[i];
+        if (node.kind != AK_HEADING || node.text == 0 || node.linkText < node.text) continue;
+        uint32_t block = node.parent;
+        while (block != 0 && (page.nodes[block].kind == AK_OTHER || page.nodes[block].kind == AK_A))
+            block = page.nodes[block].parent;
+        teaser[block] = teaser[block] || scoreLeadsBlock(page, block, i);
+    }
+    for (const ArticleRun& run : page.runs)
+        if (scoreIsLooseParagraph(page, run)) running[run.node] += scorePlainText(scoreRunNode(run));
     // children stand after their parents: one backward pass; a block's own
     // count holds what stands inside it
     for (uint32_t i = static_cast<uint32_t>(page.nodes.size()); i-- > 1;) {
         const ArticleNode& node = page.nodes[i];
         // a table counts what its cells count; the cells of a table of data
-        // (names, numbers) are no running text
+        // (names, numbers) are no running text, nor are the items of a list
+        // (a list of other stories with their openings)
         bool data = node.kind == AK_CELL && node.marks == 0;
-        if (scoreIsHolder(node) && node.kind != AK_TABLE) running[i] = data ? 0 : scorePlainText(node);
+        bool counted = node.kind != AK_TABLE && node.kind != AK_LI;
+        if (scoreIsHolder(node) && counted && !teaser[node.parent]) running[i] += data ? 0 : scorePlainText(node);
         if (!scoreIsFurnitureBlock(node)) running[node.parent] += running[i];
     }
     return running;
@@ -281,6 +357,8 @@ uint32_t scoreClimb(const ArticlePage& page, uint32_t winner) {
     uint32_t base = winner, below = winner;
     bool namedBelow = page.nodes[winner].signal == SIGNAL_CONTENT;
     for (uint32_t at = page.nodes[winner].parent; at != 0; below = at, at = page.nodes[at].parent) {
+        // an <article> is a story whole: what stands around it is other stories
+        if (page.nodes[base].kind == AK_ARTICLE) break;
         const ArticleNode& node = page.nodes[at];
         bool adds = running[at] - running[base] >= kScoreClimbShare * running[base];
         // a page that puts its text straight into the body: the article is
@@ -292,6 +370,7 @@ uint32_t scoreClimb(const ArticlePage& page, uint32_t winner) {
         bool named = node.signal == SIGNAL_CONTENT && !namedBelow;
         namedBelow = namedBelow || node.signal == SIGNAL_CONTENT;
         if (adds || named) base = at;
+        if (node.kind == AK_ARTICLE) break;
     }
     return base;
 }
@@ -328,18 +407,38 @@ std::vector<unsigned char> scoreFurnitureAround(const ArticlePage& page) {
 }
 
 // The container that scores best, and its score; 0 when none scored. The
-// containers inside furniture compete only when no other scores.
+// containers inside furniture and lists of stories compete only when no
+// other scores.
 uint32_t scoreWinner(const ArticlePage& page, double& best) {
     std::vector<unsigned char> furniture = scoreFurnitureAround(page);
+    std::vector<unsigned char> lists = scoreStoryLists(page);
+    for (uint32_t i = 1; i < page.nodes.size(); ++i)
+        if (lists[i] || furniture[page.nodes[i].parent]) furniture[i] = 1;
     uint32_t winner = scoreWinnerOf(page, furniture, best);
     return winner != 0 ? winner : scoreWinnerOf(page, std::vector<unsigned char>(page.nodes.size(), 0), best);
+}
+
+// Whether an element named a sidebar inside the article is an inset of its
+// text (a boxed note of a book), kept as an <aside> of text is: a site's
+// sidebar is mostly links, or holds boxes named as furniture (most popular,
+// advertisements; not a word of the text styled as a menu's name). Judged
+// by the elements at its start.
+bool scoreIsInset(const ArticlePage& page, uint32_t index) {
+    const ArticleNode& node = page.nodes[index];
+    if (!node.namedInset || scoreLinkShare(node) > kScoreInsetLinkShare || node.marks == 0) return false;
+    uint32_t stop = scoreSampleEnd(page, index);
+    for (uint32_t i = index + 1; i < stop; ++i) {
+        const ArticleNode& inner = page.nodes[i];
+        if (inner.styled == SIGNAL_FURNITURE && inner.kind != AK_OTHER && inner.kind != AK_A) return false;
+    }
+    return true;
 }
 
 // The winner and the siblings that join it, in page order; a heading, and
 // what stands after a heading or a part of the article before a sibling that
 // joins (a note, a listing, a table of versions, a chapter's contents
-// leading to its sections), join with that sibling unless it is furniture
-// or a list of links.
+// leading to its sections, a boxed note), join with that sibling unless it
+// is furniture or a list of links.
 std::vector<uint32_t> scoreSiblings(const ArticlePage& page, uint32_t winner, double best) {
     std::vector<uint32_t> pieces, waiting;
     uint32_t parent = page.nodes[winner].parent;
@@ -355,7 +454,8 @@ std::vector<uint32_t> scoreSiblings(const ArticlePage& page, uint32_t winner, do
             pieces.insert(pieces.end(), waiting.begin(), waiting.end());
             pieces.push_back(i);
             waiting.clear();
-        } else if ((heading || (note && after)) && (sibling.signal != SIGNAL_FURNITURE || contents)) {
+        } else if ((heading || (note && after)) &&
+                   (sibling.signal != SIGNAL_FURNITURE || contents || scoreIsInset(page, i))) {
             waiting.push_back(i);
         } else {
             waiting.clear();
@@ -455,21 +555,6 @@ bool scoreInListing(const ArticlePage& page, uint32_t index) {
     return false;
 }
 
-// Whether an element named a sidebar inside the article is an inset of its
-// text (a boxed note of a book), kept as an <aside> of text is: a site's
-// sidebar is mostly links, or holds boxes named as furniture (most popular,
-// advertisements; not a word of the text styled as a menu's name). Judged
-// by the elements at its start.
-bool scoreIsInset(const ArticlePage& page, uint32_t index) {
-    const ArticleNode& node = page.nodes[index];
-    if (!node.namedInset || scoreLinkShare(node) > kScoreInsetLinkShare || node.marks == 0) return false;
-    uint32_t stop = scoreSampleEnd(page, index);
-    for (uint32_t i = index + 1; i < stop; ++i) {
-        const ArticleNode& inner = page.nodes[i];
-        if (inner.styled == SIGNAL_FURNITURE && inner.kind != AK_OTHER && inner.kind != AK_A) return false;
-    }
-    return true;
-}
 
 // The text of the largest table of contents leading to other pages that
 // stands outside the pieces.
@@ -544,16 +629,22 @@ const std::string_view kScoreBoilerplate[] = {
 // Blocks longer than this (visible characters) are not looked at.
 const uint32_t kScoreBoilerplateLength = 40;
 
-// Whether a block's whole text is a line of boilerplate. A heading must
-// say more than one word of it ("Related stories", not "Comments", which
-// may head a manual's section).
-bool scoreIsBoilerplate(const ArticlePage& page, uint32_t index) {
+// Whether a token of an element stands inside a link within it.
+bool scoreInLink(const ArticlePage& page, uint32_t token, uint32_t within) {
+    for (uint32_t at = page.owner[token]; at != within && at != 0; at = page.nodes[at].parent)
+        if (page.nodes[at].kind == AK_A) return true;
+    return false;
+}
+
+// A block's text in lower case, blanks made one (the text inside links left
+// out when outside is set); at most about limit bytes are read.
+std::string scoreLine(const ArticlePage& page, uint32_t index, bool outside, size_t limit) {
     const ArticleNode& node = page.nodes[index];
-    if (node.text == 0 || node.text > kScoreBoilerplateLength || node.kind == AK_OTHER || node.kind == AK_A) return false;
     std::string line;
     bool space = false;
-    for (uint32_t i = node.begin; i < node.end && line.size() <= 2 * kScoreBoilerplateLength; ++i) {
+    for (uint32_t i = node.begin; i < node.end && line.size() <= limit; ++i) {
         if (page.store.tokens[i].kind != MODERN_TEXT || !page.shown[i]) continue;
+        if (outside && scoreInLink(page, i, index)) continue;
         for (char c : ArticleStoreText(page.store, i)) {
             bool blank = c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\xA0';
             if (blank) {
@@ -565,14 +656,145 @@ bool scoreIsBoilerplate(const ArticlePage& page, uint32_t index) {
             line.push_back(c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c);
         }
     }
-    while (!line.empty() && (line.back() == ':' || line.back() == '.' || line.back() == '\x85')) line.pop_back();
+    while (!line.empty() && (line.back() == ':' || line.back() == '.' || line.back() == '\x85' || line.back() == ' '))
+        line.pop_back();
+    return line;
+}
+
+bool scoreOpensOtherStories(const ArticlePage& page, uint32_t index);
+
+// Whether a block's whole text is a line of boilerplate. A heading must
+// say more than one word of it ("Related stories", not "Comments", which
+// may head a manual's section).
+bool scoreIsBoilerplate(const ArticlePage& page, uint32_t index) {
+    const ArticleNode& node = page.nodes[index];
+    if (node.text == 0 || node.text > kScoreBoilerplateLength || node.kind == AK_OTHER || node.kind == AK_A) return false;
+    std::string line = scoreLine(page, index, false, 2 * kScoreBoilerplateLength);
     bool heading = node.kind == AK_HEADING;
     for (std::string_view boilerplate : kScoreBoilerplate)
         if (line == boilerplate) return !heading || boilerplate.find(' ') != std::string_view::npos;
+    return scoreOpensOtherStories(page, index);
+}
+
+// The headings of other stories set below a story: what follows them is no
+// part of it.
+const std::string_view kScoreOtherStories[] = {
+    "related stories", "related articles", "related posts", "related content", "related coverage", "more stories",
+    "more on this story", "you may also like", "you might also like", "you may like", "recommended for you",
+    "top stories", "trending news", "trending now", "most popular", "most read", "latest news", "recent posts",
+    "recent articles", "don't miss", "more stories like this one", "you may also be interested in",
+    "what others are reading", "editor's picks", "read next", "up next", "more from our network",
+};
+
+// The words that lead a link to another story set among the paragraphs
+// ("Read more: <a>...</a>").
+const std::string_view kScoreStoryLeads[] = {
+    "related", "read more", "see more", "read also", "also read", "more", "related post", "related article",
+    "related story", "related coverage", "don't miss", "recommended", "watch", "click here", "leggi anche",
+};
+// A paragraph longer than this (visible characters) is not such a link.
+const uint32_t kScoreStoryLink = 200;
+
+// Whether a paragraph is a link to another story: mostly a link, and the
+// words outside its links none or one of the leads above.
+bool scoreIsStoryLink(const ArticlePage& page, uint32_t index) {
+    const ArticleNode& node = page.nodes[index];
+    if (node.kind != AK_P || node.text > kScoreStoryLink || node.linkText * 2 < node.text) return false;
+    std::string line = scoreLine(page, index, true, 2 * kScoreBoilerplateLength);
+    for (std::string_view lead : kScoreStoryLeads)
+        if (line == lead) return true;
     return false;
 }
 
+bool scoreOpensOtherStories(const ArticlePage& page, uint32_t index) {
+    const ArticleNode& node = page.nodes[index];
+    if (node.text == 0 || node.text > kScoreBoilerplateLength || node.blockInside) return false;
+    std::string line = scoreLine(page, index, false, 2 * kScoreBoilerplateLength);
+    while (!line.empty() && (line.back() == '.' || line.back() == '!' || line.back() == ':')) line.pop_back();
+    for (std::string_view heading : kScoreOtherStories)
+        if (line == heading) return true;
+    return false;
+}
+
+// A text as labels are compared: letters and digits in lower case, each run
+// of anything else one blank.
+std::string scoreLabelForm(std::string_view text) {
+    std::string out;
+    for (char c : text) {
+        bool word = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+                    static_cast<unsigned char>(c) >= 0x80;
+        if (word) out.push_back(CommonLowerChar(c));
+        else if (!out.empty() && out.back() != ' ') out.push_back(' ');
+    }
+    while (!out.empty() && out.back() == ' ') out.pop_back();
+    return out;
+}
+
+// An image label shorter than this is not compared with the heading.
+const size_t kScoreLabelCompare = 12;
+
+// Whether an image's label is a file's name ("flos-arrangements-01.jpg"):
+// one long word of parts joined by dashes, underscores or dots.
+bool scoreLabelIsFileName(std::string_view alt) {
+    if (alt.size() < kScoreLabelCompare) return false;
+    bool joined = false;
+    for (char c : alt) {
+        if (c == ' ') return false;
+        joined = joined || c == '-' || c == '_' || c == '.';
+    }
+    return joined;
+}
+
+// The shown text of an element, in label form; empty when it is longer
+// than limit bytes.
+std::string scoreNodeLabel(const ArticlePage& page, uint32_t node, size_t limit) {
+    std::string text;
+    for (uint32_t i = page.nodes[node].begin; i < page.nodes[node].end && text.size() <= limit; ++i)
+        if (page.store.tokens[i].kind == MODERN_TEXT && page.shown[i]) {
+            text += ArticleStoreText(page.store, i);
+            text += ' ';
+        }
+    return text.size() <= limit ? scoreLabelForm(text) : std::string();
+}
+
+// A photo's caption is at most this long (bytes) for its label to be
+// compared with it.
+const size_t kScoreCaptionLength = 600;
+
+// Whether an image's label (in label form) is, word for word, the text of
+// the block it stands in, or of the block around that when its own holds
+// no text (a photo and its caption): the caption says it already.
+bool scoreLabelIsCaption(const ArticlePage& page, uint32_t token, const std::string& form) {
+    uint32_t block = page.owner[token];
+    while (block != 0 && (page.nodes[block].kind == AK_OTHER || page.nodes[block].kind == AK_A))
+        block = page.nodes[block].parent;
+    if (block == 0) return false;
+    if (page.nodes[block].text == 0) block = page.nodes[block].parent;
+    return block != 0 && scoreNodeLabel(page, block, kScoreCaptionLength) == form;
+}
+
 }  // namespace
+
+std::string ArticleScoreLabelForm(std::string_view text) { return scoreLabelForm(text); }
+
+std::string ArticleScoreNodeLabel(const ArticlePage& page, uint32_t node) {
+    return scoreNodeLabel(page, node, std::string::npos - 1);
+}
+
+bool ArticleScoreOpensOtherStories(const ArticlePage& page, uint32_t node) { return scoreOpensOtherStories(page, node); }
+
+bool ArticleScoreLabelIsNoise(const ArticlePage& page, uint32_t token, const std::string& heading) {
+    const ArticleAttribute* found = ArticleStoreAttribute(page.store, token, AN_ALT);
+    if (found == nullptr) return false;
+    std::string_view alt = ArticleStoreValue(page.store, *found);
+    if (scoreLabelIsFileName(alt)) return true;
+    std::string form = scoreLabelForm(alt);
+    if (form.size() < kScoreLabelCompare) return false;
+    if (scoreLabelIsCaption(page, token, form)) return true;
+    // the headline again, as the label of the story's photo
+    if (heading.size() < kScoreLabelCompare) return false;
+    return form.compare(0, heading.size(), heading) == 0 || heading.compare(0, form.size(), form) == 0;
+}
 
 uint32_t ArticleScoreMarked(const ArticlePage& page) {
     auto visible = [&](uint32_t node) { return node != 0 && !scoreInsideHidden(page, node) ? node : 0u; };
@@ -606,6 +828,7 @@ std::vector<uint32_t> ArticleScoreSelect(ArticlePage& page, uint32_t marked) {
 
 bool ArticleScoreIsFurniture(const ArticlePage& page, uint32_t index, uint32_t articleText) {
     const ArticleNode& node = page.nodes[index];
+    if (node.styledHidden) return true;
     // an element of most of the article is no furniture, whatever its name
     if (node.hidden || node.text > articleText / 2) return false;
     if (scoreIsContentsAway(page, index) || scoreInListing(page, index)) return false;
@@ -618,5 +841,5 @@ bool ArticleScoreIsFurniture(const ArticlePage& page, uint32_t index, uint32_t a
         default: break;
     }
     if (node.styled == SIGNAL_FURNITURE) return !scoreIsInset(page, index);
-    return scoreIsLinkBlock(page, index, articleText) || scoreIsBoilerplate(page, index);
+    return scoreIsLinkBlock(page, index, articleText) || scoreIsBoilerplate(page, index) || scoreIsStoryLink(page, index);
 }

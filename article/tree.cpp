@@ -120,9 +120,14 @@ constexpr const char* kFurnitureParts[] = {
     "promo", "banner", "cookie", "subscribe", "breadcrumb", "widget", "newsletter", "sponsor",
     "popup", "modal", "toolbar", "pagination", "pager", "signup", "login", "disqus", "outbrain",
     "taboola", "masthead", "skiplink", "advert", "recommend", "trending", "consent", "popular",
+    "caption", "credit", "gallery", "carousel", "slideshow",
 };
 constexpr std::string_view kFurnitureWords[] = {"nav", "ad", "ads", "tags", "toc", "gtoc", "search", "aside",
                                                 "meta", "byline", "dateline"};
+// Furniture as whole words of a class only: an id is often made from a
+// heading's words (a manual's section "time").
+constexpr std::string_view kClassFurnitureWords[] = {"date", "time", "timestamp", "author", "authors", "posted",
+                                                     "published", "updated", "dateline"};
 constexpr const char* kWeakFurnitureParts[] = {"header"};
 // Weak as whole words: "more" is a box of more stories, but "content
 // read-more" the text a teaser opens into.
@@ -245,6 +250,7 @@ struct TreeAttributes {
     const ArticleAttribute* cls = nullptr;
     const ArticleAttribute* id = nullptr;
     const ArticleAttribute* itemprop = nullptr;
+    const ArticleAttribute* style = nullptr;
     bool hidden = false;
 };
 
@@ -258,6 +264,7 @@ TreeAttributes treeAttributes(const ArticleStore& store, uint32_t at) {
             case AN_CLASS: if (found.cls == nullptr) found.cls = &attribute; break;
             case AN_ID: if (found.id == nullptr) found.id = &attribute; break;
             case AN_ITEMPROP: if (found.itemprop == nullptr) found.itemprop = &attribute; break;
+            case AN_STYLE: if (found.style == nullptr) found.style = &attribute; break;
             case AN_HIDDEN: found.hidden = true; break;
             default: break;
         }
@@ -294,6 +301,7 @@ void treeSignal(const ArticleStore& store, const TreeAttributes& attributes, boo
         names.clear();
         treeLowerAppend(ArticleStoreValue(store, *cls), names);
         if (!byRole) flags = treeNameFlags(names);
+        if (!byRole && treeHasWord(names, kClassFurnitureWords, TREE_COUNT(kClassFurnitureWords))) flags |= TN_FURNITURE;
         classFlags = flags;
         node.namedContents = treeHasWord(names, kContentsWords, TREE_COUNT(kContentsWords));
         node.namedInset = treeHasWord(names, kInsetWords, TREE_COUNT(kInsetWords));
@@ -307,6 +315,17 @@ void treeSignal(const ArticleStore& store, const TreeAttributes& attributes, boo
     if (byRole) return;
     node.styled = treeFlagsSignal(classFlags);
     node.signal = treeFlagsSignal(flags);
+}
+
+// Whether an inline style hides the element ("display: none",
+// "visibility: hidden"): a copy of the story kept for scripts, a closed
+// dialog. names is a work area.
+bool treeStyleHides(const ArticleStore& store, const ArticleAttribute* style, std::string& names) {
+    if (style == nullptr) return false;
+    names.clear();
+    for (char c : ArticleStoreValue(store, *style))
+        if (c != ' ' && c != '\t' && c != '\r' && c != '\n') names.push_back(CommonLowerChar(c));
+    return names.find("display:none") != std::string::npos || names.find("visibility:hidden") != std::string::npos;
 }
 
 // ---- Counting text ----
@@ -405,6 +424,8 @@ struct TreeBuilder {
     uint32_t hiddenNode = 0;     // the element whose content is hidden (0: none)
     int hiddenNest = 0;
     std::string names;           // work area for class and id
+    ArticleNode run;             // the run of text being read: its block and counts
+    uint32_t runNode = 0;
 
     TreeBuilder(ArticlePage& built, bool weigh) : page(built), store(built.store), scoring(weigh) {}
 
@@ -420,6 +441,26 @@ struct TreeBuilder {
     }
 
     static size_t Top(const std::vector<size_t>& depths) { return depths.empty() ? 0 : depths.back(); }
+
+    static bool Inline(ArticleKind kind) { return kind == AK_OTHER || kind == AK_A; }
+
+    // A run of text ends at every start or end tag of a block.
+    void EndRun() {
+        if (run.text > 0) page.runs.push_back(ArticleRun{runNode, run.text, run.linkText, run.marks});
+        run = ArticleNode();
+    }
+
+    void Text(uint32_t at) {
+        uint32_t owner = open.back();
+        page.owner[at] = owner;
+        if (!scoring) return;
+        treeCountText(ArticleStoreText(store, at), page.nodes[owner], links > 0);
+        uint32_t block = owner;
+        while (block != 0 && Inline(page.nodes[block].kind)) block = page.nodes[block].parent;
+        if (block != runNode) EndRun();
+        runNode = block;
+        treeCountText(ArticleStoreText(store, at), run, links > 0);
+    }
 
     void Close(size_t depth, uint32_t end) {
         while (open.size() > depth) {
@@ -487,16 +528,24 @@ struct TreeBuilder {
         const TreeElement& element = Element(token.name);
         TreeAttributes attributes = treeAttributes(store, at);
         bool hidden = (element.flags & TF_HIDDEN) || attributes.hidden;
-        if (hidden) {
+        // reader mode leaves out what a style hides; the page read whole
+        // shows it
+        bool styled = !hidden && scoring && treeStyleHides(store, attributes.style, names);
+        if (hidden || styled) {
             bool foreign = token.name == AN_SVG || token.name == AN_MATH;
             page.owner[at] = open.back();
             if ((element.flags & TF_VOID) || (foreign && token.selfClosing)) return;
             page.shown[at] = 0;
             hiddenNode = Push(element, at, attributes, true);
             hiddenNest = 1;
+            if (styled) {
+                page.nodes[hiddenNode].styledHidden = true;
+                page.owner[at] = hiddenNode;  // left out whole where it stands
+            }
             return;
         }
         ClosePending(element, at);
+        if (scoring && (element.flags & TF_BLOCK)) EndRun();
         if (element.flags & TF_VOID) {
             page.owner[at] = open.back();
             return;
@@ -511,6 +560,7 @@ struct TreeBuilder {
         size_t depth = Top(Named(name));
         // an end tag inside a table closes nothing outside it
         if (depth == 0 || (name != AN_TABLE && Top(byKind[AK_TABLE]) > depth)) return;
+        if (scoring && !Inline(page.nodes[open[depth]].kind)) EndRun();
         Close(depth + 1, at);
         page.nodes[open.back()].ownEnd = true;
         page.owner[at] = open.back();
@@ -548,10 +598,7 @@ struct TreeBuilder {
         if (hiddenNest > 0 && Hidden(at)) return;
         const ArticleToken& token = store.tokens[at];
         switch (token.kind) {
-            case MODERN_TEXT:
-                page.owner[at] = open.back();
-                if (scoring) treeCountText(ArticleStoreText(store, at), page.nodes[open.back()], links > 0);
-                break;
+            case MODERN_TEXT: Text(at); break;
             case MODERN_START: Start(at); break;
             case MODERN_END: End(at); break;
         }
@@ -584,6 +631,7 @@ void ArticleTreeBuild(const char* text, size_t length, bool utf8, bool scoring, 
     page.nodes.clear();
     page.owner.clear();
     page.shown.clear();
+    page.runs.clear();
     page.nodes.reserve(length / 32);
     page.owner.reserve(length / 8);
     page.shown.reserve(length / 8);
@@ -600,6 +648,7 @@ void ArticleTreeBuild(const char* text, size_t length, bool utf8, bool scoring, 
     page.count = static_cast<uint32_t>(page.store.tokens.size());
     page.nodes[0].end = page.count;
     if (builder.hiddenNest > 0) page.nodes[builder.hiddenNode].hiddenOpen = static_cast<uint32_t>(builder.hiddenNest);
+    builder.EndRun();
     builder.Close(1, page.count);
 
     // Counts of each element's content add up in the elements around it:

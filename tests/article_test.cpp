@@ -409,6 +409,16 @@ TEST(Reader, StoryAmongTheFurniture) {
     for (int i = 0; i < 8; ++i)
         comment += "<div class=\"comment\"><div class=\"content\"><p>A reader's long comment, with commas, "
                    "full stops, and words enough to read as running text. Lorem, ipsum, dolor.</p></div></div>\n";
+    std::string loose, teaser;
+    for (int i = 0; i < 4; ++i)
+        loose += "Loose lines of the story, with commas, full stops, and words enough to read as running text.<br>\n";
+    const std::string other = "<p>Other story of the page, with commas, full stops, and words enough. And more.</p>";
+    const std::string item = "<li><a href=\"o.html\">Ferries</a> story opening, with commas, and words enough "
+                             "to read as running text, a little longer.</li>";
+    const std::string opening = "<div><span>NEWS</span> <a href=\"t.html\"><h4>Ferries late</h4></a><p>Teaser "
+                                "opening, with commas, and words enough to read as running text, a little longer.</p></div>";
+    teaser = "<article><p>Teaser of another story, with commas, full stops, and words enough to read as running "
+             "text. It goes on, and on, a little longer.</p></article>";
     struct Case {
         const char* rule;
         std::string body;
@@ -433,6 +443,56 @@ TEST(Reader, StoryAmongTheFurniture) {
              prose + "<div class=\"article-sidebar\"><div class=\"most-popular\"><p>Ferries run late, "
              "they say.</p></div></div></div>",
          {"paragraph", "Comments"}, {"ADVERTISEMENT", "Related", "Ferries"}},
+        {"what a style hides: a copy kept for scripts",
+         "<div class=\"story\">" + prose + "<div style=\"color: red; Display : None\"><p>Scripted copy.</p></div>"
+             "<p style=\"visibility:hidden\">Invisible line.</p></div>",
+         {"paragraph"}, {"Scripted", "Invisible"}},
+        {"a story of loose lines between a headline and share buttons",
+         "<ul class=\"list\"><li>Boxed one</li><li>Boxed two</li></ul>"
+         "<div><p>Headline</p>" + loose + "<div><a href=\"f.html\">Facebook</a></div></div>",
+         {"Loose", "Headline"}, {"Boxed"}},
+        {"captions, photo credits and galleries named so",
+         "<div class=\"story\">" + prose + "<div class=\"photo-caption\">Boat at the quay</div>"
+             "<span class=\"credit\">Photo: Jo</span><div class=\"gallery\"><p>Slide one, of ten.</p></div></div>",
+         {"paragraph"}, {"Boat", "Photo:", "Slide"}},
+        {"labels of images that are a file's name, the headline or their caption again",
+         "<div class=\"story\"><h1>Ferries late</h1><img src=\"a.jpg\" alt=\"harbour-ferry_01.jpg\">"
+             "<img src=\"b.jpg\" alt=\"Ferries late!\"><img src=\"c.jpg\" alt=\"A ferry at dawn\">" + prose +
+             "<figure><img src=\"d.jpg\" alt=\"The quay, at night\"><figcaption>The quay at night.</figcaption>"
+             "</figure></div>",
+         {"[A", "dawn]", "quay"}, {"[harbour-ferry_01.jpg]", "late!]", "night]"}},
+        {"a paragraph that is a link to another story",
+         "<div class=\"story\">" + prose + "<p><strong>Read more:</strong> <a href=\"x.html\">Ferries late "
+             "again</a></p><p>See <a href=\"y.html\">the timetable</a>.</p></div>",
+         {"paragraph", "timetable."}, {"Ferries"}},
+        {"a list of teasers beside the story",
+         "<div class=\"wrap\"><article class=\"post\">" + prose + "</article><article class=\"post\">"
+             "<h3>You may like</h3>" + teaser + teaser + teaser + "</article></div>",
+         {"paragraph"}, {"Teaser", "like"}},
+        {"dates and authors named so",
+         "<div class=\"story\"><p class=\"post-date\">20 November</p><span class=\"author\">Jo Smith</span>" +
+             prose + "</div>",
+         {"paragraph"}, {"November", "Smith"}},
+        {"what follows a heading of other stories, up to the next heading",
+         "<div class=\"story\">" + prose + "<h3>Most popular</h3><ul><li><a href=\"s.html\">Ferry</a> strikes, "
+             "says union, today.</li></ul><p>Trailing teaser, of another story.</p><h3>Notes</h3>"
+             "<p>Kept note.</p></div>",
+         {"paragraph", "Notes", "Kept"}, {"popular", "strikes,", "Trailing"}},
+        {"an <article> holds the story whole: the text around it is other stories",
+         "<div class=\"page\"><article><div class=\"body\">" + prose + "</div></article><div>" + other + other +
+             other + "</div></div><article><p>Elsewhere.</p></article>",
+         {"paragraph"}, {"Other"}},
+        {"the items of a list of other stories are no running text around the story",
+         "<div class=\"page\"><div class=\"story\">" + prose + "</div><ul>" + item + item +
+             "</ul></div>",
+         {"paragraph"}, {"opening,"}},
+        {"teasers led by a linked title are no running text around the story",
+         "<div class=\"page\"><div class=\"story\">" + prose + "</div><section>" + opening + opening + "</section></div>",
+         {"paragraph"}, {"Teaser", "Ferries"}},
+        {"a boxed note between the sections of a chapter",
+         "<div class=\"chapter\"><div class=\"section\">" + prose + "</div><div class=\"sidebar\">"
+             "<p>Boxed note, beside the text.</p></div><div class=\"section\">" + prose + "</div></div>",
+         {"paragraph", "Boxed"}, {}},
     };
     for (const Case& c : cases) {
         std::string page = "<!DOCTYPE html><html><head><title>T</title></head><body>" + c.body + "</body></html>\n";
