@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "charset/charset.h"
 #include "common/common.h"
 #include "converter/converter.h"
 #include "converter/input.h"
@@ -37,7 +38,9 @@ std::string inputPeekTitle(const ConvertOptions& options, const std::string& pat
 // Makes the database with the first document; a database that cannot be
 // made ends the run.
 void inputCreateDatabase(ConvertRun& run, const DocumentRequest& request, const std::string& path) {
-    std::string databaseName = request.title != nullptr ? request.title : request.name;
+    // a name in UTF-8 names the database in the handheld's letters
+    std::string databaseName =
+        request.title != nullptr ? request.title : CharsetTitleToHandheld(request.name, run.charset);
     if (request.title == nullptr && !request.crossLinked) {
         std::string own = inputPeekTitle(run.options, path);
         if (!own.empty()) databaseName = own;
@@ -65,7 +68,15 @@ void InputCreateDatabase(ConvertRun& run, const std::string& databaseName) {
     }
 }
 
-void ProcessDocument(ConvertRun& run, const DocumentRequest& request) {
+void ProcessDocument(ConvertRun& run, const DocumentRequest& given) {
+    // A title given in UTF-8 (a terminal's, a command file's) reaches the
+    // records and the database in the handheld's letters.
+    DocumentRequest request = given;
+    std::string title;
+    if (given.title != nullptr) {
+        title = CharsetTitleToHandheld(given.title, run.charset);
+        request.title = title.c_str();
+    }
     std::string path = request.directory.empty() ? request.name : request.directory + "/" + request.name;
     if (!request.crossLinked && WebIsAddress(path)) {
         WebConvert(run, path, request);

@@ -1,10 +1,12 @@
 // encode.cpp -- character sets: windows-1252 for the XML reader (expat knows
-// UTF-8, UTF-16, ISO-8859-1 and US-ASCII by itself), the character set an
-// HTTP Content-Type names, UTF-8 text written in the handheld's 8-bit set,
-// and base64 (Atom 0.3's mode="base64").
+// UTF-8, UTF-16, ISO-8859-1 and US-ASCII by itself; other sets are converted
+// by ICU before it reads them), the character set an HTTP Content-Type names,
+// UTF-8 text written in the handheld's 8-bit set (letters it lacks
+// transliterated), and base64 (Atom 0.3's mode="base64").
 #include <cstdint>
 #include <string>
 
+#include "charset/charset.h"
 #include "common/ascii.h"
 #include "common/windows1252.h"
 #include "feed/internal.h"
@@ -20,30 +22,6 @@ bool encodeIsWindows1252(const XML_Char* name) {
     std::string lowered;
     for (const XML_Char* p = name; *p != 0; ++p) lowered.push_back(CommonLowerChar(static_cast<char>(*p)));
     return encodeIsWindows1252(lowered);
-}
-
-// The handheld's byte for a code point, or '?' when its set lacks it.
-char encodeHandheldByte(uint32_t code) {
-    if (code < 0x80 || (code >= 0xA0 && code <= 0xFF)) return static_cast<char>(code);
-    for (int i = 0; i < 32; ++i)
-        if (kWindows1252High[i] == code && code > 0xFF) return static_cast<char>(0x80 + i);
-    return '?';
-}
-
-// Decodes one UTF-8 sequence at at; returns its length, 0 for a malformed one.
-size_t encodeDecode(const std::string& text, size_t at, uint32_t& code) {
-    unsigned char lead = static_cast<unsigned char>(text[at]);
-    size_t length = lead < 0x80 ? 1 : (lead >> 5) == 6 ? 2 : (lead >> 4) == 14 ? 3 : (lead >> 3) == 30 ? 4 : 0;
-    if (length == 0 || at + length > text.size()) return 0;
-    code = length == 1 ? lead : lead & (0x7F >> length);
-    for (size_t i = 1; i < length; ++i) {
-        unsigned char next = static_cast<unsigned char>(text[at + i]);
-        if ((next & 0xC0) != 0x80) return 0;
-        code = (code << 6) | (next & 0x3F);
-    }
-    static const uint32_t kSmallest[5] = {0, 0, 0x80, 0x800, 0x10000};
-    if (code < kSmallest[length] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return 0;
-    return length;
 }
 
 }  // namespace
@@ -107,18 +85,6 @@ std::string FeedDecodeBase64(const std::string& text) {
 }
 
 std::string FeedUtf8ToHandheld(const std::string& text) {
-    std::string out;
-    out.reserve(text.size());
-    for (size_t at = 0; at < text.size();) {
-        uint32_t code = 0;
-        size_t length = encodeDecode(text, at, code);
-        if (length == 0) {
-            out.push_back('?');
-            ++at;
-            continue;
-        }
-        out.push_back(code == 0xA0 ? ' ' : encodeHandheldByte(code));
-        at += length;
-    }
-    return out;
+    CharsetRun run;  // nothing is counted for the news tool
+    return CharsetToHandheld(text, run);
 }

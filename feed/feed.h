@@ -5,7 +5,8 @@
 // parse.cpp   the XML reader (expat): elements of the three formats, with
 //             external entities never resolved and entity declarations refused;
 // encode.cpp  the character sets a feed may declare beyond those expat knows
-//             (windows-1252), and UTF-8 to the handheld's 8-bit set;
+//             (windows-1252 here, any other by ICU before expat reads), and
+//             UTF-8 to the handheld's 8-bit set, transliterated;
 // date.cpp    RFC 822 and RFC 3339 / W3C dates to calendar seconds;
 // url.cpp     resolving a reference against a base URL, scheme checks;
 // content.cpp item content made safe to write into a page: links made
@@ -46,7 +47,9 @@ struct FeedReadResult {
 // file path): relative links of a fetched feed resolve against it.
 // contentType is the HTTP Content-Type it came with ("" for none): its
 // charset, when the reader knows it, wins over the XML declaration (a byte
-// order mark still wins over both), as the XML media types prescribe.
+// order mark still wins over both), as the XML media types prescribe. A set
+// expat does not know (windows-1251, Shift_JIS, ...), under any label
+// browsers accept, is converted to UTF-8 by ICU first.
 FeedReadResult FeedRead(const std::string& bytes, const std::string& location, Feed& feed,
                         const std::string& contentType = std::string());
 // The charset parameter of a Content-Type ("text/xml; charset=ISO-8859-1"),
@@ -83,5 +86,6 @@ std::string FeedHtmlToText(const std::string& html);
 // (line breaks) are passed over, and the text ends at the first "=".
 std::string FeedDecodeBase64(const std::string& text);
 // UTF-8 text in the handheld's 8-bit set (ISO 8859-1 with the Windows
-// additions at 0x80-0x9F); characters it lacks become '?'.
+// additions at 0x80-0x9F): letters it lacks transliterated to Latin ones (ICU),
+// a character without a place or a transliteration as '?'.
 std::string FeedUtf8ToHandheld(const std::string& text);

@@ -19,6 +19,8 @@
 #include <string>
 #include <vector>
 
+#include "charset/charset.h"
+#include "common/ascii.h"
 #include "common/common.h"
 #include "feed/feed.h"
 #include "feed/internal.h"
@@ -459,14 +461,33 @@ void parseKeepOpenItem(ParseState& state) {
 
 namespace {
 
+bool parseHasByteOrderMark(const std::string& bytes) {
+    return bytes.rfind("\xef\xbb\xbf", 0) == 0 || bytes.rfind("\xfe\xff", 0) == 0 || bytes.rfind("\xff\xfe", 0) == 0;
+}
+
 // The character set the HTTP answer names, when it is to be used: one the
 // reader knows, and no byte order mark that says otherwise.
 std::string parseHttpCharset(const std::string& bytes, const std::string& contentType) {
     std::string charset = FeedContentTypeCharset(contentType);
-    if (charset.empty() || !FeedReadableCharset(charset)) return std::string();
-    if (bytes.rfind("\xef\xbb\xbf", 0) == 0 || bytes.rfind("\xfe\xff", 0) == 0 || bytes.rfind("\xff\xfe", 0) == 0)
-        return std::string();
+    if (charset.empty() || !FeedReadableCharset(charset) || parseHasByteOrderMark(bytes)) return std::string();
     return charset;
+}
+
+// A feed in a set the XML reader does not know by itself (windows-1251,
+// KOI8-R, Shift_JIS, GBK, ...), named by the HTTP answer or else by the XML
+// declaration, converted to UTF-8 by ICU into utf8. False for a feed the
+// reader reads as it is (a byte order mark, a set it knows, a label nobody
+// knows: the reader then says what it cannot read).
+bool parseConvertOtherSet(const std::string& bytes, const std::string& contentType, std::string& utf8) {
+    if (parseHasByteOrderMark(bytes)) return false;
+    std::string label = FeedContentTypeCharset(contentType);
+    if (label.empty() || CharsetEncodingOfLabel(label) == nullptr) label = CharsetXmlEncoding(bytes);
+    if (label.empty()) return false;
+    std::string lowered;
+    for (char c : label) lowered.push_back(CommonLowerChar(c));
+    const char* encoding = CharsetEncodingOfLabel(label);
+    if (FeedReadableCharset(lowered) || encoding == nullptr) return false;
+    return CharsetConvertToUTF8(bytes, encoding, utf8);
 }
 
 }  // namespace
@@ -478,7 +499,10 @@ FeedReadResult FeedRead(const std::string& bytes, const std::string& location, F
     ParseState state;
     state.feed = &feed;
     if (FeedIsWebUrl(location)) state.location = location;
-    std::string charset = parseHttpCharset(bytes, contentType);
+    std::string converted;
+    const bool other = parseConvertOtherSet(bytes, contentType, converted);
+    const std::string& text = other ? converted : bytes;
+    std::string charset = other ? std::string("UTF-8") : parseHttpCharset(bytes, contentType);
     state.parser = XML_ParserCreateNS(charset.empty() ? nullptr : charset.c_str(), kSeparator);
     if (state.parser == nullptr) {
         result.error = "out of memory";
@@ -492,8 +516,8 @@ FeedReadResult FeedRead(const std::string& bytes, const std::string& location, F
     XML_SetUnknownEncodingHandler(state.parser, FeedUnknownEncoding, nullptr);
     XML_SetParamEntityParsing(state.parser, XML_PARAM_ENTITY_PARSING_NEVER);
 
-    bool complete = bytes.size() <= static_cast<size_t>(INT32_MAX) &&
-                    XML_Parse(state.parser, bytes.data(), static_cast<int>(bytes.size()), XML_TRUE) == XML_STATUS_OK;
+    bool complete = text.size() <= static_cast<size_t>(INT32_MAX) &&
+                    XML_Parse(state.parser, text.data(), static_cast<int>(text.size()), XML_TRUE) == XML_STATUS_OK;
     if (!complete) {
         if (!state.refusal.empty()) result.error = state.refusal;
         else

@@ -4,7 +4,8 @@
 //
 // The pages are written in UTF-8 and begin with a modern doctype, so the
 // converter reads them in the modern profile; the index page stays as it
-// always was, so a feed's title is written into it in the handheld's set.
+// always was, so a feed's title is written into it in the handheld's set
+// (transliterated where the handheld lacks its letters).
 // Pages are named "wfdfeed<n>.htm" and "wfdfeed<n>_<k>.htm" in the working
 // directory (the cache directory of "directory"), created and removed like
 // the tool's other pages. With "articles on", an item whose link can be
@@ -206,5 +207,5 @@ void ProcessFeed(WirefeedRun& run, FeedSettings& settings, const std::string& lo
     std::string pageName = feedsPageName(settings.feedCount, 0);
     if (!feedsWritePages(run, settings, feed, title, pageName)) return;
     std::fprintf(run.indexFile, "<a href=\"%s\">%s</a><p>\n", pageName.c_str(),
-                 FeedUtf8ToHandheld(FeedEscapeHtml(title)).c_str());
+                 FeedEscapeHtml(FeedUtf8ToHandheld(title)).c_str());
 }

@@ -180,6 +180,40 @@ TEST(FeedRead, Encodings) {
     }
 }
 
+// Feeds in sets expat does not know are converted by ICU: declared by the
+// XML declaration or by the HTTP answer, under any label browsers accept.
+TEST(FeedRead, SetsReadThroughIcu) {
+    const std::string russian = ReadFile(kFeeds + "windows1251.xml");
+    const std::string japanese = ReadFile(kFeeds + "shift_jis.xml");
+    const std::string bareRussian = russian.substr(russian.find("<rss"));
+    struct Case {
+        const char* name;
+        std::string bytes, contentType, title, itemTitle;
+    } cases[] = {
+        {"windows-1251", russian, "", "\u041d\u043e\u0432\u043e\u0441\u0442\u0438 \u0433\u0430\u0432\u0430\u043d\u0438",
+         "\u041f\u0430\u0440\u043e\u043c \u0443\u0445\u043e\u0434\u0438\u0442 \u0432 \u0441\u0435\u043c\u044c"},
+        {"Shift_JIS", japanese, "", "\u6e2f\u306e\u4fbf\u308a", "\u6771\u4eac\u306e\u5929\u6c17"},
+        {"HTTP label cp1251", bareRussian, "text/xml; charset=cp1251",
+         "\u041d\u043e\u0432\u043e\u0441\u0442\u0438 \u0433\u0430\u0432\u0430\u043d\u0438",
+         "\u041f\u0430\u0440\u043e\u043c \u0443\u0445\u043e\u0434\u0438\u0442 \u0432 \u0441\u0435\u043c\u044c"},
+        {"HTTP label over the declaration", japanese, "application/rss+xml; charset=sjis", "\u6e2f\u306e\u4fbf\u308a",
+         "\u6771\u4eac\u306e\u5929\u6c17"},
+    };
+    for (const Case& c : cases) {
+        Feed feed;
+        FeedReadResult read = FeedRead(c.bytes, "http://a.example/", feed, c.contentType);
+        EXPECT_TRUE(read.usable) << c.name << ": " << read.error;
+        EXPECT_EQ("", read.error) << c.name;
+        EXPECT_EQ(c.title, feed.title) << c.name;
+        ASSERT_EQ(1u, feed.items.size()) << c.name;
+        EXPECT_EQ(c.itemTitle, feed.items[0].title) << c.name;
+    }
+    // A label nobody knows is still refused by the reader.
+    Feed unknown;
+    EXPECT_NE("", FeedRead("<?xml version=\"1.0\" encoding=\"x-no-such-set\"?><rss/>", "", unknown).error);
+    EXPECT_EQ("Novosti gavani", FeedUtf8ToHandheld(ReadFixture("windows1251.xml").title));
+}
+
 // What a feed that is not all it should be gives: the items before the
 // fault, and a reason.
 TEST(FeedRead, BadFeeds) {
@@ -305,7 +339,8 @@ TEST(FeedHelpers, HtmlFromAFeedIsMadeSafe) {
     for (const auto& c : cases) EXPECT_EQ(c.safe, FeedSafeHtml(c.html, "http://a.example/d/e.html")) << c.html;
     EXPECT_EQ("<p>a &amp; b<br>\nc</p>\n<p>d</p>", FeedTextAsHtml("a & b\nc\n\n\nd\n"));
     EXPECT_EQ("Stargazer's log & more", FeedHtmlToText("Stargazer&apos;s <i>log</i>\n &amp; more"));
-    EXPECT_EQ("Caf\xe9 \x80 \x96 ?", FeedUtf8ToHandheld("Caf\u00e9 \u20ac \u2013 \u4e00"));
+    // the handheld's letters kept, others transliterated, what has no place "?"
+    EXPECT_EQ("Caf\xe9 \x80 \x96 yi L ?", FeedUtf8ToHandheld("Caf\u00e9 \u20ac \u2013 \u4e00 \u0141 \U0001F600"));
 }
 
 // ---- Feeds as they are written ----
@@ -739,6 +774,25 @@ TEST(WirefeedFeeds, EveryVariantReachesTheDatabase) {
         for (const std::string& word : c.hidden) EXPECT_EQ(std::string::npos, bodies.find(word)) << word;
     }
     EXPECT_NE(std::string::npos, bodies.find("safe description"));
+}
+
+// Feeds in other sets reach the database transliterated: the index's
+// titles, the feed pages and the item pages.
+TEST(WirefeedFeeds, FeedsInOtherSetsReachTheDatabaseTransliterated) {
+    TempDir dir;
+    for (const char* name : {"windows1251.xml", "shift_jis.xml"}) fs::copy_file(kFeeds + name, dir / name);
+    WriteFile(dir / "wfd.ini", "cache fcache\noutput sets\nfeed windows1251.xml\nfeed shift_jis.xml\n");
+    RunResult result = RunProgram(WIREFEED_EXE, {}, dir.path());
+    ASSERT_EQ(0, result.status) << result.output;
+    std::vector<StoredRecord> records = SplitRecords(ReadFile(dir / "sets.pdb"));
+    ASSERT_EQ(5u, records.size()) << result.output;
+    EXPECT_NE(std::string::npos, records[0].body.find("Novosti gavani")) << Hex(records[0].body);
+    EXPECT_NE(std::string::npos, records[0].body.find("gangno bianri")) << Hex(records[0].body);
+    std::string bodies;
+    for (const StoredRecord& record : records) bodies += record.body;
+    for (const char* words : {"Parom uhodit v sem'", "Novoe raspisanie paroma", "dong jingno tian qi", "ming riha qingre"})
+        EXPECT_NE(std::string::npos, bodies.find(words)) << words;
+    EXPECT_EQ(std::string::npos, bodies.find('?')) << Hex(bodies);
 }
 
 // The words of every item of every fixture, in the handheld's set, found in

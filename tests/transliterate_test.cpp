@@ -5,6 +5,7 @@
 // percent-escaped links, and leafdump showing the handheld's text as UTF-8.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -130,6 +131,89 @@ TEST(Transliterate, RunsBlanksAndTotals) {
     converted = Convert(page, {"--modern"});
     ASSERT_EQ(1u, converted.records.size());
     EXPECT_EQ("Synopse@@[page.htm]", converted.records[0].key);
+}
+
+// Character references to letters the handheld lacks are transliterated as
+// the letters themselves are, in one run with the letters around them; the
+// classic reading keeps what it never decoded (a parameter value, a page in
+// its own set) as it was.
+TEST(Transliterate, CharacterReferences) {
+    const std::string privet = "&#1055;&#1088;&#1080;&#1074;&#1077;&#1090;, &#x43C;&#x438;&#X440;";
+    struct Case {
+        const char* name;
+        std::string page;
+        const char* profile;
+        std::string expected;  // a piece of the record's text
+    };
+    const std::string latinPage = "<!DOCTYPE html>\n<html><body><p>caf\xE9 ";
+    const std::vector<Case> cases = {
+        {"numbers, modern", Page(META_CHARSET, "utf-8", privet), "--modern", "Privet, mir"},
+        {"numbers, classic", Page(META_CHARSET, "utf-8", privet), "--classic", "Privet, mir"},
+        {"joined with letters", Page(META_CHARSET, "utf-8", "&#1055;\xD1\x80\xD0\xB8&#1074;\xD0\xB5\xD1\x82!"),
+         "--modern", "Privet!"},
+        {"names", Page(META_CHARSET, "utf-8", "&alpha;&beta;&gamma; &Omega;"), "--classic", "abg O"},
+        {"HTML5 name", Page(META_CHARSET, "utf-8", "x &Zcaron;&Dcy;&acy; y"), "--modern", "x ZDa y"},
+        {"blank at a letter", Page(META_CHARSET, "utf-8", "ok&#1052;&#1080;&#1088;ok"), "--modern", "ok Mir ok"},
+        {"Windows-1252, modern", latinPage + "&#1052;&#1080;&#1088;ok &lt;&#8810;&gt;</p></body></html>\n",
+         "--modern", "caf\xE9 Mir ok <<<>"},
+        {"Windows-1252, classic", latinPage + "&#1088;</p></body></html>\n", "--classic", "caf\xE9 @"},
+        {"escaped", Page(META_CHARSET, "utf-8", "&amp;#1087; &amp;alpha;"), "--modern", "&#1087; &alpha;"},
+        {"classic value", Page(META_CHARSET, "utf-8", "<img alt=\"&#1087;\">"), "--classic", "[&#1087;]"},
+        {"modern value", Page(META_CHARSET, "utf-8", "<img alt=\"&#1087;&#1080;\">"), "--modern", "[pi]"},
+    };
+    for (const Case& c : cases) {
+        Converted page = Convert(c.page, {c.profile});
+        EXPECT_NE(std::string::npos, page.body.find(c.expected)) << c.name << ": " << Hex(page.body);
+    }
+    // Persian letters written out and one as a reference read as one word.
+    const std::string written = Page(META_CHARSET, "utf-8", "\xD9\x81\xD8\xA7\xD8\xB1\xD8\xB3\xDB\x8C");
+    const std::string referenced = Page(META_CHARSET, "utf-8", "\xD9\x81\xD8\xA7\xD8\xB1\xD8\xB3&#1740;");
+    Converted one = Convert(written, {"--modern"}), other = Convert(referenced, {"--modern"});
+    EXPECT_NE(std::string::npos, one.body.find("farsy")) << Hex(one.body);
+    EXPECT_EQ(one.body, other.body);
+    EXPECT_NE(std::string::npos, other.run.output.find("\nTransliterated 5 characters in 1 document\n"))
+        << other.run.output;
+}
+
+// What the transliteration writes is text, never markup: "<<" from a
+// mathematical sign starts no tag.
+TEST(Transliterate, TransliterationStartsNoMarkup) {
+    for (const char* profile : {"--modern", "--classic"}) {
+        Converted page = Convert(Page(META_CHARSET, "utf-8", "a \xE2\x89\xAA" "b\xE2\x89\xAB c"), {profile});
+        EXPECT_NE(std::string::npos, page.body.find("a <<b>> c")) << profile << ": " << Hex(page.body);
+    }
+}
+
+// A title given in UTF-8 (command line, command file) names the records and
+// the database in the handheld's letters; one in the handheld's own bytes
+// stays as it is (see PercentEscapedLinksLeadToTheirFiles).
+TEST(Transliterate, GivenTitles) {
+    TempDir dir;
+    WriteFile(dir / "a.htm", "<html><body><p>a</p></body></html>\n");
+    const std::string greek = "\xCE\x95\xCE\xBB\xCE\xBB\xCE\xAC\xCE\xB4\xCE\xB1";
+    WriteFile(dir / (greek + ".htm"), "<html><body><p>a</p></body></html>\n");
+    WriteFile(dir / "list.txt", "document a.htm \"\xCE\x95\xCE\xBB\xCE\xBB\xCE\xAC\xCE\xB4\xCE\xB1 caf\xC3\xA9\"\n");
+    struct Case {
+        std::vector<std::string> arguments;
+        std::string name, key;
+    } cases[] = {
+        {{"-t", "\xD0\x9D\xD0\xBE\xD0\xB2\xD0\xBE\xD1\x81\xD1\x82\xD0\xB8", "a.htm"}, "Novosti", "Novosti@@[a.htm]"},
+        {{"@list.txt"}, "Ellada caf\xC3\xA9", "Ellada caf\xE9@@[a.htm]"},
+        // no title: a file name in UTF-8 names the database in Latin letters;
+        // the key keeps the name as the file system spells it
+        {{greek + ".htm"}, "Ellada.htm", greek + ".htm@@[" + greek + ".htm]"},
+    };
+    for (const Case& c : cases) {
+        std::filesystem::remove(dir / "html.pdb");
+        RunResult run = RunProgram(LEAFCONV_EXE, c.arguments, dir.path());
+        ASSERT_EQ(0, run.status) << run.output;
+        std::vector<StoredRecord> records = SplitRecords(ReadFile(dir / "html.pdb"));
+        ASSERT_EQ(1u, records.size());
+        EXPECT_EQ(c.key, records[0].key);
+        RunResult dump = RunProgram(LEAFDUMP_EXE, {"html.pdb"}, dir.path());
+        EXPECT_NE(std::string::npos, dump.output.find("Database '" + c.name + "' type")) << dump.output;
+        EXPECT_EQ(std::string::npos, run.output.find("Transliterated")) << run.output;
+    }
 }
 
 TEST(Transliterate, UnknownLabelReportedOncePerDocument) {

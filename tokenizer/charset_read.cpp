@@ -5,12 +5,11 @@
 // marked by a byte-order mark, so that the rest of the reading takes it as
 // a page that declares UTF-8; a page in Windows-1252 or ISO 8859-1, or one
 // that declares nothing in the classic profile, keeps its bytes as they are.
-#include <climits>
+// Then the letters the handheld lacks, written out or as references, are
+// transliterated.
 #include <cstring>
 #include <string>
 #include <string_view>
-
-#include <unicode/ucnv.h>
 
 #include "common/common.h"
 #include "tokenizer/tokenizer.h"
@@ -18,66 +17,14 @@
 namespace {
 
 const char kByteOrderMark[] = "\xEF\xBB\xBF";
-const size_t kXmlDeclarationWindow = 1024;
-
-bool readIsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
-
-// The encoding an XML declaration at the very start of the text names ("" when
-// there is none or it names none).
-std::string readXmlEncoding(std::string_view text) {
-    if (text.compare(0, 5, "<?xml") != 0 || text.size() < 6 || !readIsBlank(text[5])) return std::string();
-    std::string_view head = text.substr(0, kXmlDeclarationWindow);
-    size_t end = head.find("?>");
-    if (end == std::string_view::npos) return std::string();
-    head = head.substr(0, end);
-    size_t at = head.find("encoding");
-    if (at == std::string_view::npos) return std::string();
-    at += 8;
-    while (at < head.size() && readIsBlank(head[at])) ++at;
-    if (at >= head.size() || head[at] != '=') return std::string();
-    ++at;
-    while (at < head.size() && readIsBlank(head[at])) ++at;
-    if (at >= head.size() || (head[at] != '"' && head[at] != '\'')) return std::string();
-    size_t close = head.find(head[at], at + 1);
-    if (close == std::string_view::npos) return std::string();
-    return std::string(head.substr(at + 1, close - at - 1));
-}
-
-// True when the text holds a byte above 127 and is valid UTF-8 throughout.
-bool readIsUTF8(const std::string& text) {
-    bool high = false;
-    for (size_t pos = 0; pos < text.size();) {
-        unsigned char lead = static_cast<unsigned char>(text[pos]);
-        if (lead < 0x80) {
-            ++pos;
-            continue;
-        }
-        high = true;
-        size_t start = pos;
-        uint32_t code = CharsetDecode(text.c_str(), pos);
-        if (code == 0xFFFD && text.compare(start, 3, "\xEF\xBF\xBD") != 0) return false;
-    }
-    return high;
-}
 
 // The text in the encoding, converted to UTF-8 behind a byte-order mark;
 // false (and the text unchanged) when ICU has no converter for it.
 bool readConvert(std::string& text, const char* encoding) {
-    if (text.size() > static_cast<size_t>(INT32_MAX) / 4) return false;
-    UErrorCode status = U_ZERO_ERROR;
-    UConverter* converter = ucnv_open(CharsetConverterName(encoding), &status);
-    if (U_FAILURE(status)) return false;
-    const int32_t length = static_cast<int32_t>(text.size());
-    status = U_ZERO_ERROR;
-    int32_t needed = ucnv_toAlgorithmic(UCNV_UTF8, converter, nullptr, 0, text.data(), length, &status);
-    std::string converted(3 + static_cast<size_t>(needed), '\0');
-    std::memcpy(converted.data(), kByteOrderMark, 3);
-    status = U_ZERO_ERROR;
-    ucnv_resetToUnicode(converter);
-    ucnv_toAlgorithmic(UCNV_UTF8, converter, converted.data() + 3, needed, text.data(), length, &status);
-    ucnv_close(converter);
-    if (U_FAILURE(status)) return false;
-    text.swap(converted);
+    std::string converted;
+    if (!CharsetConvertToUTF8(text, encoding, converted)) return false;
+    text.assign(kByteOrderMark);
+    text += converted;
     return true;
 }
 
@@ -105,15 +52,20 @@ void CharsetReadDocument(std::string& text, bool modern, CharsetRun& run, bool r
         // The transport's word (a web server's Content-Type) outranks the
         // document's own, when it names a set that is known.
         std::string label = CharsetEncodingOfLabel(transport) != nullptr ? transport : std::string();
-        if (label.empty()) label = readXmlEncoding(text);
+        if (label.empty()) label = CharsetXmlEncoding(text);
         if (label.empty()) label = CharsetMetaLabel(text.data(), text.size());
         const char* encoding = label.empty() ? nullptr : CharsetEncodingOfLabel(label);
         if (!label.empty() && encoding == nullptr && report) ReportQuoted("Unknown character set ", label);
         // a set this machine's ICU has no converter for (ISO 8859-16 in some builds)
         if (encoding != nullptr && !readDeclared(text, encoding) && report)
             ReportQuoted("No converter for the character set ", label);
-        if (label.empty() && modern && readIsUTF8(text)) text.insert(0, kByteOrderMark);
+        if (label.empty() && modern && CharsetIsUTF8(text)) text.insert(0, kByteOrderMark);
     }
-    if (CharsetDeclaresUTF8(text.data(), text.size()))
-        CharsetTransliterate(text, CharsetByteOrderMark(text.data(), text.size()), run);
+    if (CharsetDeclaresUTF8(text.data(), text.size())) {
+        size_t from = CharsetByteOrderMark(text.data(), text.size());
+        CharsetSpellReferences(text, from, modern);
+        CharsetTransliterate(text, from, run);
+    } else if (modern) {
+        CharsetTransliterateReferences(text, run);
+    }
 }

@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "charset/charset.h"
+
 enum TagId {
     TAG_NULL = 0, TAG_TEXT = 1, TAG_A = 2, TAG_BODY = 3, TAG_B = 4, TAG_BR = 5,
     TAG_CENTER = 6, TAG_I = 7, TAG_FONT = 8, TAG_H1 = 9, TAG_H2 = 10, TAG_H3 = 11,
@@ -82,15 +84,6 @@ bool CharsetDecodeUTF16(std::string& bytes);
 // the first <meta> tag that begins in its first 1,024 bytes and holds
 // "charset" names utf-8 or utf8 there (charset=utf-8, charset="UTF8", ...).
 bool CharsetDeclaresUTF8(const char* text, size_t length);
-// Decodes the character at text[pos] (zero-terminated text) and moves pos past
-// it. A malformed sequence gives U+FFFD once per maximal ill-formed piece,
-// and pos then stays on the byte that broke it.
-uint32_t CharsetDecode(const char* text, size_t& pos);
-// Appends the handheld's bytes for a character: itself in ISO 8859-1 (the
-// no-break space as a space) and the Windows-1252 additions, a plain-text
-// stand-in, nothing for a combining mark, its compatibility decomposition
-// without accents, or "?".
-void CharsetAppend(uint32_t code, std::string& out);
 // The character a reference name (without "&" and ";") stands for: one of
 // the HTML 4 names and apos, or "#" with decimal digits or "x" and hex
 // digits. -1 for an unknown name; U+FFFD for a number that is no character.
@@ -106,30 +99,8 @@ std::string CharsetMetaLabel(const char* text, size_t length);
 // names it) is kept as it is.
 std::string CharsetHandheldToUTF8(const std::string& bytes);
 
-// ---- Declared character sets and transliteration ----
+// ---- Declared character sets ----
 
-// The ICU objects of a run, made when first needed (transliterate.cpp).
-struct CharsetIcu;
-struct CharsetIcuDeleter {
-    void operator()(CharsetIcu* icu) const;
-};
-
-// What the reading of a run's documents has counted, and the ICU objects it
-// reads with. One per run; a throwaway one for a look that prints nothing.
-struct CharsetRun {
-    long transliterated = 0;  // characters written through the transliterator
-    long documents = 0;       // documents that had any
-    long unreadable = 0;      // letters still without a place: "?"
-    std::unique_ptr<CharsetIcu, CharsetIcuDeleter> icu;
-};
-
-// The encoding a label names as browsers take it ("latin1", "cp1251",
-// "sjis", ...: case and surrounding blanks ignored), as its canonical name
-// ("windows-1252", "windows-1251", "Shift_JIS"); nullptr for an unknown label
-// or one whose encoding is not read (charset_labels.cpp).
-const char* CharsetEncodingOfLabel(std::string_view label);
-// The name ICU's converter for an encoding goes by.
-const char* CharsetConverterName(const char* encoding);
 // Makes a document's bytes (as read from its file) what the rest of the
 // reading takes: a page in UTF-16, or in a declared set other than UTF-8 and
 // Windows-1252, becomes UTF-8 behind a byte-order mark; so does a page of the
@@ -140,18 +111,24 @@ const char* CharsetConverterName(const char* encoding);
 // order mark. An unknown label,
 // or a set ICU has no converter for, is reported (when report is set) and the
 // page read as it would be without it.
-// A page then read as UTF-8 has its runs of characters the handheld lacks
-// transliterated (CharsetTransliterate).
+// A page then read as UTF-8 has its character references to characters the
+// handheld lacks written out (CharsetSpellReferences) and its runs of such
+// characters transliterated (CharsetTransliterate); in a modern page read in
+// the handheld's own set, runs of such references are transliterated in place.
 void CharsetReadDocument(std::string& text, bool modern, CharsetRun& run, bool report,
                          const std::string& transport = std::string());
-// Replaces, in UTF-8 text from the byte from on, each run of characters that
-// has no place in the handheld's set by its transliteration to Latin letters,
-// with a blank where the run meets a letter; counts them in run.
-void CharsetTransliterate(std::string& text, size_t from, CharsetRun& run);
-// The same for one piece of UTF-8 text (a title, a feed's text), returned.
-std::string CharsetTransliterateText(const std::string& utf8, CharsetRun& run);
-// Prints the run's counts, each when it is not zero.
-void CharsetReportTotals(const CharsetRun& run);
+// In UTF-8 HTML from the byte from on: each complete character reference to
+// a character the handheld lacks (or shows as nothing: a combining mark)
+// becomes the character itself, so that it is transliterated together with
+// the letters around it. modern: references as
+// the modern reading takes them (HTML5 names, anywhere); else as the classic
+// one does (HTML 4 names, in text only, never inside a tag).
+void CharsetSpellReferences(std::string& text, size_t from, bool modern);
+// In HTML read in the handheld's own set (modern reading): each run of
+// adjacent references to characters the handheld lacks (and the combining
+// marks among them) is replaced by its transliteration, in the handheld's
+// bytes, with a blank where it meets a letter.
+void CharsetTransliterateReferences(std::string& text, CharsetRun& run);
 
 // ---- Shared between the tokenizer's own files ----
 

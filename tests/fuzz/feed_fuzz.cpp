@@ -67,16 +67,17 @@ void CheckTextHtml(const std::string& html) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string bytes(reinterpret_cast<const char*>(data), size);
-    static const char* const kTypes[] = {"", "text/xml; charset=iso-8859-1", "application/atom+xml; charset=utf-16"};
+    static const char* const kTypes[] = {"", "text/xml; charset=iso-8859-1", "application/atom+xml; charset=utf-16",
+                                         "text/xml; charset=shift_jis"};
     Feed feed;
-    FeedReadResult read = FeedRead(bytes, "http://fuzz.example/feeds/feed.xml", feed, kTypes[size % 3]);
+    FeedReadResult read = FeedRead(bytes, "http://fuzz.example/feeds/feed.xml", feed, kTypes[size % 4]);
     Check(read.usable || feed.items.empty() || !read.error.empty());
-    Check(FeedUtf8ToHandheld(feed.title).size() <= feed.title.size());
+    Check(FeedUtf8ToHandheld(feed.title).find('\0') == std::string::npos);
     for (const FeedItem& item : feed.items) {
         std::string base = item.contentBase.empty() ? item.link : item.contentBase;
         CheckSafeHtml(FeedSafeHtml(item.content, base));
         CheckTextHtml(FeedTextAsHtml(item.content));
-        Check(FeedUtf8ToHandheld(item.title).size() <= item.title.size());
+        Check(FeedUtf8ToHandheld(item.title).find('\0') == std::string::npos);
         FeedHtmlToText(item.content);
         time_t when = 0;
         FeedParseDate(item.dateText, when);

@@ -1,6 +1,7 @@
-// charset_labels.cpp -- the names under which pages declare their character
+// labels.cpp -- the names under which pages declare their character
 // set, as browsers accept them: each label leads to one encoding, and each
-// encoding to the converter that reads it.
+// encoding to the converter that reads it; and the encoding an XML
+// declaration names.
 //
 // The labels are the published table of the web's encodings; an encoding
 // whose bytes cannot be read as text (the "replacement" and user-defined
@@ -10,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "tokenizer/tokenizer.h"
+#include "charset/charset.h"
 
 namespace {
 
@@ -268,6 +269,8 @@ constexpr ConverterName kConverterNames[] = {
 
 bool labelIsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r'; }
 
+const size_t kXmlDeclarationWindow = 1024;  // where an XML declaration's end is looked for
+
 }  // namespace
 
 const char* CharsetEncodingOfLabel(std::string_view label) {
@@ -288,4 +291,23 @@ const char* CharsetConverterName(const char* encoding) {
     for (const ConverterName& row : kConverterNames)
         if (std::string_view(row.encoding) == encoding) return row.converter;
     return encoding;
+}
+
+std::string CharsetXmlEncoding(std::string_view text) {
+    if (text.compare(0, 5, "<?xml") != 0 || text.size() < 6 || !labelIsBlank(text[5])) return std::string();
+    std::string_view head = text.substr(0, kXmlDeclarationWindow);
+    size_t end = head.find("?>");
+    if (end == std::string_view::npos) return std::string();
+    head = head.substr(0, end);
+    size_t at = head.find("encoding");
+    if (at == std::string_view::npos) return std::string();
+    at += 8;
+    while (at < head.size() && labelIsBlank(head[at])) ++at;
+    if (at >= head.size() || head[at] != '=') return std::string();
+    ++at;
+    while (at < head.size() && labelIsBlank(head[at])) ++at;
+    if (at >= head.size() || (head[at] != '"' && head[at] != '\'')) return std::string();
+    size_t close = head.find(head[at], at + 1);
+    if (close == std::string_view::npos) return std::string();
+    return std::string(head.substr(at + 1, close - at - 1));
 }

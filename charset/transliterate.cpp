@@ -16,7 +16,7 @@
 #include <utf8proc.h>
 
 #include "common/common.h"
-#include "tokenizer/tokenizer.h"
+#include "charset/charset.h"
 
 struct CharsetIcu {
     std::unique_ptr<icu::Transliterator> transliterator;
@@ -126,9 +126,21 @@ size_t transliterateTakeRun(const std::string& text, size_t& pos, std::string& p
     return characters;
 }
 
-}  // namespace
+// The transliteration's "<", ">" and "&" as references, for HTML.
+std::string transliterateEscaped(const std::string& latin) {
+    if (latin.find_first_of("<>&") == std::string::npos) return latin;
+    std::string escaped;
+    for (char c : latin) {
+        if (c == '<') escaped += "&lt;";
+        else if (c == '>') escaped += "&gt;";
+        else if (c == '&') escaped += "&amp;";
+        else escaped.push_back(c);
+    }
+    return escaped;
+}
 
-void CharsetTransliterate(std::string& text, size_t from, CharsetRun& run) {
+// CharsetTransliterate; markup: the text is HTML (see there).
+void transliterateText(std::string& text, size_t from, CharsetRun& run, bool markup) {
     std::string out;
     size_t copied = 0;  // text before it is in out
     long before = run.transliterated;
@@ -159,7 +171,7 @@ void CharsetTransliterate(std::string& text, size_t from, CharsetRun& run) {
         // A blank where the run meets a letter, so that words stay apart.
         if (transliterateIsLetter(transliterateLast(out)) && transliterateIsLetter(static_cast<unsigned char>(latin[0])))
             out.push_back(' ');
-        out += latin;
+        out += markup ? transliterateEscaped(latin) : latin;
         size_t after = pos;
         if (after < text.size() && transliterateIsLetter(transliterateLast(latin)) &&
             transliterateIsLetter(CharsetDecode(text.c_str(), after)))
@@ -171,11 +183,37 @@ void CharsetTransliterate(std::string& text, size_t from, CharsetRun& run) {
     text.swap(out);
 }
 
+}  // namespace
+
+void CharsetTransliterate(std::string& text, size_t from, CharsetRun& run) { transliterateText(text, from, run, true); }
+
 std::string CharsetTransliterateText(const std::string& utf8, CharsetRun& run) {
     std::string text = utf8;
-    CharsetTransliterate(text, 0, run);
+    transliterateText(text, 0, run, false);
     return text;
 }
+
+std::string CharsetToHandheld(const std::string& utf8, CharsetRun& run) {
+    std::string latin = CharsetTransliterateText(utf8, run);
+    std::string out;
+    out.reserve(latin.size());
+    for (size_t at = 0; at < latin.size();) CharsetAppend(CharsetDecode(latin.c_str(), at), out);
+    return out;
+}
+
+std::string CharsetTitleToHandheld(const std::string& text, CharsetRun& run) {
+    if (!CharsetIsUTF8(text)) return text;
+    const long transliterated = run.transliterated, documents = run.documents, unreadable = run.unreadable;
+    std::string out = CharsetToHandheld(text, run);
+    run.transliterated = transliterated;
+    run.documents = documents;
+    run.unreadable = unreadable;
+    return out;
+}
+
+bool CharsetLacks(uint32_t code) { return transliterateFit(code) == FIT_NONE; }
+
+bool CharsetIsLetter(uint32_t code) { return transliterateIsLetter(code); }
 
 namespace {
 
