@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -258,14 +259,21 @@ TEST(FeedRead, HundredThousandItems) {
     for (int i = 0; i < 100000; ++i)
         bytes += "<item><title>Item " + std::to_string(i) + "</title><pubDate>Tue, 03 Jun 2003 09:39:21 GMT</pubDate></item>";
     bytes += "</channel></rss>";
-    auto start = std::chrono::steady_clock::now();
+    // processor time, so that a busy machine does not fail the test; a reader
+    // that is quadratic in the items takes minutes, even without sanitizers
+    std::clock_t start = std::clock();
     Feed feed;
     FeedReadResult read = FeedRead(bytes, "", feed);
-    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    double seconds = static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC;
     EXPECT_TRUE(read.usable);
     ASSERT_EQ(100000u, feed.items.size());
     EXPECT_EQ("Item 99999", feed.items.back().title);
-    EXPECT_LT(seconds, 10.0);
+#if defined(__SANITIZE_ADDRESS__)
+    const double limit = 40.0;  // the sanitizers make every allocation several times dearer
+#else
+    const double limit = 10.0;
+#endif
+    EXPECT_LT(seconds, limit);
 }
 
 TEST(FeedHelpers, Dates) {
