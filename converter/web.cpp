@@ -171,9 +171,10 @@ std::vector<std::string> webLinksOf(const WebPage& page) {
 }
 
 // The address a link's href leads to, without its fragment; false when it is
-// no http(s) address.
+// no http(s) address. The tokenizer hands the href over in the handheld's
+// bytes; an address spells letters beyond ASCII in UTF-8, as browsers ask.
 bool webResolve(const FetchAddress& base, const std::string& href, FetchAddress& address) {
-    return FetchAddressResolve(base, href.substr(0, href.find('#')), address);
+    return FetchAddressResolve(base, CharsetHandheldToUTF8(href.substr(0, href.find('#'))), address);
 }
 
 // The addresses the pages of one depth link to that are followed, each once.

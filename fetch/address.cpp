@@ -5,6 +5,7 @@
 // and only an http or https result is ever handed on.
 #include <curl/curl.h>
 
+#include <cctype>
 #include <string>
 
 #include "common/common.h"
@@ -21,6 +22,21 @@ std::string addressPart(CURLU* url, CURLUPart part, unsigned int flags = 0) {
     return value;
 }
 
+// The hex digits of every percent escape in upper case: the one spelling an
+// address is compared and asked for in, whatever case the page or libcurl
+// wrote them in.
+std::string addressUpperEscapes(std::string text) {
+    for (size_t i = 0; i + 2 < text.size(); ++i) {
+        if (text[i] != '%' || !std::isxdigit(static_cast<unsigned char>(text[i + 1])) ||
+            !std::isxdigit(static_cast<unsigned char>(text[i + 2])))
+            continue;
+        text[i + 1] = static_cast<char>(std::toupper(static_cast<unsigned char>(text[i + 1])));
+        text[i + 2] = static_cast<char>(std::toupper(static_cast<unsigned char>(text[i + 2])));
+        i += 2;
+    }
+    return text;
+}
+
 // Fills address from a parsed URL; false unless it is http(s) with a host.
 bool addressFill(CURLU* url, FetchAddress& address) {
     address.scheme = addressPart(url, CURLUPART_SCHEME);
@@ -30,19 +46,19 @@ bool addressFill(CURLU* url, FetchAddress& address) {
     LowerCase(address.host);
     if (address.host.empty()) return false;
     address.port = addressPart(url, CURLUPART_PORT, CURLU_DEFAULT_PORT);
-    address.path = addressPart(url, CURLUPART_PATH);
+    address.path = addressUpperEscapes(addressPart(url, CURLUPART_PATH));
     if (address.path.empty()) address.path = "/";
-    address.query = addressPart(url, CURLUPART_QUERY);
+    address.query = addressUpperEscapes(addressPart(url, CURLUPART_QUERY));
     address.fragment = addressPart(url, CURLUPART_FRAGMENT);
-    // One spelling per address: the host lower-cased, the scheme's own port
-    // left out, no fragment and no user.
+    // One spelling per address: the host lower-cased, escapes in upper case,
+    // the scheme's own port left out, no fragment and no user.
     curl_url_set(url, CURLUPART_HOST, address.host.c_str(), 0);
     if ((address.scheme == "http" && address.port == "80") || (address.scheme == "https" && address.port == "443"))
         curl_url_set(url, CURLUPART_PORT, nullptr, 0);
     curl_url_set(url, CURLUPART_FRAGMENT, nullptr, 0);
     curl_url_set(url, CURLUPART_USER, nullptr, 0);
     curl_url_set(url, CURLUPART_PASSWORD, nullptr, 0);
-    address.url = addressPart(url, CURLUPART_URL);
+    address.url = addressUpperEscapes(addressPart(url, CURLUPART_URL));
     return !address.url.empty();
 }
 

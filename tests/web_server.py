@@ -70,6 +70,11 @@ class Handler(http.server.BaseHTTPRequestHandler):
         if path == "/site/latin":
             body = page("Latin", "<p>\u041f\u0440\u0438\u0432\u0435\u0442 words.</p>").decode().encode("cp1251")
             return self.send(200, body, "text/html; charset=windows-1251")
+        if path == "/site/accents":
+            return self.send(200, page("Accents", "<p><a href='caf\u00e9.html'>Caf\u00e9</a></p>"),
+                             "text/html; charset=utf-8")
+        if path == "/site/caf%C3%A9.html":
+            return self.send(200, page("Cafe", "<p>Cafe words.</p>"))
         if path == "/site/picture.png":
             return self.send(200, b"\x89PNG\r\n\x1a\n", "image/png")
         if path.startswith("/site/chain/"):
@@ -105,7 +110,13 @@ class Handler(http.server.BaseHTTPRequestHandler):
         return self.send(404, b"not here", "text/plain")
 
 
-server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
-server.daemon_threads = True
+class Server(http.server.ThreadingHTTPServer):
+    # a busy test machine must not refuse the converter's connections: the
+    # default backlog of 5 overflows when its accepting thread falls behind
+    request_queue_size = 128
+    daemon_threads = True
+
+
+server = Server(("127.0.0.1", 0), Handler)
 print(server.server_address[1], flush=True)
 server.serve_forever()

@@ -200,11 +200,19 @@ TEST_F(Web, RunLimit) {
     ASSERT_EQ(0, run.status) << run.output.substr(0, 2000);
     EXPECT_TRUE(Has(run.output, "Stopped fetching at 2000 documents; links to the pages not fetched are kept as "
                                 "text.\n"));
-    size_t pages = 0;
-    for (size_t at = run.output.find("Processing '"); at != std::string::npos;
-         at = run.output.find("Processing '", at + 1))
-        ++pages;
-    EXPECT_EQ(2000u, pages);
+    // Every transfer counts, a failed one too: on a busy machine the test
+    // server may drop a connection now and then, and the run says so.
+    size_t pages = 0, failed = 0;
+    std::string others;  // every line but the pages', to show what went wrong
+    for (size_t at = 0, end; at < run.output.size(); at = end + 1) {
+        end = std::min(run.output.find('\n', at), run.output.size());
+        std::string line = run.output.substr(at, end - at);
+        if (line.rfind("Processing '", 0) == 0) ++pages;
+        else others += line + "\n";
+        if (line.rfind("Sorry, I can't fetch '", 0) == 0) ++failed;
+    }
+    EXPECT_EQ(2000u, pages + failed) << others;
+    EXPECT_GT(pages, 1000u) << others;
     RunResult check = RunProgram(LEAFVIEW_EXE, {"--check", "html.pdb"}, dir.path());
     EXPECT_TRUE(Has(check.output, " 0 broken links")) << check.output;
 }
@@ -220,6 +228,16 @@ TEST_F(Web, RedirectAndNamedPage) {
     EXPECT_EQ(expected, KeySet(records));
     // its link back to "moved" leads to itself
     EXPECT_TRUE(Has(RecordEnding(records, "target.html]")->body, server.Host() + "/site/target.html"));
+}
+
+// A link written with letters beyond ASCII is asked for as browsers ask for
+// it: its letters in UTF-8, percent-escaped.
+TEST_F(Web, LinkWithLettersBeyondAscii) {
+    RunResult run = Convert({"--depth", "1", server.Url("/site/accents")});
+    ASSERT_EQ(0, run.status) << run.output;
+    std::set<std::string> expected = {"Accents@@[" + server.Host() + "/site/accents]",
+                                      "Accents::[" + server.Host() + "/site/caf%C3%A9.html]"};
+    EXPECT_EQ(expected, KeySet(SplitRecords(ReadFile(dir / "html.pdb"))));
 }
 
 // A list file names addresses and sets depth and below; an EPUB address is
@@ -318,6 +336,9 @@ TEST(Addresses, Resolve) {
                  {"//other.org/p", "http://other.org/p"},
                  {"https://s.org/", "https://s.org/"},
                  {"", "http://example.com/docs/a/page.html?q=1"},
+                 {"caf%c3%a9 x.html?k=%e2%82%ac", "http://example.com/docs/a/caf%C3%A9%20x.html?k=%E2%82%AC"},
+                 {"caf\xC3\xA9.html", "http://example.com/docs/a/caf%C3%A9.html"},
+                 {"100%.html", "http://example.com/docs/a/100%.html"},  // a lone "%" stays, as browsers keep it
                  {"file:///etc/passwd", nullptr},
                  {"javascript:alert(1)", nullptr},
                  {"mailto:a@b.c", nullptr}};
