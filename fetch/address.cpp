@@ -25,7 +25,7 @@ std::string addressPart(CURLU* url, CURLUPart part, unsigned int flags = 0) {
 // The hex digits of every percent escape in upper case: the one spelling an
 // address is compared and asked for in, whatever case the page or libcurl
 // wrote them in.
-std::string addressUpperEscapes(std::string text) {
+void addressUpperEscapes(std::string& text) {
     for (size_t i = 0; i + 2 < text.size(); ++i) {
         if (text[i] != '%' || !std::isxdigit(static_cast<unsigned char>(text[i + 1])) ||
             !std::isxdigit(static_cast<unsigned char>(text[i + 2])))
@@ -34,7 +34,6 @@ std::string addressUpperEscapes(std::string text) {
         text[i + 2] = static_cast<char>(std::toupper(static_cast<unsigned char>(text[i + 2])));
         i += 2;
     }
-    return text;
 }
 
 // Fills address from a parsed URL; false unless it is http(s) with a host.
@@ -46,9 +45,11 @@ bool addressFill(CURLU* url, FetchAddress& address) {
     LowerCase(address.host);
     if (address.host.empty()) return false;
     address.port = addressPart(url, CURLUPART_PORT, CURLU_DEFAULT_PORT);
-    address.path = addressUpperEscapes(addressPart(url, CURLUPART_PATH));
-    if (address.path.empty()) address.path = "/";
-    address.query = addressUpperEscapes(addressPart(url, CURLUPART_QUERY));
+    address.path = addressPart(url, CURLUPART_PATH);
+    if (address.path.empty()) address.path.push_back('/');
+    addressUpperEscapes(address.path);
+    address.query = addressPart(url, CURLUPART_QUERY);
+    addressUpperEscapes(address.query);
     address.fragment = addressPart(url, CURLUPART_FRAGMENT);
     // One spelling per address: the host lower-cased, escapes in upper case,
     // the scheme's own port left out, no fragment and no user.
@@ -58,7 +59,8 @@ bool addressFill(CURLU* url, FetchAddress& address) {
     curl_url_set(url, CURLUPART_FRAGMENT, nullptr, 0);
     curl_url_set(url, CURLUPART_USER, nullptr, 0);
     curl_url_set(url, CURLUPART_PASSWORD, nullptr, 0);
-    address.url = addressUpperEscapes(addressPart(url, CURLUPART_URL));
+    address.url = addressPart(url, CURLUPART_URL);
+    addressUpperEscapes(address.url);
     return !address.url.empty();
 }
 

@@ -38,41 +38,10 @@ Feed ReadFixture(const std::string& name, FeedReadResult* result = nullptr) {
 
 // The loopback web server of tests/feed_server.py on a free port, serving
 // the files of a directory; stopped when the object goes away.
-class FeedServer {
+class FeedServer : public LoopbackServer {
 public:
-    explicit FeedServer(const std::string& directory) {
-        int out[2];
-        if (::pipe(out) != 0) return;
-        pid_ = ::fork();
-        if (pid_ == 0) {
-            ::dup2(out[1], 1);
-            ::close(out[0]);
-            std::string script = std::string(SOURCE_DIR) + "/tests/feed_server.py";
-            ::execlp("python3", "python3", script.c_str(), directory.c_str(), static_cast<char*>(nullptr));
-            ::_exit(127);
-        }
-        ::close(out[1]);
-        struct pollfd wait = {out[0], POLLIN, 0};
-        std::string line;
-        char c;
-        while (::poll(&wait, 1, 10000) > 0 && ::read(out[0], &c, 1) == 1 && c != '\n') line.push_back(c);
-        ::close(out[0]);
-        port_ = std::atoi(line.c_str());
-    }
-    ~FeedServer() {
-        if (pid_ > 0) {
-            ::kill(pid_, SIGTERM);
-            ::waitpid(pid_, nullptr, 0);
-        }
-    }
-    std::string Url(const std::string& path) const {
-        return "http://127.0.0.1:" + std::to_string(port_) + path;
-    }
-    bool Running() const { return port_ > 0; }
-
-private:
-    pid_t pid_ = -1;
-    int port_ = 0;
+    explicit FeedServer(const std::string& directory)
+        : LoopbackServer(std::string(SOURCE_DIR) + "/tests/feed_server.py", directory) {}
 };
 
 // ---- The reader ----

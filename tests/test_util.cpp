@@ -3,6 +3,8 @@
 #include "database/database.h"
 
 #include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -155,4 +157,30 @@ std::string RunMessagesBeforeTotals(const RunResult& run) {
         if (at != std::string::npos && at < end) end = at;
     }
     return run.output.substr(0, end);
+}
+
+LoopbackServer::LoopbackServer(const std::string& script, const std::string& argument) {
+    int out[2];
+    if (::pipe(out) != 0) return;
+    pid_ = ::fork();
+    if (pid_ == 0) {
+        ::dup2(out[1], 1);
+        ::close(out[0]);
+        ::execlp("python3", "python3", script.c_str(), argument.c_str(), static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    ::close(out[1]);
+    struct pollfd wait = {out[0], POLLIN, 0};
+    std::string line;
+    char c;
+    while (::poll(&wait, 1, 10000) > 0 && ::read(out[0], &c, 1) == 1 && c != '\n') line.push_back(c);
+    ::close(out[0]);
+    port_ = std::atoi(line.c_str());
+}
+
+LoopbackServer::~LoopbackServer() {
+    if (pid_ > 0) {
+        ::kill(pid_, SIGTERM);
+        ::waitpid(pid_, nullptr, 0);
+    }
 }

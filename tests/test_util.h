@@ -34,6 +34,25 @@ RunResult RunProgram(const std::string& program, const std::vector<std::string>&
 // written: the banner and the messages of each document.
 std::string RunMessagesBeforeTotals(const RunResult& run);
 
+// A Python test server (a script that prints its port on its first line and
+// serves 127.0.0.1 until it is terminated), started with one argument;
+// stopped when the object goes away. Running() is false when no port came
+// within ten seconds.
+class LoopbackServer {
+public:
+    LoopbackServer(const std::string& script, const std::string& argument);
+    ~LoopbackServer();
+    LoopbackServer(const LoopbackServer&) = delete;
+    LoopbackServer& operator=(const LoopbackServer&) = delete;
+    std::string Host() const { return "127.0.0.1:" + std::to_string(port_); }
+    std::string Url(const std::string& path) const { return "http://" + Host() + path; }
+    bool Running() const { return port_ > 0; }
+
+private:
+    int pid_ = -1;
+    int port_ = 0;
+};
+
 // Writes bytes to a file, creating its parent directories.
 void WriteFile(const std::string& path, const std::string& bytes);
 std::string ReadFile(const std::string& path);

@@ -24,43 +24,11 @@
 namespace {
 
 // The loopback site on a free port; stopped when the object goes away.
-class WebServer {
+class WebServer : public LoopbackServer {
 public:
-    WebServer() {
-        int out[2];
-        if (::pipe(out) != 0) return;
-        pid_ = ::fork();
-        if (pid_ == 0) {
-            ::dup2(out[1], 1);
-            ::close(out[0]);
-            std::string script = std::string(SOURCE_DIR) + "/tests/web_server.py";
-            std::string book = std::string(TEST_DATA_DIR) + "/book/small.epub";
-            ::execlp("python3", "python3", script.c_str(), book.c_str(), static_cast<char*>(nullptr));
-            ::_exit(127);
-        }
-        ::close(out[1]);
-        struct pollfd wait = {out[0], POLLIN, 0};
-        std::string line;
-        char c;
-        while (::poll(&wait, 1, 10000) > 0 && ::read(out[0], &c, 1) == 1 && c != '\n') line.push_back(c);
-        ::close(out[0]);
-        port_ = std::atoi(line.c_str());
-    }
-    ~WebServer() {
-        if (pid_ > 0) {
-            ::kill(pid_, SIGTERM);
-            ::waitpid(pid_, nullptr, 0);
-        }
-    }
-    WebServer(const WebServer&) = delete;
-    WebServer& operator=(const WebServer&) = delete;
-    std::string Host() const { return "127.0.0.1:" + std::to_string(port_); }
-    std::string Url(const std::string& path) const { return "http://" + Host() + path; }
-    bool Running() const { return port_ > 0; }
-
-private:
-    pid_t pid_ = -1;
-    int port_ = 0;
+    WebServer()
+        : LoopbackServer(std::string(SOURCE_DIR) + "/tests/web_server.py",
+                         std::string(TEST_DATA_DIR) + "/book/small.epub") {}
 };
 
 std::set<std::string> KeySet(const std::vector<StoredRecord>& records) {
