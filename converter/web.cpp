@@ -114,9 +114,7 @@ bool webMayFetch(ConvertRun& run) {
 // closing "/"), made unique among the run's paths as the registry compares
 // them.
 std::string webRecordPath(WebCrawl& crawl, const FetchAddress& address) {
-    bool usual = (address.scheme == "http" && address.port == "80") ||
-                 (address.scheme == "https" && address.port == "443");
-    std::string path = address.host + (usual ? "" : ":" + address.port) + address.path;
+    std::string path = address.host + (FetchAddressOwnPort(address) ? "" : ":" + address.port) + address.path;
     if (path.size() > 1 && path.back() == '/') path.pop_back();
     if (!address.query.empty()) path += "?" + address.query;
     std::string unique = path;

@@ -54,7 +54,7 @@ bool addressFill(CURLU* url, FetchAddress& address) {
     // One spelling per address: the host lower-cased, escapes in upper case,
     // the scheme's own port left out, no fragment and no user.
     curl_url_set(url, CURLUPART_HOST, address.host.c_str(), 0);
-    if ((address.scheme == "http" && address.port == "80") || (address.scheme == "https" && address.port == "443"))
+    if (FetchAddressOwnPort(address))
         curl_url_set(url, CURLUPART_PORT, nullptr, 0);
     curl_url_set(url, CURLUPART_FRAGMENT, nullptr, 0);
     curl_url_set(url, CURLUPART_USER, nullptr, 0);
@@ -79,6 +79,10 @@ std::string addressTrim(const std::string& text) {
 const unsigned int kAddressFlags = CURLU_NON_SUPPORT_SCHEME | CURLU_URLENCODE;
 
 }  // namespace
+
+bool FetchAddressOwnPort(const FetchAddress& address) {
+    return (address.scheme == "http" && address.port == "80") || (address.scheme == "https" && address.port == "443");
+}
 
 bool FetchIsWebAddress(const std::string& text) {
     std::string head = text.substr(0, 8);

@@ -80,6 +80,9 @@ bool FetchAddressRead(const std::string& text, FetchAddress& address);
 bool FetchAddressResolve(const FetchAddress& base, const std::string& reference, FetchAddress& address);
 // Whether the text begins with "http://" or "https://" (any case).
 bool FetchIsWebAddress(const std::string& text);
+// Whether the address's port is its scheme's own (80 for http, 443 for
+// https), which its one spelling leaves out.
+bool FetchAddressOwnPort(const FetchAddress& address);
 
 // ---- robots.txt (robots.cpp) ----
 // The rules of one site's robots.txt that apply to an agent: the groups that
