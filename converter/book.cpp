@@ -185,6 +185,7 @@ bool bookShowsText(const unsigned char* stream, size_t length) {
 // its records carry.
 struct BookRun {
     ConvertRun& run;
+    DocumentContext& context;        // the book's: its chapters' links are registered from it
     Book book;
     std::string bytes;               // the file, whole
     std::string path;                // as opened, for messages
@@ -221,8 +222,8 @@ std::string bookKeyPath(const std::string& key) {
 
 // Renders a page in the modern profile and returns its stream
 // (run.render.stream.end marks its end); xhtml: "<x/>" closes x.
-const unsigned char* bookRenderStream(ConvertRun& run, const std::string& page, bool xhtml,
-                                      const std::string& selfReference, const std::string& name) {
+const unsigned char* bookRenderStream(ConvertRun& run, const LinkContext& context, const std::string& page,
+                                      bool xhtml, const std::string& selfReference, const std::string& name) {
     std::string text = page;
     CommonTextLineEnds(text, '\r');
     InputPage input;
@@ -232,17 +233,18 @@ const unsigned char* bookRenderStream(ConvertRun& run, const std::string& page, 
     input.modern = true;
     input.xhtml = xhtml;
     input.utf8 = true;
+    input.linkContext = &context;
     return StoreRender(run, input);
 }
 
 // Renders a page made here (UTF-8, its letters the handheld lacks not yet
 // transliterated) in the modern profile and stores it under the key.
-void bookRender(ConvertRun& run, const std::string& page, bool xhtml, const std::string& selfReference,
-                const std::string& key, const std::string& keyTitle, const std::string& name,
-                const std::vector<RenderLink>& links = {}) {
+void bookRender(ConvertRun& run, const LinkContext& context, const std::string& page, bool xhtml,
+                const std::string& selfReference, const std::string& key, const std::string& keyTitle,
+                const std::string& name, const std::vector<RenderLink>& links = {}) {
     std::string text = page;
     CharsetTransliterate(text, 0, run.charset);
-    const unsigned char* stream = bookRenderStream(run, text, xhtml, selfReference, name);
+    const unsigned char* stream = bookRenderStream(run, context, text, xhtml, selfReference, name);
     StoreKeep(run, stream, run.render.stream.end, true, key, keyTitle, name, name, links);
 }
 
@@ -255,17 +257,18 @@ void bookRenderChapter(BookRun& run, size_t index) {
     std::string key = run.keyTitle + "::[" + name + "]";
     std::string directory, shortName;
     CommonSplitPath(run.prefix + item.reference, directory, shortName);
-    SetDocumentDirectory(run.run.links, directory.empty() ? nullptr : directory.c_str());
+    run.context.links.directory = directory;
     const std::string& text = run.texts[index];
     bool picture = item.mediaType.compare(0, 6, "image/") == 0;
     if (!picture) {
-        const unsigned char* stream = bookRenderStream(run.run, text, true, shortName, name);
+        const unsigned char* stream = bookRenderStream(run.run, run.context.links, text, true, shortName, name);
         if (bookShowsText(stream, run.run.render.stream.end)) {
             StoreKeep(run.run, stream, run.run.render.stream.end, true, key, run.keyTitle, name, name, links);
             return;
         }
     }
-    bookRender(run.run, bookStandInPage(run.book, item, text), false, shortName, key, run.keyTitle, name, links);
+    bookRender(run.run, run.context.links, bookStandInPage(run.book, item, text), false, shortName, key,
+               run.keyTitle, name, links);
 }
 
 // Reads the book and every document of its reading order; false (with the
@@ -324,11 +327,12 @@ std::string bookPeekTitle(const ConvertOptions&, FILE* file) {
 // under the document's key, then each document of its reading order. A file
 // that is no readable book is reported, naming the path, and nothing is
 // stored.
-void bookConvert(ConvertRun& convertRun, FILE* file, const std::string& path, const DocumentRequest& request) {
+void bookConvert(ConvertRun& convertRun, DocumentContext& context, FILE* file, const std::string& path,
+                 const DocumentRequest& request) {
     const std::string& name = request.name;
     const char* title = request.title;
     const char* referringTitle = request.referringTitle;
-    BookRun run{convertRun, {}, {}, path, {}, {}, {}, {}};
+    BookRun run{convertRun, context, {}, {}, path, {}, {}, {}, {}};
     if (!bookLoad(run, file)) return;
     std::string bookTitle = bookHandheldText(run.book.title);
     if (bookTitle.empty()) bookTitle = name;
@@ -347,21 +351,21 @@ void bookConvert(ConvertRun& convertRun, FILE* file, const std::string& path, co
         CrossLinkStoreInner(convertRun.links, run.prefix + item.reference);
         CrossLinkStoreInner(convertRun.links, run.prefix + item.path);
     }
-    CrossLinkSeal(convertRun.links, true);
-    SetDocumentDirectory(convertRun.links, nullptr);
-    if (referringTitle == nullptr) SetReferringTitle(convertRun.links, run.keyTitle.c_str());
+    context.links.sealed = true;
+    context.links.directory.clear();
+    if (referringTitle == nullptr) context.links.referringTitle = run.keyTitle;
     std::string key = DocumentRecordKey(name, run.keyTitle.c_str(), referringTitle, request.crossLinked);
     std::string contentsName = name;
     if (referringTitle == nullptr) LowerCase(contentsName);
     std::string shownTitle = run.book.title.empty() ? name : run.book.title;
     size_t firstRecord = convertRun.records.pending.size();
-    bookRender(convertRun, bookContentsPage(run.book, shownTitle, run.texts, run.prefix), false, bookFileName(name),
-               key, referringTitle != nullptr ? referringTitle : run.keyTitle, contentsName);
+    bookRender(convertRun, context.links, bookContentsPage(run.book, shownTitle, run.texts, run.prefix), false,
+               bookFileName(name), key, referringTitle != nullptr ? referringTitle : run.keyTitle, contentsName);
     run.contentsPath = bookKeyPath(key);
     for (size_t i = 0; i < run.book.spine.size(); ++i) bookRenderChapter(run, i);
     RecordsKeepTogether(convertRun.records, firstRecord);
-    CrossLinkSeal(convertRun.links, false);
-    SetDocumentDirectory(convertRun.links, nullptr);
+    context.links.sealed = false;
+    context.links.directory.clear();
 }
 
 }  // namespace

@@ -116,6 +116,11 @@ struct ConvertRun {
     PilotDB* database = nullptr;    // created with the first document
     RecordsState records;
     LinkRegistry links;             // every document met, converted or not
+    // The title the last document registered its links under: a document
+    // that no link with a title led to starts from it (its reader gives it
+    // one of its own before it registers a link), and it is kept from one
+    // document to the next.
+    std::string referringTitle;
     // The real path of every file read (documents, books, command files):
     // the database is never written over one of them.
     std::unordered_set<std::string> inputs;

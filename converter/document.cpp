@@ -86,22 +86,25 @@ std::string documentPeekTitle(const ConvertOptions& options, FILE* file) {
 bool documentTakes(FILE* file) { return DocumentKindOf(file) == DOCUMENT_TEXT; }
 
 // Marks a document converted. A document named with a directory part (the
-// directory ProcessDocument set) was registered under its joined
-// path: that entry is marked, so that the cross-link pass does not convert it
-// a second time and its short name makes no entry of its own. Any other
-// document is marked under its name, which is its registered path already.
-void documentMarkConverted(LinkRegistry& links, const std::string& name, CrossLink* self, bool namedWithDirectory) {
+// directory of its context as ProcessDocument made it) was registered under
+// its joined path: that entry is marked, so that the cross-link pass does not
+// convert it a second time and its short name makes no entry of its own. Any
+// other document is marked under its name, which is its registered path
+// already.
+void documentMarkConverted(ConvertRun& run, const DocumentContext& context, const std::string& name, CrossLink* self,
+                           bool namedWithDirectory) {
     if (namedWithDirectory)
         CrossLinkMarkEntryConverted(self);
     else
-        CrossLinkMarkConverted(links, name);
+        CrossLinkMarkConverted(run.links, context.links, name);
 }
 
 // Keeps a rendered page's records under its key (title: the one given, or
-// its own), marks it converted and leaves its directory.
-void documentKeepRecords(ConvertRun& run, const DocumentRequest& request, const char* title,
-                         const unsigned char* stream, bool modern, CrossLink* self, bool namedWithDirectory) {
-    std::string name = request.name;
+// its own) and marks it converted.
+void documentKeepRecords(ConvertRun& run, const DocumentContext& context, const DocumentRequest& request,
+                         const char* title, const unsigned char* stream, bool modern, CrossLink* self,
+                         bool namedWithDirectory) {
+    std::string name = context.name;
     const char* referringTitle = request.referringTitle;
     const bool crossLinked = request.crossLinked;
     std::string titlePart = crossLinked ? "[" + name + "]" : name;
@@ -115,34 +118,33 @@ void documentKeepRecords(ConvertRun& run, const DocumentRequest& request, const 
 
     StoreKeep(run, stream, run.render.stream.end, modern, key, referringTitle != nullptr ? referringTitle : titlePart,
               storedPath, name);
-    documentMarkConverted(run.links, name, self, namedWithDirectory);
-    SetDocumentDirectory(run.links, nullptr);
+    documentMarkConverted(run, context, name, self, namedWithDirectory);
 }
 
 // Converts a page on disk (the file open, path as opened). A document named
-// with a directory part (ProcessDocument set it as the current directory) is
-// registered under its joined path.
-void documentConvert(ConvertRun& run, FILE* file, const std::string&, const DocumentRequest& request) {
-    std::string name = request.name;
+// with a directory part (the directory of its context) is registered under
+// its joined path.
+void documentConvert(ConvertRun& run, DocumentContext& context, FILE* file, const std::string&,
+                     const DocumentRequest& request) {
+    const std::string& name = context.name;
     const char* title = request.title;
     const char* referringTitle = request.referringTitle;
     const bool crossLinked = request.crossLinked;
-    const bool namedWithDirectory = GetDocumentDirectory(run.links) != nullptr;
+    const bool namedWithDirectory = !context.links.directory.empty();
 
     // A cross-linked name carries its own directory; links found in the
     // document are resolved against it.
     std::string nameDirectory, shortName;
-    if (CommonSplitPath(name, nameDirectory, shortName)) SetDocumentDirectory(run.links, nameDirectory.c_str());
-    if (referringTitle == nullptr) SetReferringTitle(run.links, title != nullptr ? title : name.c_str());
-    CrossLink* self = CrossLinkRegisterDocument(run.links, shortName);
+    if (CommonSplitPath(name, nameDirectory, shortName)) context.links.directory = nameDirectory;
+    if (referringTitle == nullptr) context.links.referringTitle = title != nullptr ? std::string(title) : name;
+    CrossLink* self = CrossLinkRegisterDocument(run.links, context.links, shortName);
 
     std::string text;
     bool haveText = documentReadText(run, file, text);
     if (!haveText) {
         // Without its text the document is skipped; it still counts as
         // attempted so that the cross-link pass does not offer it again.
-        documentMarkConverted(run.links, name, self, namedWithDirectory);
-        SetDocumentDirectory(run.links, nullptr);
+        documentMarkConverted(run, context, name, self, namedWithDirectory);
         return;
     }
 
@@ -153,10 +155,11 @@ void documentConvert(ConvertRun& run, FILE* file, const std::string&, const Docu
     page.text = &text;
     page.name = name;
     page.selfReference = shortName;
-    page.modern = documentIsModern(run.options, text, mark);
-    page.reader = run.options.reader;
+    page.modern = documentIsModern(context.options, text, mark);
+    page.reader = context.options.reader;
     page.utf8 = CharsetDeclaresUTF8(text.data(), text.size());
-    if (page.reader && run.options.profile == PROFILE_CLASSIC && !run.readerClassicSaid) {
+    page.linkContext = &context.links;
+    if (page.reader && context.options.profile == PROFILE_CLASSIC && !run.readerClassicSaid) {
         std::fputs("Reader mode does not apply to pages read in the classic profile\n", stdout);
         run.readerClassicSaid = true;
     }
@@ -168,14 +171,14 @@ void documentConvert(ConvertRun& run, FILE* file, const std::string&, const Docu
         ownTitle = ModernTitle(text.data() + mark, text.size() - mark, page.utf8);
         if (!ownTitle.empty()) {
             title = ownTitle.c_str();
-            if (referringTitle == nullptr) SetReferringTitle(run.links, title);
+            if (referringTitle == nullptr) context.links.referringTitle = title;
         }
     }
 
     const unsigned char* stream = StoreRender(run, page);
     std::string().swap(text);
 
-    documentKeepRecords(run, request, title, stream, page.modern, self, namedWithDirectory);
+    documentKeepRecords(run, context, request, title, stream, page.modern, self, namedWithDirectory);
 }
 
 }  // namespace

@@ -48,17 +48,45 @@ void inputCreateDatabase(ConvertRun& run, const DocumentRequest& request, const 
     InputCreateDatabase(run, databaseName);
 }
 
-// How far the links of the document are followed: from a named document,
-// the run's depth and folder rule for files (no limit, any folder, unless
-// asked for); a linked one carries its chain's.
-void inputScope(ConvertRun& run, const DocumentRequest& request, const std::string& path) {
-    run.links.maxDepth = run.options.depth;
-    run.links.below = run.options.below == 1;
-    run.links.depth = request.crossLinked ? request.depth : 0;
-    run.links.root = request.crossLinked ? request.root : CrossLinkFolder(path);
+// Converts a document on disk: opened and handed to the first reader that
+// takes it.
+void inputConvert(ConvertRun& run, DocumentContext& context, const DocumentRequest& request,
+                  const std::string& path) {
+    if (run.database == nullptr) inputCreateDatabase(run, request, path);
+    std::printf("Processing '%s' ... \n", request.name.c_str());
+    std::fflush(stdout);
+
+    FILE* file = CommonOpenRead(path);
+    if (file == nullptr) {
+        int error = errno;
+        std::printf("Sorry, I can't read '%s'; error is %s\n", path.c_str(), CommonErrorText(error).c_str());
+        std::printf("Current directory is '%s'\n", CommonWorkingDirectory().c_str());
+        return;
+    }
+    run.inputs.insert(CommonRealPath(CommonResolvePath(path)));
+    const InputReader* reader = inputReaderFor(file);
+    if (reader != nullptr)
+        reader->convert(run, context, file, path, request);
+    else
+        std::printf("'%s' is not an HTML document\n", path.c_str());
+    std::fclose(file);
 }
 
 }  // namespace
+
+// How far the links of the document are followed: from a named document,
+// the run's depth and folder rule for files (no limit, any folder, unless
+// asked for); a linked one carries its chain's.
+LinkContext InputLinkContext(const ConvertRun& run, const DocumentRequest& request, const std::string& path) {
+    LinkContext links;
+    links.directory = request.directory;
+    links.referringTitle = request.referringTitle != nullptr ? request.referringTitle : run.referringTitle;
+    links.maxDepth = run.options.depth;
+    links.below = run.options.below == 1;
+    links.depth = request.crossLinked ? request.depth : 0;
+    links.root = request.crossLinked ? request.root : CrossLinkFolder(path);
+    return links;
+}
 
 void InputCreateDatabase(ConvertRun& run, const std::string& databaseName) {
     run.database = PilotDBCreate(run.options.output, "LFCV", "DATA", databaseName, 0, 0, 0);
@@ -78,29 +106,14 @@ void ProcessDocument(ConvertRun& run, const DocumentRequest& given) {
         request.title = title.c_str();
     }
     std::string path = request.directory.empty() ? request.name : request.directory + "/" + request.name;
-    if (!request.crossLinked && WebIsAddress(path)) {
-        WebConvert(run, path, request);
-        return;
-    }
-    SetDocumentDirectory(run.links, request.directory.empty() ? nullptr : request.directory.c_str());
-    if (request.referringTitle != nullptr) SetReferringTitle(run.links, request.referringTitle);
-    inputScope(run, request, path);
-    if (run.database == nullptr) inputCreateDatabase(run, request, path);
-    std::printf("Processing '%s' ... \n", request.name.c_str());
-    std::fflush(stdout);
-
-    FILE* file = CommonOpenRead(path);
-    if (file == nullptr) {
-        int error = errno;
-        std::printf("Sorry, I can't read '%s'; error is %s\n", path.c_str(), CommonErrorText(error).c_str());
-        std::printf("Current directory is '%s'\n", CommonWorkingDirectory().c_str());
-        return;
-    }
-    run.inputs.insert(CommonRealPath(CommonResolvePath(path)));
-    const InputReader* reader = inputReaderFor(file);
-    if (reader != nullptr)
-        reader->convert(run, file, path, request);
+    // A web address is no folder of the disk: the web reader follows its
+    // links by rules of its own.
+    const bool web = !request.crossLinked && WebIsAddress(path);
+    DocumentContext context{request.name, run.options, InputLinkContext(run, request, web ? std::string() : path)};
+    if (web)
+        WebConvert(run, context, path, request);
     else
-        std::printf("'%s' is not an HTML document\n", path.c_str());
-    std::fclose(file);
+        inputConvert(run, context, request, path);
+    // The referring title is carried on to the next document (ConvertRun).
+    run.referringTitle = context.links.referringTitle;
 }

@@ -30,6 +30,23 @@ DocumentKind DocumentKindOf(FILE* file);
 std::string DocumentRecordKey(std::string name, const char* title, const char* referringTitle, bool crossLinked,
                               const std::string* registeredPath = nullptr);
 
+// The document being converted: its name, the settings it is read with, and
+// the context its links are registered in (the directory they are joined to,
+// the title their entries carry, how far they are followed). ProcessDocument
+// makes one for each document and hands it to the reader, which hands it on
+// to whatever registers or resolves the document's links.
+struct DocumentContext {
+    std::string name;
+    const ConvertOptions& options;
+    LinkContext links;
+};
+
+// The link context of a document as it is named (input.cpp): joined to the
+// directory it was named in, under the title of the document that led to it
+// or else the title the run carries, followed as far as the run's settings
+// (a named document) or its chain (a linked one) allow.
+LinkContext InputLinkContext(const ConvertRun& run, const DocumentRequest& request, const std::string& path);
+
 // One kind of input.
 struct InputReader {
     // Whether the reader takes this file, by its first bytes (the read
@@ -39,7 +56,8 @@ struct InputReader {
     // printed ("" for none).
     std::string (*peekTitle)(const ConvertOptions& options, FILE* file);
     // Converts the open file (path as opened).
-    void (*convert)(ConvertRun& run, FILE* file, const std::string& path, const DocumentRequest& request);
+    void (*convert)(ConvertRun& run, DocumentContext& context, FILE* file, const std::string& path,
+                    const DocumentRequest& request);
 };
 
 // The readers (document.cpp, book.cpp).
@@ -56,7 +74,10 @@ struct InputPage {
     bool reader = false;                // modern profile: the article alone
     bool xhtml = false;                 // "<x/>" closes x
     bool utf8 = false;                  // the text is UTF-8
-    // Decides every link instead of the registry (pages from the web).
+    // Where its links are registered from (the reader's context), unless
+    // resolveLink decides every link instead of the registry (pages from the
+    // web).
+    const LinkContext* linkContext = nullptr;
     std::function<std::string(const std::string& href)> resolveLink;
 };
 
@@ -81,5 +102,7 @@ void InputCreateDatabase(ConvertRun& run, const std::string& databaseName);
 // Whether a document's name is a web address (http:// or https://).
 bool WebIsAddress(const std::string& name);
 // Fetches the page at the address, and the pages its links lead to within
-// the run's depth and folder, and converts them.
-void WebConvert(ConvertRun& run, const std::string& address, const DocumentRequest& request);
+// the run's depth and folder, and converts them (a book by its reader, in
+// the document's context).
+void WebConvert(ConvertRun& run, DocumentContext& context, const std::string& address,
+                const DocumentRequest& request);

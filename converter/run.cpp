@@ -12,6 +12,7 @@
 #include "common/common.h"
 #include "common/usage.h"
 #include "converter/converter.h"
+#include "converter/input.h"
 #include "database/database.h"
 #include "links/links.h"
 #include "tokenizer/tokenizer.h"
@@ -122,7 +123,9 @@ void runCrossLinkPass(ConvertRun& run) {
         request.depth = entry->depth;
         request.root = entry->root;
         ProcessDocument(run, request);
-        CrossLinkMarkConverted(run.links, path);
+        // Marked as the document left the registry: at its depth, under the
+        // title the run carries on from it.
+        CrossLinkMarkConverted(run.links, InputLinkContext(run, request, path), path);
         // Marking by path canonicalises it once more, which can name a
         // different entry ('a/../c.htm' becomes 'c.htm'); mark the entry taken
         // as well so that it is never offered again.

@@ -66,6 +66,7 @@ const unsigned char* StoreRender(ConvertRun& run, const InputPage& page) {
     settings.reader = page.reader;
     settings.selfReference = page.selfReference;
     settings.links = &run.links;
+    settings.linkContext = page.linkContext;
     settings.utf8 = page.utf8;
     settings.xhtml = page.xhtml;
     settings.resolveLink = page.resolveLink;

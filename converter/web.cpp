@@ -308,8 +308,8 @@ std::string webOwnTitle(const WebPage& page) {
 
 // A book named by its address: read as a book file is, named by its
 // record path.
-void webConvertBook(ConvertRun& run, const std::string& address, const std::string& name,
-                    const std::string& bytes, const DocumentRequest& request) {
+void webConvertBook(ConvertRun& run, DocumentContext& context, const std::string& address,
+                    const std::string& name, const std::string& bytes, const DocumentRequest& request) {
     FILE* file = std::tmpfile();
     if (file == nullptr || std::fwrite(bytes.data(), 1, bytes.size(), file) != bytes.size()) {
         std::printf("Sorry, I can't keep the book '%s' while it is read\n", address.c_str());
@@ -323,12 +323,13 @@ void webConvertBook(ConvertRun& run, const std::string& address, const std::stri
     }
     DocumentRequest book = request;
     book.name = name;
-    kBookReader.convert(run, file, address, book);
+    kBookReader.convert(run, context, file, address, book);
     std::fclose(file);
 }
 
 // Fetches the named page; false (said) when there is nothing to convert.
-bool webFetchNamed(WebCrawl& crawl, const std::string& address, const DocumentRequest& request) {
+bool webFetchNamed(WebCrawl& crawl, DocumentContext& context, const std::string& address,
+                   const DocumentRequest& request) {
     FetchAddress named;
     if (!FetchAddressRead(address, named)) {
         std::printf("Sorry, I can't fetch '%s': it is no web address\n", address.c_str());
@@ -341,7 +342,7 @@ bool webFetchNamed(WebCrawl& crawl, const std::string& address, const DocumentRe
     if (result.ok && webKindOf(webMediaType(result.contentType)) == WEB_BOOK) {
         FetchAddress landed;
         if (!FetchAddressRead(result.finalUrl, landed)) landed = named;
-        webConvertBook(crawl.run, address, webRecordPath(crawl, landed), result.body, request);
+        webConvertBook(crawl.run, context, address, webRecordPath(crawl, landed), result.body, request);
         return false;
     }
     if (crawl.pages.empty()) return false;
@@ -354,7 +355,8 @@ bool webFetchNamed(WebCrawl& crawl, const std::string& address, const DocumentRe
 
 bool WebIsAddress(const std::string& name) { return FetchIsWebAddress(name); }
 
-void WebConvert(ConvertRun& run, const std::string& address, const DocumentRequest& request) {
+void WebConvert(ConvertRun& run, DocumentContext& context, const std::string& address,
+                const DocumentRequest& request) {
     std::printf("Processing '%s' ... \n", address.c_str());
     std::fflush(stdout);
     WebCrawl crawl{run, FetchDefaultSettings(), 0, true, {}, {}, {}, {}, {}, {}, 0, 0, 0, false};
@@ -363,7 +365,7 @@ void WebConvert(ConvertRun& run, const std::string& address, const DocumentReque
     crawl.below = run.options.below != 0;
     crawl.progress = ::isatty(2) != 0;
 
-    bool pages = webFetchNamed(crawl, address, request);
+    bool pages = webFetchNamed(crawl, context, address, request);
     for (int depth = 0; pages && depth < crawl.maxDepth; ++depth) {
         std::vector<std::string> next = webNextLevel(crawl, depth);
         if (next.empty()) break;

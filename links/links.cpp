@@ -177,9 +177,9 @@ CrossLink* CrossLinkFind(LinkRegistry& links, const std::string& reference) {
     return found == links.index.end() ? nullptr : &links.entries[found->second];
 }
 
-CrossLink* CrossLinkStore(LinkRegistry& links, const std::string& canonicalReference) {
+CrossLink* CrossLinkStore(LinkRegistry& links, const LinkContext& context, const std::string& canonicalReference) {
     if (IsExternalReference(canonicalReference)) return nullptr;
-    bool available = !links.sealed && CommonPathExists(canonicalReference);
+    bool available = !context.sealed && CommonPathExists(canonicalReference);
     if (available && links.entries.size() - links.unavailable >= kMaxCrossLinks) {
         if (!links.fullReported) {
             std::printf("\nToo many linked documents: only the first %d are converted, and links to the "
@@ -190,19 +190,19 @@ CrossLink* CrossLinkStore(LinkRegistry& links, const std::string& canonicalRefer
         return nullptr;
     }
     CrossLink& entry = links.entries.emplace_back();
-    entry.hasTitle = !links.referringTitle.empty();
-    entry.title = links.referringTitle;
+    entry.hasTitle = !context.referringTitle.empty();
+    entry.title = context.referringTitle;
     entry.path = canonicalReference;
     entry.available = available;
     entry.converted = false;
-    entry.depth = links.depth + 1;
-    entry.root = links.root;
+    entry.depth = context.depth + 1;
+    entry.root = context.root;
     if (!available) ++links.unavailable;
     links.index.emplace(canonicalReference, links.entries.size() - 1);
     unsigned long long device = 0, inode = 0;
     if (entry.available && CommonFileIdentity(canonicalReference, device, inode))
         links.files.emplace(std::make_pair(device, inode), links.entries.size() - 1);
-    if (!entry.available && !links.sealed) {
+    if (!entry.available && !context.sealed) {
         std::printf("Cross-link '%s' is unavailable\n", entry.path.c_str());
         std::printf("Current directory is '%s'\n", CommonWorkingDirectory().substr(0, kCwdShown).c_str());
     }
@@ -215,13 +215,13 @@ namespace {
 // returns its entry (none for an external reference or a full registry).
 // Whether a link to a target not yet registered is followed: within the
 // depth, and inside the named document's folder when that is asked for.
-bool linksFollows(const LinkRegistry& links, const std::string& path) {
-    if (links.maxDepth >= 0 && links.depth + 1 > links.maxDepth) return false;
-    return !links.below || CrossLinkIsBelow(path, links.root);
+bool linksFollows(const LinkContext& context, const std::string& path) {
+    if (context.maxDepth >= 0 && context.depth + 1 > context.maxDepth) return false;
+    return !context.below || CrossLinkIsBelow(path, context.root);
 }
 
-CrossLink* linksRegister(LinkRegistry& links, const std::string& reference, const std::string& directory,
-                         std::string* storedPath, bool isLink) {
+CrossLink* linksRegister(LinkRegistry& links, const LinkContext& context, const std::string& reference,
+                         const std::string& directory, std::string* storedPath, bool isLink) {
     if (storedPath != nullptr) storedPath->clear();
     std::string path = reference;
     MakeCanonical(path);
@@ -238,7 +238,7 @@ CrossLink* linksRegister(LinkRegistry& links, const std::string& reference, cons
         auto exact = links.index.find(path);
         if (exact != links.index.end()) entry = &links.entries[exact->second];
     }
-    if (entry == nullptr && storedPath != nullptr && !links.sealed) {
+    if (entry == nullptr && storedPath != nullptr && !context.sealed) {
         // Another spelling of a file already registered ('./a.htm' for
         // 'a.htm'): no second entry, no second record, and the link is
         // written with the path stored. Without this, every "./" kept makes
@@ -254,8 +254,8 @@ CrossLink* linksRegister(LinkRegistry& links, const std::string& reference, cons
             }
         }
     }
-    if (entry == nullptr && isLink && !links.sealed && !linksFollows(links, path)) return nullptr;
-    if (entry == nullptr) entry = CrossLinkStore(links, path);
+    if (entry == nullptr && isLink && !context.sealed && !linksFollows(context, path)) return nullptr;
+    if (entry == nullptr) entry = CrossLinkStore(links, context, path);
     return entry;
 }
 
@@ -263,24 +263,26 @@ bool linksAvailable(const CrossLink* entry) { return entry != nullptr && entry->
 
 }  // namespace
 
-bool CrossLinkRegisterLink(LinkRegistry& links, const std::string& reference, std::string* storedPath) {
-    return linksAvailable(linksRegister(links, reference, links.directory, storedPath, true));
+bool CrossLinkRegisterLink(LinkRegistry& links, const LinkContext& context, const std::string& reference,
+                           std::string* storedPath) {
+    return linksAvailable(linksRegister(links, context, reference, context.directory, storedPath, true));
 }
 
-bool CrossLinkRegisterJoined(LinkRegistry& links, const std::string& joined, std::string* storedPath) {
-    return linksAvailable(linksRegister(links, joined, std::string(), storedPath, true));
+bool CrossLinkRegisterJoined(LinkRegistry& links, const LinkContext& context, const std::string& joined,
+                             std::string* storedPath) {
+    return linksAvailable(linksRegister(links, context, joined, std::string(), storedPath, true));
 }
 
-CrossLink* CrossLinkRegisterDocument(LinkRegistry& links, const std::string& name) {
-    return linksRegister(links, name, links.directory, nullptr, false);
+CrossLink* CrossLinkRegisterDocument(LinkRegistry& links, const LinkContext& context, const std::string& name) {
+    return linksRegister(links, context, name, context.directory, nullptr, false);
 }
 
-void CrossLinkMarkConverted(LinkRegistry& links, const std::string& documentPath) {
+void CrossLinkMarkConverted(LinkRegistry& links, const LinkContext& context, const std::string& documentPath) {
     CrossLink* entry = CrossLinkFind(links, documentPath);
     std::string canonical = documentPath;
     MakeCanonical(canonical);
     if (IsExternalReference(canonical)) return;
-    if (entry == nullptr) entry = CrossLinkStore(links, canonical);
+    if (entry == nullptr) entry = CrossLinkStore(links, context, canonical);
     if (entry != nullptr) entry->converted = true;
 }
 
@@ -303,8 +305,6 @@ void CrossLinkStoreInner(LinkRegistry& links, const std::string& reference) {
     entry->available = true;
     entry->converted = true;
 }
-
-void CrossLinkSeal(LinkRegistry& links, bool sealed) { links.sealed = sealed; }
 
 void CrossLinkMarkEntryConverted(CrossLink* entry) {
     if (entry != nullptr) entry->converted = true;
@@ -331,21 +331,7 @@ void CrossLinkReset(LinkRegistry& links) {
 
 size_t CrossLinkCount(const LinkRegistry& links) { return links.entries.size(); }
 
-// ---- Settings ----
-
-void SetDocumentDirectory(LinkRegistry& links, const char* directory) {
-    if (directory == nullptr) links.directory.clear();
-    else links.directory = directory;
-}
-
-const char* GetDocumentDirectory(const LinkRegistry& links) {
-    return links.directory.empty() ? nullptr : links.directory.c_str();
-}
-
-void SetReferringTitle(LinkRegistry& links, const char* title) {
-    if (title == nullptr) links.referringTitle.clear();
-    else links.referringTitle = title;
-}
+// ---- Folders ----
 
 bool CrossLinkIsBelow(const std::string& path, const std::string& root) {
     if (root.empty()) return !(path == ".." || CommonStartsWith(path, "../") || CommonStartsWith(path, "/"));

@@ -39,21 +39,27 @@ struct LinkRegistry {
     // which are for pages.
     size_t unavailable = 0;
     bool fullReported = false;
-    // On while a book's documents are converted: no reference looks at the disk.
-    bool sealed = false;
-    // The document being converted: the directory its links are joined to,
-    // and the title that entries made meanwhile carry.
+};
+
+// The document whose links are being registered, as the registry needs to
+// know it: whoever converts a document makes one and hands it to everything
+// that registers or resolves its links; the registry itself keeps none.
+struct LinkContext {
+    // The directory its links are joined to ("" for none), and the title
+    // that entries made meanwhile carry ("" for none).
     std::string directory;
     std::string referringTitle;
-    // How far links are followed: the current document lies depth links
-    // away from the document named for conversion, which lies in the folder
-    // root (canonical; "" for the working directory). A new target more than
+    // How far links are followed: the document lies depth links away from
+    // the document named for conversion, which lies in the folder root
+    // (canonical; "" for the working directory). A new target more than
     // maxDepth links away (maxDepth -1: no limit), or outside root while
     // below is on, is not followed: no entry, its link is kept as text.
     int depth = 0;
     int maxDepth = -1;
     bool below = false;
     std::string root;
+    // On while a book's documents are converted: no reference looks at the disk.
+    bool sealed = false;
 };
 
 // Rewrites a reference into its canonical form, in place.
@@ -88,40 +94,37 @@ bool ReferencePercentDecode(std::string& reference);
 void ReferenceRemoveDotSegments(std::string& path);
 
 CrossLink* CrossLinkFind(LinkRegistry& links, const std::string& reference);
-CrossLink* CrossLinkStore(LinkRegistry& links, const std::string& canonicalReference);
+CrossLink* CrossLinkStore(LinkRegistry& links, const LinkContext& context, const std::string& canonicalReference);
 // Registers the target of a link (see links.cpp). With storedPath, a target
 // that no entry has under its canonical path but that is the same file as an
 // entry's (an existing regular file) makes no entry: storedPath gets the
 // reference the link is to be written with, that entry's path followed by the
 // reference's "#" fragment, if any. Otherwise storedPath is emptied. Without
 // it (a document named for conversion), every new path gets its entry.
-bool CrossLinkRegisterLink(LinkRegistry& links, const std::string& reference, std::string* storedPath = nullptr);
-// The same for a reference already joined to the current document directory
-// (it is not joined to it again).
-bool CrossLinkRegisterJoined(LinkRegistry& links, const std::string& joined, std::string* storedPath = nullptr);
+bool CrossLinkRegisterLink(LinkRegistry& links, const LinkContext& context, const std::string& reference,
+                           std::string* storedPath = nullptr);
+// The same for a reference already joined to the document's directory (it is
+// not joined to it again).
+bool CrossLinkRegisterJoined(LinkRegistry& links, const LinkContext& context, const std::string& joined,
+                             std::string* storedPath = nullptr);
 // Registers a document about to be converted, as CrossLinkRegisterLink
-// registers a link (its name joined to the current document directory, a
+// registers a link (its name joined to the context's directory, a
 // new entry for every new path), and returns its entry: none for an external
 // reference or when the registry is full. The document is marked converted
 // through this entry, so that it is not converted again under its joined path.
-CrossLink* CrossLinkRegisterDocument(LinkRegistry& links, const std::string& name);
-void CrossLinkMarkConverted(LinkRegistry& links, const std::string& documentPath);
+CrossLink* CrossLinkRegisterDocument(LinkRegistry& links, const LinkContext& context, const std::string& name);
+void CrossLinkMarkConverted(LinkRegistry& links, const LinkContext& context, const std::string& documentPath);
 // Documents read from inside a container (a book's chapters), not from disk.
 // CrossLinkStoreInner gives the reference an entry that is available and
 // converted, so links to it are kept and the cross-link pass never opens it
-// on disk. While CrossLinkSeal is on, a new entry never looks at the disk: it
-// is unavailable, silently, so no path of a book leads out of it.
+// on disk. While the context is sealed, a new entry never looks at the disk:
+// it is unavailable, silently, so no path of a book leads out of it.
 void CrossLinkStoreInner(LinkRegistry& links, const std::string& reference);
-void CrossLinkSeal(LinkRegistry& links, bool sealed);
 // Marks this very entry converted (the flag is never cleared again).
 void CrossLinkMarkEntryConverted(CrossLink* entry);
 CrossLink* CrossLinkNextPending(LinkRegistry& links);
 std::string CrossLinkPath(const CrossLink* entry);
 const char* CrossLinkTitle(const CrossLink* entry);  // nullptr when none
-
-void SetDocumentDirectory(LinkRegistry& links, const char* directory);  // nullptr empties it
-const char* GetDocumentDirectory(const LinkRegistry& links);                // nullptr when empty
-void SetReferringTitle(LinkRegistry& links, const char* title);         // nullptr empties it
 
 // Whether a canonical path lies in the folder root (canonical; "" for the
 // working directory) or below it.
@@ -129,7 +132,7 @@ bool CrossLinkIsBelow(const std::string& path, const std::string& root);
 // The canonical folder of a document's path, as CrossLinkIsBelow takes it.
 std::string CrossLinkFolder(const std::string& path);
 
-// Empties the registry and both settings, as at the start of a run.
+// Empties the registry, as at the start of a run.
 void CrossLinkReset(LinkRegistry& links);
 // Number of entries in the registry.
 size_t CrossLinkCount(const LinkRegistry& links);

@@ -15,7 +15,7 @@ bool anchorHasQueryMark(const std::string& text) {
 }
 
 // Whether a link may be written with its reference; state.anchorJoined holds
-// the reference joined to the current document directory.
+// the reference joined to the document's directory.
 bool anchorAccepts(ClassicState& state, const std::string& reference) {
     if (reference.empty() || anchorHasQueryMark(reference)) return false;
     state.anchorCanonical.assign(state.anchorJoined);
@@ -26,7 +26,7 @@ bool anchorAccepts(ClassicState& state, const std::string& reference) {
         return false;
     if (reference.find(".htm") == std::string::npos && reference.find(".HTM") == std::string::npos)
         return false;
-    return CrossLinkRegisterLink(*state.settings.links, reference, &state.anchorStored);
+    return CrossLinkRegisterLink(*state.settings.links, *state.settings.linkContext, reference, &state.anchorStored);
 }
 
 }  // namespace
@@ -43,9 +43,9 @@ size_t InsertAnchor(ClassicState& state, size_t position, const std::string& nam
         else if (!state.settings.modern && !state.out.lineLimitReached && !state.out.displayLimitReached)
             ReportQuoted("InsertAnchor() -- too many named anchors in ", state.settings.documentName);
     }
-    const char* directory = GetDocumentDirectory(*state.settings.links);
+    const std::string& directory = state.settings.linkContext->directory;
     state.anchorJoined.clear();
-    if (directory != nullptr) {
+    if (!directory.empty()) {
         state.anchorJoined.append(directory);
         state.anchorJoined.push_back('/');
     }

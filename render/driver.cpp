@@ -94,8 +94,10 @@ RenderWork::~RenderWork() = default;
 
 const unsigned char* RenderDocument(RenderWork& work, const char* text, const RenderSettings& given) {
     LinkRegistry own;
+    LinkContext ownContext;
     RenderSettings settings = given;
     if (settings.links == nullptr) settings.links = &own;
+    if (settings.linkContext == nullptr) settings.linkContext = &ownContext;
     RenderStream& out = work.stream;
     StreamReset(out);
     LayoutReset(*work.layout);

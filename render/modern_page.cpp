@@ -34,9 +34,9 @@ std::string pageLinkTarget(ModernState& s, const std::string& href) {
     if (ReferenceHasScheme(link.reference)) return std::string();
     size_t hash = link.reference.find('#');
     if (!ReferenceNamesPage(link.reference.substr(0, hash))) return std::string();
-    const char* directory = GetDocumentDirectory(*s.settings.links);
+    const std::string& directory = s.settings.linkContext->directory;
     link.joined.clear();
-    if (directory != nullptr) {
+    if (!directory.empty()) {
         link.joined.append(directory);
         link.joined.push_back('/');
     }
@@ -51,7 +51,8 @@ std::string pageLinkTarget(ModernState& s, const std::string& href) {
     link.canonical = link.joined;
     MakeCanonical(link.canonical);
     if (link.canonical.find('.') == std::string::npos) return std::string();
-    if (!CrossLinkRegisterJoined(*s.settings.links, link.joined, &link.stored)) return std::string();
+    if (!CrossLinkRegisterJoined(*s.settings.links, *s.settings.linkContext, link.joined, &link.stored))
+        return std::string();
     // the same file registered under another spelling: written as that one
     return link.stored.empty() ? link.joined : link.stored;
 }

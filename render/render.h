@@ -15,6 +15,7 @@
 #include "tokenizer/tokenizer.h"
 
 struct LinkRegistry;
+struct LinkContext;
 
 // ---- The display buffer ----
 // The stream of the document being rendered and its line table: storage
@@ -69,9 +70,12 @@ struct RenderSettings {
     bool utf8 = false;                       // the page declared UTF-8: its bytes above 127 are decoded
     std::string selfReference;               // the document's file name as it was
                                              // opened (links to "#name" in it)
-    // Where the links kept are registered, joined to its directory; with
-    // none, a registry of the document's own.
+    // Where the links kept are registered, and the document as registering
+    // them needs it (the directory they are joined to, the title their
+    // entries carry, how far they are followed); with none, a registry of
+    // the document's own and a context with no directory and no title.
     LinkRegistry* links = nullptr;
+    const LinkContext* linkContext = nullptr;
     // Modern profile: when set, decides every link instead of the registry:
     // the reference a link's href is written with, or "" to keep its label
     // as text (pages from the web, whose links lead to addresses).

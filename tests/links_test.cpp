@@ -12,7 +12,8 @@
 
 namespace {
 
-// Runs each test inside a fresh temporary directory with an empty registry.
+// Runs each test inside a fresh temporary directory with an empty registry,
+// registering from a document context with no directory and no title.
 class LinksTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -31,6 +32,7 @@ protected:
     TempDir dir_;
     std::string saved_;
     LinkRegistry registry;
+    LinkContext context;
 };
 
 std::string Canonical(const std::string& reference) {
@@ -161,8 +163,8 @@ TEST_F(LinksTest, RegisteredPathsJoinTheDocumentDirectory) {
     };
     CaptureStdout capture;
     for (const auto& c : cases) {
-        SetDocumentDirectory(registry, c.directory);
-        EXPECT_TRUE(CrossLinkRegisterLink(registry, c.link)) << c.link;
+        context.directory = c.directory != nullptr ? c.directory : "";
+        EXPECT_TRUE(CrossLinkRegisterLink(registry, context, c.link)) << c.link;
         CrossLink* entry = CrossLinkFind(registry, c.path);
         ASSERT_NE(nullptr, entry) << c.link;
         EXPECT_EQ(c.path, CrossLinkPath(entry));
@@ -173,20 +175,20 @@ TEST_F(LinksTest, RegisteredPathsJoinTheDocumentDirectory) {
 
 TEST_F(LinksTest, ExternalLinksAreNotRegistered) {
     CaptureStdout capture;
-    EXPECT_FALSE(CrossLinkRegisterLink(registry, "HTTP://example.org/a.htm"));
-    EXPECT_FALSE(CrossLinkRegisterLink(registry, "https://example.org/a.htm"));
-    EXPECT_FALSE(CrossLinkRegisterLink(registry, "\"HTTPS://example.org/b.htm#top\""));
-    EXPECT_FALSE(CrossLinkRegisterLink(registry, "mailto:someone"));
-    CrossLinkMarkConverted(registry, "news:alt.test");
-    EXPECT_EQ(nullptr, CrossLinkStore(registry, "ftp:x"));
+    EXPECT_FALSE(CrossLinkRegisterLink(registry, context, "HTTP://example.org/a.htm"));
+    EXPECT_FALSE(CrossLinkRegisterLink(registry, context, "https://example.org/a.htm"));
+    EXPECT_FALSE(CrossLinkRegisterLink(registry, context, "\"HTTPS://example.org/b.htm#top\""));
+    EXPECT_FALSE(CrossLinkRegisterLink(registry, context, "mailto:someone"));
+    CrossLinkMarkConverted(registry, context, "news:alt.test");
+    EXPECT_EQ(nullptr, CrossLinkStore(registry, context, "ftp:x"));
     EXPECT_EQ(0u, CrossLinkCount(registry));
     EXPECT_EQ("", capture.Finish());
 }
 
 TEST_F(LinksTest, MissingTargetIsReportedOnce) {
     CaptureStdout capture;
-    EXPECT_FALSE(CrossLinkRegisterLink(registry, "Missing.htm"));
-    EXPECT_FALSE(CrossLinkRegisterLink(registry, "missing.htm#x"));
+    EXPECT_FALSE(CrossLinkRegisterLink(registry, context, "Missing.htm"));
+    EXPECT_FALSE(CrossLinkRegisterLink(registry, context, "missing.htm#x"));
     EXPECT_EQ("Cross-link 'missing.htm' is unavailable\nCurrent directory is '" + Cwd() + "'\n",
               capture.Finish());
     EXPECT_EQ(1u, CrossLinkCount(registry));
@@ -196,17 +198,17 @@ TEST_F(LinksTest, MissingTargetIsReportedOnce) {
 TEST_F(LinksTest, AvailabilityIgnoresCase) {
     WriteFile(dir_ / "Sub/Index.HTM", "x");
     CaptureStdout capture;
-    EXPECT_TRUE(CrossLinkRegisterLink(registry, "sub/index.htm"));
+    EXPECT_TRUE(CrossLinkRegisterLink(registry, context, "sub/index.htm"));
     EXPECT_EQ("", capture.Finish());
 }
 
 TEST_F(LinksTest, ReferringTitleIsRecorded) {
     WriteFile(dir_ / "a.htm", "x");
     WriteFile(dir_ / "b.htm", "x");
-    SetReferringTitle(registry, "News");
-    CrossLinkRegisterLink(registry, "a.htm");
-    SetReferringTitle(registry, "");
-    CrossLinkRegisterLink(registry, "b.htm");
+    context.referringTitle = "News";
+    CrossLinkRegisterLink(registry, context, "a.htm");
+    context.referringTitle = "";
+    CrossLinkRegisterLink(registry, context, "b.htm");
     ASSERT_NE(nullptr, CrossLinkTitle(CrossLinkFind(registry, "a.htm")));
     EXPECT_STREQ("News", CrossLinkTitle(CrossLinkFind(registry, "a.htm")));
     EXPECT_EQ(nullptr, CrossLinkTitle(CrossLinkFind(registry, "b.htm")));
@@ -217,28 +219,28 @@ TEST_F(LinksTest, PendingOrderSkipsConvertedAndUnavailable) {
     WriteFile(dir_ / "c.htm", "x");
     WriteFile(dir_ / "d.htm", "x");
     CaptureStdout capture;
-    CrossLinkRegisterLink(registry, "a.htm");  // unavailable
-    CrossLinkRegisterLink(registry, "b.htm");
-    CrossLinkRegisterLink(registry, "c.htm");
-    CrossLinkMarkConverted(registry, "B.HTM");
+    CrossLinkRegisterLink(registry, context, "a.htm");  // unavailable
+    CrossLinkRegisterLink(registry, context, "b.htm");
+    CrossLinkRegisterLink(registry, context, "c.htm");
+    CrossLinkMarkConverted(registry, context, "B.HTM");
     capture.Finish();
     CrossLink* next = CrossLinkNextPending(registry);
     ASSERT_NE(nullptr, next);
     EXPECT_EQ("c.htm", CrossLinkPath(next));
-    CrossLinkMarkConverted(registry, "c.htm");
+    CrossLinkMarkConverted(registry, context, "c.htm");
     EXPECT_EQ(nullptr, CrossLinkNextPending(registry));
     // A later entry is found after the earlier ones were used up, and a
     // converted document linked to again is not offered again.
-    CrossLinkRegisterLink(registry, "c.htm");
-    CrossLinkRegisterLink(registry, "d.htm");
+    CrossLinkRegisterLink(registry, context, "c.htm");
+    CrossLinkRegisterLink(registry, context, "d.htm");
     ASSERT_NE(nullptr, CrossLinkNextPending(registry));
     EXPECT_EQ("d.htm", CrossLinkPath(CrossLinkNextPending(registry)));
 }
 
 TEST_F(LinksTest, MarkConvertedStoresUnknownDocumentWithoutDirectory) {
     WriteFile(dir_ / "a.htm", "x");
-    SetDocumentDirectory(registry, "docs");
-    CrossLinkMarkConverted(registry, "A.htm");
+    context.directory = "docs";
+    CrossLinkMarkConverted(registry, context, "A.htm");
     CrossLink* entry = CrossLinkFind(registry, "a.htm");
     ASSERT_NE(nullptr, entry);
     EXPECT_TRUE(entry->converted);
@@ -251,13 +253,13 @@ TEST_F(LinksTest, TwoLevelClimbRegistersUncancelledPath) {
     // reaches another entry; the taken entry must be marked on its own.
     WriteFile(dir_ / "a/b/x.htm", "x");
     WriteFile(dir_ / "c.htm", "x");
-    SetDocumentDirectory(registry, "a/b");
-    EXPECT_TRUE(CrossLinkRegisterLink(registry, "../../c.htm"));
-    SetDocumentDirectory(registry, nullptr);
+    context.directory = "a/b";
+    EXPECT_TRUE(CrossLinkRegisterLink(registry, context, "../../c.htm"));
+    context.directory.clear();
     CrossLink* entry = CrossLinkNextPending(registry);
     ASSERT_NE(nullptr, entry);
     EXPECT_EQ("a/../c.htm", CrossLinkPath(entry));
-    CrossLinkMarkConverted(registry, CrossLinkPath(entry));
+    CrossLinkMarkConverted(registry, context, CrossLinkPath(entry));
     EXPECT_FALSE(entry->converted);
     EXPECT_EQ(entry, CrossLinkNextPending(registry));
 }
@@ -269,10 +271,10 @@ TEST_F(LinksTest, PathThatIsNotCanonicalTwiceIsStoredOnce) {
     // path stays as it was.
     WriteFile(dir_ / "a/b/x.htm", "x");
     WriteFile(dir_ / "c.htm", "x");
-    SetDocumentDirectory(registry, "a/b");
-    EXPECT_TRUE(CrossLinkRegisterLink(registry, "../../c.htm"));
-    EXPECT_TRUE(CrossLinkRegisterLink(registry, "../../C.HTM#top"));
-    SetDocumentDirectory(registry, nullptr);
+    context.directory = "a/b";
+    EXPECT_TRUE(CrossLinkRegisterLink(registry, context, "../../c.htm"));
+    EXPECT_TRUE(CrossLinkRegisterLink(registry, context, "../../C.HTM#top"));
+    context.directory.clear();
     ASSERT_EQ(1u, CrossLinkCount(registry));
     CrossLink* entry = CrossLinkNextPending(registry);
     ASSERT_NE(nullptr, entry);
@@ -287,10 +289,10 @@ TEST_F(LinksTest, PathThatIsNotCanonicalTwiceIsStoredOnce) {
 // registry is full and after.
 TEST_F(LinksTest, RegistryHoldsTwoThousandPages) {
     CaptureStdout capture;
-    for (int i = 0; i < 2100; ++i) CrossLinkStore(registry, "gone" + std::to_string(i) + ".htm");
+    for (int i = 0; i < 2100; ++i) CrossLinkStore(registry, context, "gone" + std::to_string(i) + ".htm");
     for (int i = 0; i < 2000; ++i) {
         WriteFile(dir_ / ("p" + std::to_string(i) + ".htm"), "x");
-        CrossLinkStore(registry, "p" + std::to_string(i) + ".htm");
+        CrossLinkStore(registry, context, "p" + std::to_string(i) + ".htm");
     }
     std::string filled = capture.Finish();
     EXPECT_EQ(std::string::npos, filled.find("Too many")) << filled.substr(0, 200);
@@ -300,10 +302,10 @@ TEST_F(LinksTest, RegistryHoldsTwoThousandPages) {
     EXPECT_TRUE(first->available);
     CaptureStdout more;
     WriteFile(dir_ / "late.htm", "x");
-    EXPECT_FALSE(CrossLinkRegisterLink(registry, "late.htm"));
-    EXPECT_FALSE(CrossLinkRegisterLink(registry, "later.htm"));
-    EXPECT_FALSE(CrossLinkRegisterLink(registry, "later.htm"));
-    CrossLinkMarkConverted(registry, "late.htm");
+    EXPECT_FALSE(CrossLinkRegisterLink(registry, context, "late.htm"));
+    EXPECT_FALSE(CrossLinkRegisterLink(registry, context, "later.htm"));
+    EXPECT_FALSE(CrossLinkRegisterLink(registry, context, "later.htm"));
+    CrossLinkMarkConverted(registry, context, "late.htm");
     EXPECT_EQ("\nToo many linked documents: only the first 2000 are converted, and links to the others are kept "
               "as text.\nCross-link 'later.htm' is unavailable\nCurrent directory is '" +
                   CommonWorkingDirectory() + "'\n",
@@ -317,23 +319,43 @@ TEST_F(LinksTest, LookupsStayFastAtCapacity) {
     for (int i = 0; i < 2000; ++i) WriteFile(dir_ / ("d/p" + std::to_string(i) + ".htm"), "x");
     CommonForgetListings();
     auto start = std::chrono::steady_clock::now();
-    SetDocumentDirectory(registry, "d");
+    context.directory = "d";
     for (int round = 0; round < 20; ++round)
-        for (int i = 0; i < 2000; ++i) ASSERT_TRUE(CrossLinkRegisterLink(registry, "P" + std::to_string(i) + ".htm"));
-    SetDocumentDirectory(registry, nullptr);
+        for (int i = 0; i < 2000; ++i)
+            ASSERT_TRUE(CrossLinkRegisterLink(registry, context, "P" + std::to_string(i) + ".htm"));
+    context.directory.clear();
     int converted = 0;
     while (CrossLink* entry = CrossLinkNextPending(registry)) {
-        CrossLinkMarkConverted(registry, CrossLinkPath(entry));
+        CrossLinkMarkConverted(registry, context, CrossLinkPath(entry));
         ++converted;
     }
     EXPECT_EQ(2000, converted);
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
 }
 
-TEST_F(LinksTest, SettingsRoundTrip) {
-    EXPECT_EQ(nullptr, GetDocumentDirectory(registry));
-    SetDocumentDirectory(registry, "Docs");
-    EXPECT_STREQ("Docs", GetDocumentDirectory(registry));
-    SetDocumentDirectory(registry, "");
-    EXPECT_EQ(nullptr, GetDocumentDirectory(registry));
+// Each document registers from a context of its own: one registry, two
+// documents in different folders under different titles. A link is joined
+// to its own document's directory, and an entry keeps the title of the
+// document that made it, whatever registers it again later.
+TEST_F(LinksTest, EachDocumentRegistersFromItsOwnContext) {
+    WriteFile(dir_ / "a/x.htm", "x");
+    WriteFile(dir_ / "b/x.htm", "x");
+    LinkContext first;
+    first.directory = "a";
+    first.referringTitle = "First";
+    LinkContext second;
+    second.directory = "b";
+    second.referringTitle = "Second";
+    EXPECT_TRUE(CrossLinkRegisterLink(registry, first, "x.htm"));
+    EXPECT_TRUE(CrossLinkRegisterLink(registry, second, "x.htm"));
+    EXPECT_TRUE(CrossLinkRegisterLink(registry, second, "../a/x.htm"));
+    ASSERT_EQ(2u, CrossLinkCount(registry));
+    EXPECT_STREQ("First", CrossLinkTitle(CrossLinkFind(registry, "a/x.htm")));
+    EXPECT_STREQ("Second", CrossLinkTitle(CrossLinkFind(registry, "b/x.htm")));
+    // a sealed context (a book's) never looks at the disk: silently unavailable
+    LinkContext book;
+    book.sealed = true;
+    CaptureStdout capture;
+    EXPECT_FALSE(CrossLinkRegisterLink(registry, book, "a/x2.htm"));
+    EXPECT_EQ("", capture.Finish());
 }

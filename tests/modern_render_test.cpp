@@ -191,7 +191,7 @@ TEST(ModernRender, LinksAndNamedPlaces) {
     WriteFile(dir / "b.html", "x");
     ASSERT_TRUE(ChangeDirectory(dir.path()));
     CrossLinkReset(testLinks);
-    CrossLinkRegisterLink(testLinks, "page.html");
+    CrossLinkRegisterLink(testLinks, LinkContext(), "page.html");
     ExpectCases({
         // unquoted and single-quoted values are followed; "&amp;" is decoded
         {"<a href=b.html>u</a> <a href='B.HTML#k'>s</a>",
