@@ -17,24 +17,6 @@
 
 namespace {
 
-// One cached directory listing: the lowered name of each entry mapped to the
-// first entry in byte order with that lowered name.
-struct Listing {
-    struct timespec modified;
-    dev_t device;
-    ino_t inode;
-    std::unordered_map<std::string, std::string> byLowerName;
-};
-
-// Listings by absolute directory path. A relative directory is keyed under
-// the working directory it was read in.
-std::map<std::string, Listing> listings;
-
-// The working directory as ChangeDirectory last set it: only a key for the
-// listings, never used to reach a file. Empty when not known; it is then
-// asked for at the next listing of a relative directory.
-std::string listingsWorkingDirectory;
-
 std::string commonLower(const std::string& text) {
     std::string lowered = text;
     LowerCase(lowered);
@@ -46,7 +28,8 @@ std::string commonLower(const std::string& text) {
 // (device and inode) with the same modification time. known, when given, is
 // the directory's status taken in the same lookup. Returns nullptr when the
 // directory cannot be read.
-const Listing* commonListing(const std::string& directory, const struct stat* known) {
+const CommonListing* commonListing(CommonListings& listings, const std::string& directory,
+                                   const struct stat* known) {
     std::string path = directory.empty() ? "." : directory;
     struct stat status;
     if (known != nullptr)
@@ -54,15 +37,16 @@ const Listing* commonListing(const std::string& directory, const struct stat* kn
     else if (::stat(path.c_str(), &status) != 0)
         return nullptr;
     if (!S_ISDIR(status.st_mode)) return nullptr;
-    if (path[0] != '/' && listingsWorkingDirectory.empty())
-        listingsWorkingDirectory = CommonWorkingDirectory();
-    std::string key = path[0] == '/' ? path : listingsWorkingDirectory + "/" + path;
-    auto found = listings.find(key);
-    if (found != listings.end()) {
-        const Listing& cached = found->second;
-        if (cached.modified.tv_sec == status.st_mtim.tv_sec &&
-            cached.modified.tv_nsec == status.st_mtim.tv_nsec &&
-            cached.device == status.st_dev && cached.inode == status.st_ino)
+    if (path[0] != '/' && listings.workingDirectory.empty())
+        listings.workingDirectory = CommonWorkingDirectory();
+    std::string key = path[0] == '/' ? path : listings.workingDirectory + "/" + path;
+    auto found = listings.byDirectory.find(key);
+    if (found != listings.byDirectory.end()) {
+        const CommonListing& cached = found->second;
+        if (cached.modifiedSeconds == static_cast<long long>(status.st_mtim.tv_sec) &&
+            cached.modifiedNanoseconds == static_cast<long long>(status.st_mtim.tv_nsec) &&
+            cached.device == static_cast<unsigned long long>(status.st_dev) &&
+            cached.inode == static_cast<unsigned long long>(status.st_ino))
             return &cached;
     }
     DIR* dir = ::opendir(path.c_str());
@@ -71,12 +55,13 @@ const Listing* commonListing(const std::string& directory, const struct stat* kn
     while (struct dirent* entry = ::readdir(dir)) names.emplace_back(entry->d_name);
     ::closedir(dir);
     std::sort(names.begin(), names.end());
-    Listing listing;
-    listing.modified = status.st_mtim;
-    listing.device = status.st_dev;
-    listing.inode = status.st_ino;
+    CommonListing listing;
+    listing.modifiedSeconds = static_cast<long long>(status.st_mtim.tv_sec);
+    listing.modifiedNanoseconds = static_cast<long long>(status.st_mtim.tv_nsec);
+    listing.device = static_cast<unsigned long long>(status.st_dev);
+    listing.inode = static_cast<unsigned long long>(status.st_ino);
     for (const std::string& name : names) listing.byLowerName.emplace(commonLower(name), name);
-    Listing& stored = listings[key];
+    CommonListing& stored = listings.byDirectory[key];
     stored = std::move(listing);
     return &stored;
 }
@@ -86,7 +71,7 @@ const Listing* commonListing(const std::string& directory, const struct stat* kn
 // validates the listing of the next one); any other is looked up in its
 // directory's listing. Returns the path as written when it cannot be
 // resolved.
-std::string commonResolveMissing(const std::string& path) {
+std::string commonResolveMissing(CommonListings& listings, const std::string& path) {
     if (path.empty()) return path;
     std::string resolved;
     size_t start = 0;
@@ -110,7 +95,7 @@ std::string commonResolveMissing(const std::string& path) {
                 directory = status;
                 known = true;
             } else {
-                const Listing* listing = commonListing(resolved, haveDirectory ? &directory : nullptr);
+                const CommonListing* listing = commonListing(listings, resolved, haveDirectory ? &directory : nullptr);
                 if (listing == nullptr) return path;
                 auto match = listing->byLowerName.find(commonLower(component));
                 if (match == listing->byLowerName.end()) return path;
@@ -129,8 +114,8 @@ std::string commonResolveMissing(const std::string& path) {
 // After a system call on the path as written failed with error: the path as
 // it exists on disk. A path that is missing as written ("no such file") is
 // resolved at once, any other first looked for as written.
-std::string commonResolveAfter(const std::string& path, int error) {
-    return error == ENOENT ? commonResolveMissing(path) : CommonResolvePath(path);
+std::string commonResolveAfter(CommonListings& listings, const std::string& path, int error) {
+    return error == ENOENT ? commonResolveMissing(listings, path) : CommonResolvePath(listings, path);
 }
 
 // Opens a file for reading, byte for byte. A directory is refused with
@@ -176,10 +161,10 @@ const char* CommonPackageVersion() { return LEAF_PACKAGE_VERSION; }
 
 std::string CommonErrorText(int error) { return std::strerror(error); }
 
-std::string CommonResolvePath(const std::string& path) {
+std::string CommonResolvePath(CommonListings& listings, const std::string& path) {
     struct stat status;
     if (path.empty() || ::stat(path.c_str(), &status) == 0) return path;
-    return commonResolveMissing(path);
+    return commonResolveMissing(listings, path);
 }
 
 std::string CommonRealPath(const std::string& path) {
@@ -191,19 +176,20 @@ std::string CommonRealPath(const std::string& path) {
     return result;
 }
 
-bool CommonPathExists(const std::string& path) {
+bool CommonPathExists(CommonListings& listings, const std::string& path) {
     struct stat status;
     if (path.empty()) return false;
     if (::stat(path.c_str(), &status) == 0) return true;
-    std::string resolved = commonResolveMissing(path);
+    std::string resolved = commonResolveMissing(listings, path);
     return resolved != path && ::stat(resolved.c_str(), &status) == 0;
 }
 
-bool CommonFileIdentity(const std::string& path, unsigned long long& device, unsigned long long& inode) {
+bool CommonFileIdentity(CommonListings& listings, const std::string& path, unsigned long long& device,
+                        unsigned long long& inode) {
     struct stat status;
     if (path.empty()) return false;
     if (::stat(path.c_str(), &status) != 0) {
-        std::string resolved = commonResolveMissing(path);
+        std::string resolved = commonResolveMissing(listings, path);
         if (resolved == path || ::stat(resolved.c_str(), &status) != 0) return false;
     }
     if (!S_ISREG(status.st_mode)) return false;
@@ -214,19 +200,19 @@ bool CommonFileIdentity(const std::string& path, unsigned long long& device, uns
 
 // The path as written is tried first; only when that fails is it resolved
 // and, if that gives another path, tried again.
-bool ChangeDirectory(const std::string& path) {
+bool ChangeDirectory(CommonListings& listings, const std::string& path) {
     std::string entered = path;
     bool changed = ::chdir(path.c_str()) == 0;
     if (!changed) {
         int error = errno;
-        entered = commonResolveAfter(path, error);
+        entered = commonResolveAfter(listings, path, error);
         if (entered != path)
             changed = ::chdir(entered.c_str()) == 0;
         else
             errno = error;
     }
     if (changed) {
-        listingsWorkingDirectory = !entered.empty() && entered[0] == '/' ? entered : std::string();
+        listings.workingDirectory = !entered.empty() && entered[0] == '/' ? entered : std::string();
         return true;
     }
     std::string cwd = CommonWorkingDirectory().substr(0, 299);
@@ -234,11 +220,11 @@ bool ChangeDirectory(const std::string& path) {
     return false;
 }
 
-FILE* CommonOpenRead(const std::string& path) {
+FILE* CommonOpenRead(CommonListings& listings, const std::string& path) {
     FILE* file = commonOpenFile(path);
     if (file != nullptr || errno == EISDIR) return file;
     int error = errno;
-    std::string resolved = commonResolveAfter(path, error);
+    std::string resolved = commonResolveAfter(listings, path, error);
     if (resolved == path) {
         errno = error;
         return nullptr;
@@ -323,9 +309,9 @@ void CommonTextLineEnds(std::string& text, char lineEnd, size_t maxChars) {
     text.resize(write);
 }
 
-void CommonForgetListings() {
-    listings.clear();
-    listingsWorkingDirectory.clear();
+void CommonForgetListings(CommonListings& listings) {
+    listings.byDirectory.clear();
+    listings.workingDirectory.clear();
 }
 
 std::string CommonTrim(const std::string& text) {

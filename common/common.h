@@ -4,8 +4,9 @@
 // the case of file names: a path that does not exist exactly as written is
 // resolved component by component against the directory listings, ignoring
 // ASCII case (the exact-case entry wins, else the first match in byte order).
-// Listings are cached and used again only while their directory is unchanged;
-// a listing of a relative directory belongs to the working directory that
+// Listings are cached (CommonListings, one per program run, handed to every
+// lookup) and used again only while their directory is unchanged; a listing
+// of a relative directory belongs to the working directory that
 // ChangeDirectory last set, so whoever changes the working directory any
 // other way calls CommonForgetListings.
 // Text files are read the way a text-mode read works: each CR LF arrives as LF,
@@ -14,11 +15,36 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <map>
 #include <string>
+#include <unordered_map>
+
+// One cached directory listing: the lowered name of each entry mapped to the
+// first entry in byte order with that lowered name, and what the directory
+// was when it was read (it is read again once that changed).
+struct CommonListing {
+    long long modifiedSeconds = 0;
+    long long modifiedNanoseconds = 0;
+    unsigned long long device = 0;
+    unsigned long long inode = 0;
+    std::unordered_map<std::string, std::string> byLowerName;
+};
+
+// The directory listings of one run of a program, owned by whoever looks
+// paths up and handed to every lookup and change of directory.
+struct CommonListings {
+    // Listings by absolute directory path. A relative directory is keyed
+    // under the working directory it was read in.
+    std::map<std::string, CommonListing> byDirectory;
+    // The working directory as ChangeDirectory last set it: only a key for
+    // the listings, never used to reach a file. Empty when not known; it is
+    // then asked for at the next listing of a relative directory.
+    std::string workingDirectory;
+};
 
 // Changes the working directory (resolving case). On failure prints
 // "Failed to change directory to '%s' (cwd = '%s')\n" and returns false.
-bool ChangeDirectory(const std::string& path);
+bool ChangeDirectory(CommonListings& listings, const std::string& path);
 
 // Lowers the letters A to Z in place; every other byte stays.
 void LowerCase(std::string& text);
@@ -36,7 +62,7 @@ std::string CommonErrorText(int error);
 // The path as it exists on disk: unchanged when it exists exactly as written,
 // else each component matched ignoring ASCII case. A path that cannot be
 // resolved is returned as written.
-std::string CommonResolvePath(const std::string& path);
+std::string CommonResolvePath(CommonListings& listings, const std::string& path);
 
 // The absolute path of an existing file with every link and "." or ".."
 // resolved, so that two names of one file compare equal; "" when there is no
@@ -45,16 +71,17 @@ std::string CommonResolvePath(const std::string& path);
 std::string CommonRealPath(const std::string& path);
 
 // True when a file or directory exists at the path (case resolved).
-bool CommonPathExists(const std::string& path);
+bool CommonPathExists(CommonListings& listings, const std::string& path);
 
 // The device and inode of the regular file at the path (case resolved):
 // two paths name the same file when both agree. False for a missing path
 // and for anything but a regular file.
-bool CommonFileIdentity(const std::string& path, unsigned long long& device, unsigned long long& inode);
+bool CommonFileIdentity(CommonListings& listings, const std::string& path, unsigned long long& device,
+                        unsigned long long& inode);
 
 // Opens a file for reading (case resolved), byte for byte; nullptr and errno
 // set on failure. A directory cannot be opened: errno is EISDIR.
-FILE* CommonOpenRead(const std::string& path);
+FILE* CommonOpenRead(CommonListings& listings, const std::string& path);
 
 // Reads one piece of a text file: up to and including the next line feed, at
 // most maxChars characters, with CR LF read as LF. A zero byte ends the piece
@@ -85,7 +112,7 @@ size_t CommonReadQuotedPath(const std::string& text, size_t at, std::string& pat
 
 // Forgets cached directory listings (after files were created or removed, or
 // the working directory was changed other than by ChangeDirectory).
-void CommonForgetListings();
+void CommonForgetListings(CommonListings& listings);
 
 // ---- Small text and path helpers ----
 // True when the text holds the prefix at position at (case-sensitive).

@@ -113,6 +113,7 @@ struct WebState {
 struct ConvertRun {
     ConvertOptions options;
     std::string home;               // working directory at start
+    CommonListings listings;        // the directory listings every file name is looked up in
     PilotDB* database = nullptr;    // created with the first document
     RecordsState records;
     LinkRegistry links;             // every document met, converted or not

@@ -32,20 +32,20 @@ void indirectDocument(ConvertRun& run, const std::string& value) {
     CommonSplitPath(path, request.directory, request.name);
     if (!title.empty()) request.title = title.c_str();
     ProcessDocument(run, request);
-    ChangeDirectory(run.home);
+    ChangeDirectory(run.listings, run.home);
 }
 
 }  // namespace
 
 void ReadIndirectFile(ConvertRun& run, const std::string& path) {
-    FILE* file = CommonOpenRead(path);
+    FILE* file = CommonOpenRead(run.listings, path);
     if (file == nullptr) {
         int error = errno;
         std::printf("Sorry, I can't read the command file '%s'; error is %s\n", path.c_str(),
                     CommonErrorText(error).c_str());
         return;
     }
-    run.inputs.insert(CommonRealPath(CommonResolvePath(path)));
+    run.inputs.insert(CommonRealPath(CommonResolvePath(run.listings, path)));
 
     // Documents listed in the file are found relative to the file itself.
     size_t separator = path.rfind('/');
@@ -54,7 +54,7 @@ void ReadIndirectFile(ConvertRun& run, const std::string& path) {
         // A file in the root directory ("/list.txt") has the root as its
         // directory, not an empty name.
         std::string directory = separator == 0 ? path.substr(0, 1) : path.substr(0, separator);
-        if (ChangeDirectory(directory)) run.home = CommonWorkingDirectory();
+        if (ChangeDirectory(run.listings, directory)) run.home = CommonWorkingDirectory();
         else std::printf("Failed to change directory to '%s'\n", directory.c_str());
     }
 

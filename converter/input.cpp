@@ -26,11 +26,11 @@ const InputReader* inputReaderFor(FILE* file) {
 }
 
 // The title the document at path gives the database ("" for none).
-std::string inputPeekTitle(const ConvertOptions& options, const std::string& path) {
-    FILE* file = CommonOpenRead(path);
+std::string inputPeekTitle(ConvertRun& run, const std::string& path) {
+    FILE* file = CommonOpenRead(run.listings, path);
     if (file == nullptr) return std::string();
     const InputReader* reader = inputReaderFor(file);
-    std::string title = reader != nullptr ? reader->peekTitle(options, file) : std::string();
+    std::string title = reader != nullptr ? reader->peekTitle(run.options, file) : std::string();
     std::fclose(file);
     return title;
 }
@@ -42,7 +42,7 @@ void inputCreateDatabase(ConvertRun& run, const DocumentRequest& request, const 
     std::string databaseName =
         request.title != nullptr ? request.title : CharsetTitleToHandheld(request.name, run.charset);
     if (request.title == nullptr && !request.crossLinked) {
-        std::string own = inputPeekTitle(run.options, path);
+        std::string own = inputPeekTitle(run, path);
         if (!own.empty()) databaseName = own;
     }
     InputCreateDatabase(run, databaseName);
@@ -56,14 +56,14 @@ void inputConvert(ConvertRun& run, DocumentContext& context, const DocumentReque
     std::printf("Processing '%s' ... \n", request.name.c_str());
     std::fflush(stdout);
 
-    FILE* file = CommonOpenRead(path);
+    FILE* file = CommonOpenRead(run.listings, path);
     if (file == nullptr) {
         int error = errno;
         std::printf("Sorry, I can't read '%s'; error is %s\n", path.c_str(), CommonErrorText(error).c_str());
         std::printf("Current directory is '%s'\n", CommonWorkingDirectory().c_str());
         return;
     }
-    run.inputs.insert(CommonRealPath(CommonResolvePath(path)));
+    run.inputs.insert(CommonRealPath(CommonResolvePath(run.listings, path)));
     const InputReader* reader = inputReaderFor(file);
     if (reader != nullptr)
         reader->convert(run, context, file, path, request);
@@ -77,7 +77,7 @@ void inputConvert(ConvertRun& run, DocumentContext& context, const DocumentReque
 // How far the links of the document are followed: from a named document,
 // the run's depth and folder rule for files (no limit, any folder, unless
 // asked for); a linked one carries its chain's.
-LinkContext InputLinkContext(const ConvertRun& run, const DocumentRequest& request, const std::string& path) {
+LinkContext InputLinkContext(ConvertRun& run, const DocumentRequest& request, const std::string& path) {
     LinkContext links;
     links.directory = request.directory;
     links.referringTitle = request.referringTitle != nullptr ? request.referringTitle : run.referringTitle;
@@ -85,6 +85,7 @@ LinkContext InputLinkContext(const ConvertRun& run, const DocumentRequest& reque
     links.below = run.options.below == 1;
     links.depth = request.crossLinked ? request.depth : 0;
     links.root = request.crossLinked ? request.root : CrossLinkFolder(path);
+    links.listings = &run.listings;
     return links;
 }
 

@@ -44,8 +44,9 @@ struct DocumentContext {
 // The link context of a document as it is named (input.cpp): joined to the
 // directory it was named in, under the title of the document that led to it
 // or else the title the run carries, followed as far as the run's settings
-// (a named document) or its chain (a linked one) allow.
-LinkContext InputLinkContext(const ConvertRun& run, const DocumentRequest& request, const std::string& path);
+// (a named document) or its chain (a linked one) allow, looked for on the
+// disk through the run's listings.
+LinkContext InputLinkContext(ConvertRun& run, const DocumentRequest& request, const std::string& path);
 
 // One kind of input.
 struct InputReader {

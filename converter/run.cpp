@@ -130,7 +130,7 @@ void runCrossLinkPass(ConvertRun& run) {
         // different entry ('a/../c.htm' becomes 'c.htm'); mark the entry taken
         // as well so that it is never offered again.
         CrossLinkMarkEntryConverted(entry);
-        ChangeDirectory(run.home);
+        ChangeDirectory(run.listings, run.home);
     }
 }
 
@@ -246,7 +246,7 @@ int LeafconvMain(int argc, char** argv) {
     RecordsStoreAll(run);
 
     std::fflush(stdout);
-    ChangeDirectory(run.home);
+    ChangeDirectory(run.listings, run.home);
     int status = runWriteDatabase(run);
     if (status == 0) {
         std::printf("Total uncompressed size   = %ld bytes\n", static_cast<long>(run.totalUncompressed));

@@ -83,10 +83,10 @@ FetchResult FetchGet(const FetchSettings& settings, const std::string& url) {
     return result;
 }
 
-FetchResult FetchReadFile(const FetchSettings& settings, const std::string& path) {
+FetchResult FetchReadFile(CommonListings& listings, const FetchSettings& settings, const std::string& path) {
     FetchResult result;
     result.finalUrl = path;
-    FILE* file = CommonOpenRead(path);
+    FILE* file = CommonOpenRead(listings, path);
     if (file == nullptr) {
         result.error = CommonErrorText(errno);
         return result;

@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "common/common.h"
+
 struct FetchSettings {
     std::string cacheDirectory;     // "" keeps nothing between runs
     std::string userAgent;          // "wirefeed/<version>"
@@ -41,8 +43,9 @@ FetchSettings FetchDefaultSettings();
 // GET the URL (http or https only), conditional when the cache holds it.
 FetchResult FetchGet(const FetchSettings& settings, const std::string& url);
 
-// Reads a local file, refusing one larger than settings.maxBytes.
-FetchResult FetchReadFile(const FetchSettings& settings, const std::string& path);
+// Reads a local file (its name looked up through the listings), refusing one
+// larger than settings.maxBytes.
+FetchResult FetchReadFile(CommonListings& listings, const FetchSettings& settings, const std::string& path);
 
 // ---- Many at once (many.cpp) ----
 // GETs the URLs over kept-alive connections (libcurl's multi interface), at

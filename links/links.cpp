@@ -35,6 +35,20 @@ void linksRemoveAll(std::string& text, char c) {
     text.erase(std::remove(text.begin(), text.end(), c), text.end());
 }
 
+// Whether a file or directory is at the path, and the identity of the
+// regular file there, looked for through the context's listings (or, with
+// none, through listings of this look alone).
+bool linksPathExists(const LinkContext& context, const std::string& path) {
+    CommonListings own;
+    return CommonPathExists(context.listings != nullptr ? *context.listings : own, path);
+}
+
+bool linksFileIdentity(const LinkContext& context, const std::string& path, unsigned long long& device,
+                       unsigned long long& inode) {
+    CommonListings own;
+    return CommonFileIdentity(context.listings != nullptr ? *context.listings : own, path, device, inode);
+}
+
 }  // namespace
 
 // ---- Canonical references ----
@@ -179,7 +193,7 @@ CrossLink* CrossLinkFind(LinkRegistry& links, const std::string& reference) {
 
 CrossLink* CrossLinkStore(LinkRegistry& links, const LinkContext& context, const std::string& canonicalReference) {
     if (IsExternalReference(canonicalReference)) return nullptr;
-    bool available = !context.sealed && CommonPathExists(canonicalReference);
+    bool available = !context.sealed && linksPathExists(context, canonicalReference);
     if (available && links.entries.size() - links.unavailable >= kMaxCrossLinks) {
         if (!links.fullReported) {
             std::printf("\nToo many linked documents: only the first %d are converted, and links to the "
@@ -200,7 +214,7 @@ CrossLink* CrossLinkStore(LinkRegistry& links, const LinkContext& context, const
     if (!available) ++links.unavailable;
     links.index.emplace(canonicalReference, links.entries.size() - 1);
     unsigned long long device = 0, inode = 0;
-    if (entry.available && CommonFileIdentity(canonicalReference, device, inode))
+    if (entry.available && linksFileIdentity(context, canonicalReference, device, inode))
         links.files.emplace(std::make_pair(device, inode), links.entries.size() - 1);
     if (!entry.available && !context.sealed) {
         std::printf("Cross-link '%s' is unavailable\n", entry.path.c_str());
@@ -244,7 +258,7 @@ CrossLink* linksRegister(LinkRegistry& links, const LinkContext& context, const 
         // written with the path stored. Without this, every "./" kept makes
         // a new spelling, which can fill the registry with copies.
         unsigned long long device = 0, inode = 0;
-        if (CommonFileIdentity(path, device, inode)) {
+        if (linksFileIdentity(context, path, device, inode)) {
             auto same = links.files.find(std::make_pair(device, inode));
             if (same != links.files.end()) {
                 entry = &links.entries[same->second];

@@ -41,6 +41,8 @@ struct LinkRegistry {
     bool fullReported = false;
 };
 
+struct CommonListings;
+
 // The document whose links are being registered, as the registry needs to
 // know it: whoever converts a document makes one and hands it to everything
 // that registers or resolves its links; the registry itself keeps none.
@@ -60,6 +62,9 @@ struct LinkContext {
     std::string root;
     // On while a book's documents are converted: no reference looks at the disk.
     bool sealed = false;
+    // The directory listings of the run, through which a target is looked
+    // for on the disk; with none, each look reads the directories afresh.
+    CommonListings* listings = nullptr;
 };
 
 // Rewrites a reference into its canonical form, in place.

@@ -58,8 +58,8 @@ std::string cacheDisplayName(FILE* lid) {
 
 }  // namespace
 
-void LoadFilters(std::vector<std::string>& filters) {
-    FILE* file = CommonOpenRead("wfd.flt");
+void LoadFilters(CommonListings& listings, std::vector<std::string>& filters) {
+    FILE* file = CommonOpenRead(listings, "wfd.flt");
     if (file == nullptr) return;
     filters.clear();
 
@@ -94,8 +94,8 @@ bool WirefeedUserAccepts(const std::string& title) {
     return !answer.empty() && (answer[0] == 'y' || answer[0] == 'Y');
 }
 
-void ProcessItem(const WirefeedRun& run, FILE* subCategoryPage, const std::string& itemName) {
-    FILE* item = CommonOpenRead(itemName);
+void ProcessItem(WirefeedRun& run, FILE* subCategoryPage, const std::string& itemName) {
+    FILE* item = CommonOpenRead(run.listings, itemName);
     if (item == nullptr) {
         std::printf("WFD: failed to read '%s'; error is %s\n", itemName.c_str(),
                     CommonErrorText(errno).c_str());
@@ -114,7 +114,7 @@ void ProcessItem(const WirefeedRun& run, FILE* subCategoryPage, const std::strin
 
 void ProcessSubCategory(WirefeedRun& run, FILE* categoryPage, const std::string& pattern,
                         const std::string& lidName) {
-    FILE* lid = CommonOpenRead(lidName);
+    FILE* lid = CommonOpenRead(run.listings, lidName);
     if (lid == nullptr) return;
     std::string displayName = cacheDisplayName(lid);
     std::fclose(lid);
@@ -127,7 +127,7 @@ void ProcessSubCategory(WirefeedRun& run, FILE* categoryPage, const std::string&
     FILE* page = std::fopen(pageName.c_str(), "w");
     RememberFile(run, nullptr, pageName);
     if (page == nullptr) return;
-    CommonForgetListings();
+    CommonForgetListings(run.listings);
     std::fprintf(page, "\n<h1><center>%s</center></h1>\n\n<p>\n\n<ul>\n\n", displayName.c_str());
 
     std::vector<CacheItem> items;
@@ -153,14 +153,14 @@ void ProcessSubCategory(WirefeedRun& run, FILE* categoryPage, const std::string&
 }
 
 void ProcessCategory(WirefeedRun& run, const std::string& directory, const std::string& title) {
-    if (!ChangeDirectory(directory)) {
+    if (!ChangeDirectory(run.listings, directory)) {
         int error = errno;
         std::printf("Failed to change directory to '%s'; error is %s\n", directory.c_str(),
                     CommonErrorText(error).c_str());
         return;
     }
     std::printf("Category '%s\" ...\n", title.c_str());
-    LoadFilters(run.filters);
+    LoadFilters(run.listings, run.filters);
 
     FILE* page = std::fopen("wfd.htm", "w");
     int error = errno;
@@ -170,7 +170,7 @@ void ProcessCategory(WirefeedRun& run, const std::string& directory, const std::
                     CommonErrorText(error).c_str());
         return;
     }
-    CommonForgetListings();
+    CommonForgetListings(run.listings);
     std::fprintf(run.indexFile, "<a href=\"%s/wfd.htm\">%s</a><p>\n", directory.c_str(), title.c_str());
     std::fprintf(page, "\n<h1><center>%s</center></h1>\n\n<p>\n\n<nl>\n\n", title.c_str());
 

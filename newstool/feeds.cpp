@@ -62,15 +62,15 @@ bool feedsOtherScheme(const std::string& location) {
 // The feed's bytes, from the web or from a file; false with a message.
 // finalLocation is where its relative links lead: the URL after redirects,
 // or the Content-Location the server named for it.
-bool feedsLoad(const FeedSettings& settings, const std::string& location, std::string& bytes,
-               std::string& finalLocation, std::string& contentType) {
+bool feedsLoad(CommonListings& listings, const FeedSettings& settings, const std::string& location,
+               std::string& bytes, std::string& finalLocation, std::string& contentType) {
     FetchResult result;
     if (FeedIsWebUrl(location)) {
         result = FetchGet(settings.fetch, location);
     } else if (feedsOtherScheme(location)) {
         result.error = "only http and https URLs are fetched";
     } else {
-        result = FetchReadFile(settings.fetch, location);
+        result = FetchReadFile(listings, settings.fetch, location);
     }
     if (!result.cacheWarning.empty()) std::printf("Feed cache: %s\n", result.cacheWarning.c_str());
     if (!result.ok) {
@@ -192,7 +192,7 @@ void ProcessFeed(WirefeedRun& run, FeedSettings& settings, const std::string& lo
                  const std::string& givenTitle) {
     std::printf("Feed '%s' ...\n", location.c_str());
     std::string bytes, finalLocation, contentType;
-    if (!feedsLoad(settings, location, bytes, finalLocation, contentType)) return;
+    if (!feedsLoad(run.listings, settings, location, bytes, finalLocation, contentType)) return;
     Feed feed;
     FeedReadResult read = FeedRead(bytes, finalLocation, feed, contentType);
     if (!read.usable) {

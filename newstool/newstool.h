@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "common/common.h"
 #include "fetch/fetch.h"
 
 // The whole program; returns the exit status (255 for the usage text, a
@@ -39,6 +40,8 @@ struct WirefeedRun {
     // Lowercased filter texts; empty until a category has a filter file, and
     // kept for later categories that have none.
     std::vector<std::string> filters;
+    // The directory listings every file name is looked up in.
+    CommonListings listings;
 };
 
 // Remembers a created file for removal at the end: "%s/%s" of the directory
@@ -72,7 +75,7 @@ std::string WirefeedCachePath(const std::string& value, const std::string& start
 // directory on return (the caller changes back).
 void ProcessCategory(WirefeedRun& run, const std::string& directory, const std::string& title);
 // Replaces the filters with the lines of "wfd.flt" when that file exists.
-void LoadFilters(std::vector<std::string>& filters);
+void LoadFilters(CommonListings& listings, std::vector<std::string>& filters);
 // Writes one sub-category: its line on the category page and its own page.
 void ProcessSubCategory(WirefeedRun& run, FILE* categoryPage, const std::string& pattern,
                         const std::string& lidName);
@@ -80,7 +83,7 @@ void ProcessSubCategory(WirefeedRun& run, FILE* categoryPage, const std::string&
 // with "y" or "Y" says yes, and the end of the input says no.
 bool WirefeedUserAccepts(const std::string& title);
 // Lists the titles of one news item that pass the filters and the user.
-void ProcessItem(const WirefeedRun& run, FILE* subCategoryPage, const std::string& itemName);
+void ProcessItem(WirefeedRun& run, FILE* subCategoryPage, const std::string& itemName);
 
 // ---- Helpers ----
 // Decimal conversion of a leading optionally signed number; no digits give 0.

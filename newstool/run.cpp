@@ -208,10 +208,10 @@ void runCategoryLine(const RunConfig& config, const std::string& line) {
     WirefeedRun& run = config.run;
     std::string directory, title;
     WirefeedParseCategoryLine(line, directory, title);
-    ChangeDirectory(run.cacheDirectory);
+    ChangeDirectory(run.listings, run.cacheDirectory);
     runDocumentLine(config);
     ProcessCategory(run, directory, title);
-    ChangeDirectory(run.cacheDirectory);
+    ChangeDirectory(run.listings, run.cacheDirectory);
 }
 
 // A keyword of the feed lines: the word followed by a blank, a tab or the
@@ -228,7 +228,7 @@ void runFeedLine(RunConfig& config, const std::string& line) {
     FeedSettings& feeds = config.feeds;
     std::string location, title;
     WirefeedParseCategoryLine(line.substr(CommonSkipBlanks(line, 4)), location, title);
-    ChangeDirectory(run.cacheDirectory);
+    ChangeDirectory(run.listings, run.cacheDirectory);
     runDocumentLine(config);
     ProcessFeed(run, feeds, location, title);
     // Fetched articles are read in reader mode, and only they.
@@ -238,7 +238,7 @@ void runFeedLine(RunConfig& config, const std::string& line) {
         std::fputs("reader off\n", run.indirectFile);
         feeds.articlePages.clear();
     }
-    ChangeDirectory(run.cacheDirectory);
+    ChangeDirectory(run.listings, run.cacheDirectory);
 }
 
 // A "title" line: the text in double quotes (or the rest of the line).
@@ -311,7 +311,7 @@ int runObeyLine(RunConfig& config, const std::string& line) {
         // that returning to it works from inside a category. When the change
         // fails the run goes on in the old directory, which then holds the
         // pages and the indirect file the converter is pointed at.
-        ChangeDirectory(line.substr(CommonSkipBlanks(line, 9)));
+        ChangeDirectory(run.listings, line.substr(CommonSkipBlanks(line, 9)));
         run.cacheDirectory = CommonWorkingDirectory();
     } else if (CommonStartsWith(line, "days")) {
         std::string value = line.substr(CommonSkipBlanks(line, 4));
@@ -346,13 +346,13 @@ int runObeyLine(RunConfig& config, const std::string& line) {
 // truncating) gives a new file even where the old name was a link to
 // somewhere else.
 FILE* WirefeedCreatePage(WirefeedRun& run, const std::string& name) {
-    if (::unlink(name.c_str()) == 0) CommonForgetListings();
+    if (::unlink(name.c_str()) == 0) CommonForgetListings(run.listings);
     FILE* file = std::fopen(name.c_str(), "w");
     if (file == nullptr) {
         std::printf("Failed to create \"%s\"; error is %s\n", name.c_str(), CommonErrorText(errno).c_str());
         return nullptr;
     }
-    CommonForgetListings();
+    CommonForgetListings(run.listings);
     RememberFile(run, nullptr, name);
     return file;
 }
@@ -376,13 +376,13 @@ void RemoveRememberedFiles(WirefeedRun& run) {
         size_t slash = path.rfind('/');
         std::string exact = slash == std::string::npos
                                 ? path
-                                : CommonResolvePath(path.substr(0, slash)) + path.substr(slash);
+                                : CommonResolvePath(run.listings, path.substr(0, slash)) + path.substr(slash);
         if (std::remove(exact.c_str()) != 0)
             std::printf("Failed to remove '%s'; error is %s\n\n", path.c_str(),
                         CommonErrorText(errno).c_str());
     }
     run.rememberedFiles.clear();
-    CommonForgetListings();
+    CommonForgetListings(run.listings);
 }
 
 int WirefeedMain(int argc, char** argv) {
@@ -404,7 +404,7 @@ int WirefeedMain(int argc, char** argv) {
     run.startOfToday = runStartOfToday();
     if (leftOver) return runUsage();
 
-    FILE* ini = CommonOpenRead("wfd.ini");
+    FILE* ini = CommonOpenRead(run.listings, "wfd.ini");
     if (ini == nullptr) {
         std::printf("Failed to read '%s'; error is %s\n", "wfd.ini", CommonErrorText(errno).c_str());
         return 255;
@@ -439,11 +439,11 @@ int WirefeedMain(int argc, char** argv) {
 
     std::string indirectPath = run.cacheDirectory + "/" + kIndirectName;
     std::string command = "leafconv @\"" + indirectPath + "\"";
-    ChangeDirectory(run.startDirectory);
+    ChangeDirectory(run.listings, run.startDirectory);
     std::printf("Executing '%s' ...\n", command.c_str());
     bool converted = runConverter(indirectPath);
 
-    ChangeDirectory(run.cacheDirectory);
+    ChangeDirectory(run.listings, run.cacheDirectory);
     RemoveRememberedFiles(run);
     return converted ? 0 : 1;
 }

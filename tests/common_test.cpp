@@ -14,19 +14,22 @@
 
 namespace {
 
-// Runs the body with the working directory set to dir, then goes back.
+// Runs the body with the working directory set to dir, then goes back; the
+// listings, read in another working directory, are forgotten both times.
 class InDirectory {
 public:
-    explicit InDirectory(const std::string& dir) : saved_(CommonWorkingDirectory()) {
+    InDirectory(CommonListings& listings, const std::string& dir)
+        : listings_(listings), saved_(CommonWorkingDirectory()) {
         EXPECT_EQ(0, ::chdir(dir.c_str()));
-        CommonForgetListings();
+        CommonForgetListings(listings_);
     }
     ~InDirectory() {
         EXPECT_EQ(0, ::chdir(saved_.c_str()));
-        CommonForgetListings();
+        CommonForgetListings(listings_);
     }
 
 private:
+    CommonListings& listings_;
     std::string saved_;
 };
 
@@ -44,6 +47,7 @@ std::vector<std::string> Pieces(const std::string& bytes, size_t maxChars = 999)
 }  // namespace
 
 TEST(CommonResolvePath, ComponentsIgnoreCase) {
+    CommonListings listings;
     TempDir dir;
     WriteFile(dir / "Index.HTM", "1");
     WriteFile(dir / "index.HTM", "2");
@@ -65,51 +69,53 @@ TEST(CommonResolvePath, ComponentsIgnoreCase) {
         {"Sub/missing", "Sub/missing"},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(dir / c.found, CommonResolvePath(dir / c.asked)) << c.asked;
-        InDirectory in(dir.path());
-        EXPECT_EQ(c.found, CommonResolvePath(c.asked)) << c.asked;
-        EXPECT_EQ(std::string("./") + c.found, CommonResolvePath(std::string("./") + c.asked)) << c.asked;
+        EXPECT_EQ(dir / c.found, CommonResolvePath(listings, dir / c.asked)) << c.asked;
+        InDirectory in(listings, dir.path());
+        EXPECT_EQ(c.found, CommonResolvePath(listings, c.asked)) << c.asked;
+        EXPECT_EQ(std::string("./") + c.found, CommonResolvePath(listings, std::string("./") + c.asked)) << c.asked;
     }
-    InDirectory in(dir / "Sub");
-    EXPECT_EQ("../Index.HTM", CommonResolvePath("../INDEX.HTM"));
-    EXPECT_EQ("", CommonResolvePath(""));
-    EXPECT_EQ("/", CommonResolvePath("/"));
+    InDirectory in(listings, dir / "Sub");
+    EXPECT_EQ("../Index.HTM", CommonResolvePath(listings, "../INDEX.HTM"));
+    EXPECT_EQ("", CommonResolvePath(listings, ""));
+    EXPECT_EQ("/", CommonResolvePath(listings, "/"));
 }
 
 TEST(CommonResolvePath, ExistenceAndOpening) {
+    CommonListings listings;
     TempDir dir;
     WriteFile(dir / "Sub/Page.htm", "page\n");
     WriteFile(dir / "file.txt", "x");
-    EXPECT_TRUE(CommonPathExists(dir / "SUB"));
-    EXPECT_TRUE(CommonPathExists(dir / "sub/"));
-    EXPECT_TRUE(CommonPathExists(dir / "sub/page.HTM"));
-    EXPECT_FALSE(CommonPathExists(dir / "file.txt/"));
-    EXPECT_FALSE(CommonPathExists(dir / "FILE.TXT/x"));
-    EXPECT_FALSE(CommonPathExists(""));
+    EXPECT_TRUE(CommonPathExists(listings, dir / "SUB"));
+    EXPECT_TRUE(CommonPathExists(listings, dir / "sub/"));
+    EXPECT_TRUE(CommonPathExists(listings, dir / "sub/page.HTM"));
+    EXPECT_FALSE(CommonPathExists(listings, dir / "file.txt/"));
+    EXPECT_FALSE(CommonPathExists(listings, dir / "FILE.TXT/x"));
+    EXPECT_FALSE(CommonPathExists(listings, ""));
 
-    FILE* file = CommonOpenRead(dir / "SUB/PAGE.HTM");
+    FILE* file = CommonOpenRead(listings, dir / "SUB/PAGE.HTM");
     ASSERT_NE(nullptr, file);
     std::fclose(file);
     errno = 0;
-    EXPECT_EQ(nullptr, CommonOpenRead(dir / "SUB"));
+    EXPECT_EQ(nullptr, CommonOpenRead(listings, dir / "SUB"));
     EXPECT_EQ(EISDIR, errno);
-    EXPECT_EQ(nullptr, CommonOpenRead(dir / "nothing"));
+    EXPECT_EQ(nullptr, CommonOpenRead(listings, dir / "nothing"));
     EXPECT_EQ(ENOENT, errno);
 }
 
 TEST(ChangeDirectoryTest, ResolvesCaseAndReportsFailure) {
+    CommonListings listings;
     TempDir dir;
     WriteFile(dir / "Lists/x.txt", "x");
     WriteFile(dir / "file.txt", "x");
-    InDirectory in(dir.path());
-    EXPECT_TRUE(ChangeDirectory("LISTS/"));
+    InDirectory in(listings, dir.path());
+    EXPECT_TRUE(ChangeDirectory(listings, "LISTS/"));
     EXPECT_EQ(dir / "Lists", CommonWorkingDirectory());
-    EXPECT_TRUE(ChangeDirectory(".."));
+    EXPECT_TRUE(ChangeDirectory(listings, ".."));
     EXPECT_EQ(dir.path(), CommonWorkingDirectory());
 
     for (const char* path : {"file.txt", "", "nowhere"}) {
         CaptureStdout capture;
-        EXPECT_FALSE(ChangeDirectory(path));
+        EXPECT_FALSE(ChangeDirectory(listings, path));
         EXPECT_EQ(std::string("Failed to change directory to '") + path + "' (cwd = '" + dir.path() + "')\n",
                   capture.Finish());
         EXPECT_EQ(dir.path(), CommonWorkingDirectory());
@@ -120,11 +126,12 @@ TEST(ChangeDirectoryTest, ResolvesCaseAndReportsFailure) {
 // directory entered last, whichever way it was entered; a directory named
 // with a different case is entered as it exists.
 TEST(ChangeDirectoryTest, ListingsFollowTheWorkingDirectory) {
+    CommonListings listings;
     TempDir dir;
     WriteFile(dir / "A/Page.htm", "a");
     WriteFile(dir / "B/PAGE.htm", "b");
     WriteFile(dir / "B/Sub/Item.HTM", "c");
-    InDirectory in(dir.path());
+    InDirectory in(listings, dir.path());
     const struct {
         std::string enter;
         const char* page;
@@ -134,10 +141,10 @@ TEST(ChangeDirectoryTest, ListingsFollowTheWorkingDirectory) {
         {dir / "B/SUB/..", "PAGE.htm", true}, {"../A/", "Page.htm", false}, {dir / "B", "PAGE.htm", true},
     };
     for (const auto& step : steps) {
-        ASSERT_TRUE(ChangeDirectory(step.enter)) << step.enter;
-        EXPECT_EQ(step.page, CommonResolvePath("page.HTM")) << step.enter;
-        EXPECT_EQ(step.item, CommonPathExists("sub/item.htm")) << step.enter;
-        FILE* file = CommonOpenRead("PAGE.HTM");
+        ASSERT_TRUE(ChangeDirectory(listings, step.enter)) << step.enter;
+        EXPECT_EQ(step.page, CommonResolvePath(listings, "page.HTM")) << step.enter;
+        EXPECT_EQ(step.item, CommonPathExists(listings, "sub/item.htm")) << step.enter;
+        FILE* file = CommonOpenRead(listings, "PAGE.HTM");
         ASSERT_NE(nullptr, file) << step.enter;
         std::fclose(file);
     }

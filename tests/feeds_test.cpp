@@ -558,10 +558,11 @@ TEST(FetchFile, LocalFilesHaveTheSameLimit) {
     WriteFile(dir / "big.xml", std::string(2000, 'x'));
     FetchSettings settings = FetchDefaultSettings();
     settings.maxBytes = 1000;
-    FetchResult big = FetchReadFile(settings, dir / "big.xml");
+    CommonListings listings;
+    FetchResult big = FetchReadFile(listings, settings, dir / "big.xml");
     EXPECT_FALSE(big.ok);
     EXPECT_EQ("the file is larger than 1000 bytes", big.error);
-    EXPECT_FALSE(FetchReadFile(settings, dir / "none.xml").ok);
+    EXPECT_FALSE(FetchReadFile(listings, settings, dir / "none.xml").ok);
 }
 
 // ---- Whole runs ----

@@ -19,19 +19,19 @@ protected:
     void SetUp() override {
         saved_ = CommonWorkingDirectory();
         ASSERT_EQ(0, ::chdir(dir_.path().c_str()));
-        CommonForgetListings();
         CrossLinkReset(registry);
+        context.listings = &listings;
     }
     void TearDown() override {
         CrossLinkReset(registry);
         ASSERT_EQ(0, ::chdir(saved_.c_str()));
-        CommonForgetListings();
     }
     std::string Cwd() { return CommonWorkingDirectory(); }
 
     TempDir dir_;
     std::string saved_;
     LinkRegistry registry;
+    CommonListings listings;
     LinkContext context;
 };
 
@@ -317,7 +317,7 @@ TEST_F(LinksTest, RegistryHoldsTwoThousandPages) {
 
 TEST_F(LinksTest, LookupsStayFastAtCapacity) {
     for (int i = 0; i < 2000; ++i) WriteFile(dir_ / ("d/p" + std::to_string(i) + ".htm"), "x");
-    CommonForgetListings();
+    CommonForgetListings(listings);
     auto start = std::chrono::steady_clock::now();
     context.directory = "d";
     for (int round = 0; round < 20; ++round)

@@ -189,7 +189,8 @@ TEST(ModernRender, LinksAndNamedPlaces) {
     TempDir dir;
     WriteFile(dir / "page.html", "x");
     WriteFile(dir / "b.html", "x");
-    ASSERT_TRUE(ChangeDirectory(dir.path()));
+    CommonListings listings;
+    ASSERT_TRUE(ChangeDirectory(listings, dir.path()));
     CrossLinkReset(testLinks);
     CrossLinkRegisterLink(testLinks, LinkContext(), "page.html");
     ExpectCases({
@@ -209,7 +210,7 @@ TEST(ModernRender, LinksAndNamedPlaces) {
         {"<a href=\"./sub/../b.html\">r</a>", NL(0) + A("", "b.html") + T("r") + A("", "")},
     });
     CrossLinkReset(testLinks);
-    ASSERT_TRUE(ChangeDirectory(SOURCE_DIR));
+    ASSERT_TRUE(ChangeDirectory(listings, SOURCE_DIR));
 }
 
 TEST(ModernRender, ImagesAreInlineText) {
