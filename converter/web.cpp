@@ -24,7 +24,6 @@
 #include "common/common.h"
 #include "converter/converter.h"
 #include "converter/input.h"
-#include "feed/feed.h"
 #include "fetch/fetch.h"
 #include "links/links.h"
 #include "render/render.h"
@@ -215,7 +214,7 @@ bool webTakePage(WebCrawl& crawl, const std::string& asked, FetchResult& result,
     page.depth = depth;
     page.xhtml = kind == WEB_XHTML;
     page.text = std::move(result.body);
-    CharsetReadDocument(page.text, true, crawl.run.charset, true, FeedContentTypeCharset(result.contentType));
+    CharsetReadDocument(page.text, true, crawl.run.charset, true, FetchContentTypeCharset(result.contentType));
     page.path = webRecordPath(crawl, landed);
     crawl.byAddress.emplace(asked, crawl.pages.size() - 1);
     crawl.byAddress.emplace(landed.url, crawl.pages.size() - 1);

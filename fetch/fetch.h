@@ -44,6 +44,10 @@ FetchResult FetchGet(const FetchSettings& settings, const std::string& url);
 // Reads a local file, refusing one larger than settings.maxBytes.
 FetchResult FetchReadFile(const FetchSettings& settings, const std::string& path);
 
+// The charset parameter of a Content-Type ("text/xml; charset=ISO-8859-1"),
+// lowercased and unquoted; "" when there is none. (header.cpp)
+std::string FetchContentTypeCharset(const std::string& contentType);
+
 // ---- Many at once (many.cpp) ----
 // GETs the URLs over kept-alive connections (libcurl's multi interface), at
 // most FetchMany::perHost transfers to one host and FetchMany::inFlight in

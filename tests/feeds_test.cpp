@@ -444,8 +444,8 @@ TEST(FeedVariants, HttpCharset) {
     }
     Feed wrong;
     EXPECT_NE("", FeedRead(latin, "http://a.example/", wrong).error);  // as UTF-8 it is broken
-    EXPECT_EQ("iso-8859-1", FeedContentTypeCharset("text/xml; Charset = ISO-8859-1 ; x=y"));
-    EXPECT_EQ("", FeedContentTypeCharset("text/xml"));
+    EXPECT_EQ("iso-8859-1", FetchContentTypeCharset("text/xml; Charset = ISO-8859-1 ; x=y"));
+    EXPECT_EQ("", FetchContentTypeCharset("text/xml"));
     EXPECT_EQ("hello", FeedDecodeBase64("aGVs\nbG8="));
 }
 
