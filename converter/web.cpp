@@ -31,9 +31,6 @@
 
 namespace {
 
-// What one run fetches at most, over every address named.
-const size_t kMaxDocuments = 2000;
-const size_t kMaxBytes = 200 * 1024 * 1024;
 // The product token robots.txt names the program by.
 const char kAgent[] = "leafconv";
 
@@ -95,15 +92,14 @@ void webProgress(const WebCrawl& crawl, bool last = false) {
 
 // Whether the run may start one more transfer; the first refusal is said.
 bool webMayFetch(ConvertRun& run) {
-    bool full = run.web.documents >= kMaxDocuments || run.web.bytes >= kMaxBytes;
+    const WebLimits& limits = run.web.limits;
+    bool full = run.web.documents >= limits.documents || run.web.bytes >= limits.bytes;
     if (full && !run.web.stopped) {
         std::fflush(stdout);
-        if (run.web.documents >= kMaxDocuments)
-            std::printf("Stopped fetching at %zu documents; links to the pages not fetched are kept as text.\n",
-                        kMaxDocuments);
-        else
-            std::printf("Stopped fetching at %zu MB; links to the pages not fetched are kept as text.\n",
-                        kMaxBytes / (1024 * 1024));
+        std::string reached = run.web.documents >= limits.documents
+                                  ? std::to_string(limits.documents) + " documents"
+                                  : FetchLimitText(limits.bytes);
+        std::printf("Stopped fetching at %s; links to the pages not fetched are kept as text.\n", reached.c_str());
         run.web.stopped = true;
     }
     return !full;
@@ -356,7 +352,7 @@ bool WebIsAddress(const std::string& name) { return FetchIsWebAddress(name); }
 void WebConvert(ConvertRun& run, const std::string& address, const DocumentRequest& request) {
     std::printf("Processing '%s' ... \n", address.c_str());
     std::fflush(stdout);
-    WebCrawl crawl{run, FetchDefaultSettings(), 0, true, {}, {}, {}, {}, {}, {}, 0, 0, 0, false};
+    WebCrawl crawl{run, run.web.limits.response, 0, true, {}, {}, {}, {}, {}, {}, 0, 0, 0, false};
     crawl.settings.userAgent = std::string(kAgent) + "/" + LEAF_PACKAGE_VERSION;
     crawl.maxDepth = run.options.depth >= 0 ? run.options.depth : 0;
     crawl.below = run.options.below != 0;

@@ -44,6 +44,10 @@ FetchResult FetchGet(const FetchSettings& settings, const std::string& url);
 // Reads a local file, refusing one larger than settings.maxBytes.
 FetchResult FetchReadFile(const FetchSettings& settings, const std::string& path);
 
+// A limit on bytes as messages name it: "10 MB", or the bytes when it is no
+// whole number of megabytes.
+std::string FetchLimitText(size_t bytes);
+
 // The charset parameter of a Content-Type ("text/xml; charset=ISO-8859-1"),
 // lowercased and unquoted; "" when there is none. (header.cpp)
 std::string FetchContentTypeCharset(const std::string& contentType);

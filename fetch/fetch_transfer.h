@@ -19,8 +19,6 @@ struct FetchTransfer {
     std::string contentLocation;
 };
 
-// "10 MB", or the bytes when the limit is no whole number of megabytes.
-std::string FetchLimitText(size_t bytes);
 // Sets a handle up for a GET of url under the settings' limits, its body
 // and headers collected in transfer.
 void FetchConfigure(CURL* curl, const FetchSettings& settings, const std::string& url, FetchTransfer& transfer);

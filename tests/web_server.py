@@ -5,11 +5,12 @@ Prints its port on the first line of standard output, then serves until it
 is terminated. Every page is made here; the awkward answers (a redirect, a
 404, a page robots.txt forbids, a gzip-encoded page, a page whose charset is
 only in the header, a picture, pages without a suffix, links to another host
-and to file:, a deep chain) are paths of /site/.
+and to file:, a deep chain, a page that stalls) are paths of /site/.
 """
 import gzip
 import http.server
 import sys
+import time
 
 
 def page(title, body):
@@ -75,6 +76,14 @@ class Handler(http.server.BaseHTTPRequestHandler):
                              "text/html; charset=utf-8")
         if path == "/site/caf%C3%A9.html":
             return self.send(200, page("Cafe", "<p>Cafe words.</p>"))
+        if path == "/site/waits":
+            return self.send(200, page("Waits", "<p><a href='slow'>Slow</a> <a href='intro'>Intro</a></p>"))
+        if path == "/site/slow":  # answers only after the client has given up (10 s at most)
+            time.sleep(10)
+            try:
+                return self.send(200, page("Slow", "<p>Late words.</p>"))
+            except (BrokenPipeError, ConnectionResetError):
+                return
         if path == "/site/picture.png":
             return self.send(200, b"\x89PNG\r\n\x1a\n", "image/png")
         if path.startswith("/site/chain/"):
