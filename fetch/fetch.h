@@ -38,7 +38,8 @@ struct FetchResult {
 // The settings wirefeed fetches with (the limits above, its user agent).
 FetchSettings FetchDefaultSettings();
 
-// GET the URL (http or https only), conditional when the cache holds it.
+// GET the URL (http or https only), conditional when the cache holds it:
+// FetchGetMany with the one URL.
 FetchResult FetchGet(const FetchSettings& settings, const std::string& url);
 
 // Reads a local file, refusing one larger than settings.maxBytes.
@@ -55,7 +56,8 @@ std::string FetchContentTypeCharset(const std::string& contentType);
 // ---- Many at once (many.cpp) ----
 // GETs the URLs over kept-alive connections (libcurl's multi interface), at
 // most FetchMany::perHost transfers to one host and FetchMany::inFlight in
-// all at a time, nothing cached. done(i, result) is called for urls[i] as
+// all at a time, each as FetchGet asks for it (conditional when the cache
+// holds it, kept in the cache). done(i, result) is called for urls[i] as
 // each finishes, in the order they finish; before each transfer starts,
 // stop() is asked whether to start no more (those not started are not
 // fetched and done is not called for them).
