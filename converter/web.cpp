@@ -37,7 +37,9 @@ const char kAgent[] = "leafconv";
 enum WebKind { WEB_PAGE, WEB_XHTML, WEB_BOOK, WEB_OTHER };
 
 struct WebPage {
-    FetchAddress address;  // where it came from, after redirects: the base of its links
+    FetchAddress address;  // where it came from, after redirects
+    FetchAddress base;     // what its links resolve against: its <base href>, else its address
+    std::vector<std::string> hrefs;  // of its links, in the order they stand
     std::string path;      // its record path
     std::string text;      // decoded (UTF-8 behind a byte-order mark, or its own bytes)
     bool xhtml = false;
@@ -147,22 +149,6 @@ bool webFollows(WebCrawl& crawl, const FetchAddress& address) {
     return false;
 }
 
-// The href of every link on a page, in the order they stand.
-std::vector<std::string> webLinksOf(const WebPage& page) {
-    std::vector<std::string> hrefs;
-    size_t mark = CharsetByteOrderMark(page.text.data(), page.text.size());
-    ModernReader reader;
-    ModernInit(reader, page.text.data() + mark, page.text.size() - mark,
-               CharsetDeclaresUTF8(page.text.data(), page.text.size()), page.xhtml);
-    ModernToken token;
-    while (ModernNextToken(reader, token)) {
-        if (token.kind != MODERN_START || (token.name != "a" && token.name != "area")) continue;
-        for (size_t i = 0; i < token.attributeCount; ++i)
-            if (token.attributes[i].name == "href") hrefs.push_back(token.attributes[i].value);
-    }
-    return hrefs;
-}
-
 // The address a link's href leads to, without its fragment; false when it is
 // no http(s) address. The tokenizer hands the href over in the handheld's
 // bytes; an address spells letters beyond ASCII in UTF-8, as browsers ask.
@@ -170,14 +156,43 @@ bool webResolve(const FetchAddress& base, const std::string& href, FetchAddress&
     return FetchAddressResolve(base, CharsetHandheldToUTF8(href.substr(0, href.find('#'))), address);
 }
 
+// Reads the page's links and its base, as browsers take it: the first
+// <base> with an href, resolved against the page's address, wherever it
+// stands; one that is no http(s) address leaves the page's own.
+void webReadLinks(WebPage& page) {
+    size_t mark = CharsetByteOrderMark(page.text.data(), page.text.size());
+    ModernReader reader;
+    ModernInit(reader, page.text.data() + mark, page.text.size() - mark,
+               CharsetDeclaresUTF8(page.text.data(), page.text.size()), page.xhtml);
+    ModernToken token;
+    bool based = false;
+    page.base = page.address;
+    while (ModernNextToken(reader, token)) {
+        if (token.kind != MODERN_START) continue;
+        bool link = token.name == "a" || token.name == "area";
+        if (!link && (based || token.name != "base")) continue;
+        for (size_t i = 0; i < token.attributeCount; ++i) {
+            if (token.attributes[i].name != "href") continue;
+            if (link) {
+                page.hrefs.push_back(token.attributes[i].value);
+            } else {
+                based = true;
+                FetchAddress base;
+                if (webResolve(page.address, token.attributes[i].value, base)) page.base = base;
+            }
+            break;
+        }
+    }
+}
+
 // The addresses the pages of one depth link to that are followed, each once.
 std::vector<std::string> webNextLevel(WebCrawl& crawl, int depth) {
     std::vector<std::string> next;
     for (size_t i = 0; i < crawl.pages.size(); ++i) {
         if (crawl.pages[i].depth != depth) continue;
-        for (const std::string& href : webLinksOf(crawl.pages[i])) {
+        for (const std::string& href : crawl.pages[i].hrefs) {
             FetchAddress address;
-            if (!webResolve(crawl.pages[i].address, href, address)) continue;
+            if (!webResolve(crawl.pages[i].base, href, address)) continue;
             if (!crawl.asked.insert(address.url).second) continue;
             if (webFollows(crawl, address)) next.push_back(address.url);
         }
@@ -211,6 +226,7 @@ bool webTakePage(WebCrawl& crawl, const std::string& asked, FetchResult& result,
     page.xhtml = kind == WEB_XHTML;
     page.text = std::move(result.body);
     CharsetReadDocument(page.text, true, crawl.run.charset, true, FetchContentTypeCharset(result.contentType));
+    webReadLinks(page);
     page.path = webRecordPath(crawl, landed);
     crawl.byAddress.emplace(asked, crawl.pages.size() - 1);
     crawl.byAddress.emplace(landed.url, crawl.pages.size() - 1);
@@ -260,7 +276,7 @@ void webFetchLevel(WebCrawl& crawl, const std::vector<std::string>& addresses, i
 std::string webLinkTarget(const WebCrawl& crawl, const WebPage& page, const std::string& href) {
     if (href.empty() || href == "#") return std::string();
     FetchAddress address;
-    if (!webResolve(page.address, href, address)) return std::string();
+    if (!webResolve(page.base, href, address)) return std::string();
     auto found = crawl.byAddress.find(address.url);
     if (found == crawl.byAddress.end()) return std::string();
     size_t hash = href.find('#');

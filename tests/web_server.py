@@ -5,7 +5,8 @@ Prints its port on the first line of standard output, then serves until it
 is terminated. Every page is made here; the awkward answers (a redirect, a
 404, a page robots.txt forbids, a gzip-encoded page, a page whose charset is
 only in the header, a picture, pages without a suffix, links to another host
-and to file:, a deep chain, a page that stalls) are paths of /site/.
+and to file:, a deep chain, a page that stalls, pages with a <base>) are
+paths of /site/.
 """
 import gzip
 import http.server
@@ -76,6 +77,14 @@ class Handler(http.server.BaseHTTPRequestHandler):
                              "text/html; charset=utf-8")
         if path == "/site/caf%C3%A9.html":
             return self.send(200, page("Cafe", "<p>Cafe words.</p>"))
+        if path == "/site/based":  # its links lead below chain/
+            return self.send(200, ("<!DOCTYPE html><html><head><title>Based</title><base href='chain/'>"
+                                   "<base href='/elsewhere/'></head><body><p><a href='1'>One</a>"
+                                   " <a href='../intro'>Intro</a> <a href='#end'>End</a></p></body></html>").encode())
+        if path == "/site/filebase":  # a base that is no web address counts for nothing
+            return self.send(200, ("<!DOCTYPE html><html><head><title>File base</title><base href='file:///etc/'>"
+                                   "</head><body><p><a href='intro'>Intro</a> <a href='passwd'>Passwd</a></p>"
+                                   "</body></html>").encode())
         if path == "/site/waits":
             return self.send(200, page("Waits", "<p><a href='slow'>Slow</a> <a href='intro'>Intro</a></p>"))
         if path == "/site/slow":  # answers only after the client has given up (10 s at most)
@@ -86,7 +95,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 return
         if path == "/site/picture.png":
             return self.send(200, b"\x89PNG\r\n\x1a\n", "image/png")
-        if path.startswith("/site/chain/"):
+        if path.startswith("/site/chain/") and path[len("/site/chain/"):].isdigit():
             n = int(path[len("/site/chain/"):])
             more = "<a href='%d'>Next</a>" % (n + 1) if n < 5 else ""
             return self.send(200, page("Chain %d" % n, "<p>Link %d. %s</p>" % (n, more)))

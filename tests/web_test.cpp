@@ -186,6 +186,36 @@ TEST_F(Web, RunLimit) {
     EXPECT_TRUE(Has(check.output, " 0 broken links")) << check.output;
 }
 
+// A page's links resolve against its first <base href> (itself resolved
+// against the page's address), when that is a web address; a fragment alone
+// leads to the base's page (here one that is not there).
+TEST_F(Web, LinksResolveAgainstTheBase) {
+    const std::string h = server.Host();
+    struct Case {
+        std::string path;
+        std::set<std::string> keys;
+        std::vector<std::string> links;
+        std::vector<std::string> lost;
+    };
+    const Case cases[] = {
+        {"/site/based", {"Based@@[" + h + "/site/based]", "Based::[" + h + "/site/chain/1]", "Based::[" + h + "/site/intro]"},
+         {h + "/site/chain/1", h + "/site/intro"}, {"elsewhere", "#end"}},
+        {"/site/filebase", {"File base@@[" + h + "/site/filebase]", "File base::[" + h + "/site/intro]"},
+         {h + "/site/intro"}, {"passwd", "etc"}},
+    };
+    for (const Case& c : cases) {
+        RunResult run = Convert({"--depth", "1", server.Url(c.path)});
+        ASSERT_EQ(0, run.status) << run.output;
+        EXPECT_FALSE(Has(run.output, "elsewhere") || Has(run.output, "/etc/")) << run.output;
+        std::vector<StoredRecord> records = SplitRecords(ReadFile(dir / "html.pdb"));
+        EXPECT_EQ(c.keys, KeySet(records)) << c.path;
+        const std::string& body = records.front().body;
+        for (const std::string& link : c.links)
+            EXPECT_TRUE(Has(body, std::string(1, '\0') + link + std::string(1, '\0'))) << c.path << " " << link;
+        for (const std::string& lost : c.lost) EXPECT_FALSE(Has(body, lost)) << c.path << " " << lost;
+    }
+}
+
 // The run's limits, set smaller through the library: the bytes a run
 // fetches, and the time one response may take (a page that stalls). Each is
 // said on one line, and the run goes on with what it has.
