@@ -150,8 +150,9 @@ bool webFollows(WebCrawl& crawl, const FetchAddress& address) {
 }
 
 // The address a link's href leads to, without its fragment; false when it is
-// no http(s) address. The tokenizer hands the href over in the handheld's
-// bytes; an address spells letters beyond ASCII in UTF-8, as browsers ask.
+// no http(s) address. The modern reading has escaped an address's letters
+// beyond ASCII as UTF-8 already; a byte beyond ASCII still left is taken as
+// the handheld's and asked for in UTF-8, as browsers ask.
 bool webResolve(const FetchAddress& base, const std::string& href, FetchAddress& address) {
     return FetchAddressResolve(base, CharsetHandheldToUTF8(href.substr(0, href.find('#'))), address);
 }
