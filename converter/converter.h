@@ -99,8 +99,18 @@ struct RecordsState {
 };
 
 // ---- Pages from the web ----
+// What one run fetches at most: documents and bytes over every web address
+// named, and what each response may take (time, size, redirects: the
+// fetcher's own defaults).
+struct WebLimits {
+    size_t documents = 2000;
+    size_t bytes = 200 * 1024 * 1024;
+    FetchSettings response;
+};
+
 // What the run has fetched, across every web address named (web.cpp).
 struct WebState {
+    WebLimits limits;
     size_t documents = 0;  // transfers started
     size_t bytes = 0;      // bytes received
     bool stopped = false;  // a limit of the run was reached (and said)
@@ -139,7 +149,8 @@ struct ConvertRun {
 
 // The whole program: banner, arguments, cross-link pass, database, totals.
 // Returns the exit status (255 for the usage text or a failed database).
-int LeafconvMain(int argc, char** argv);
+// What the run fetches from the web is bounded by limits.
+int LeafconvMain(int argc, char** argv, const WebLimits& limits = WebLimits());
 
 // A document as it was named.
 struct DocumentRequest {

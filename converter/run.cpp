@@ -207,7 +207,7 @@ int runWriteDatabase(ConvertRun& run) {
 
 }  // namespace
 
-int LeafconvMain(int argc, char** argv) {
+int LeafconvMain(int argc, char** argv, const WebLimits& limits) {
     if (runHelpOrVersion(argc, argv)) {
         std::fflush(stdout);
         return 0;
@@ -229,6 +229,7 @@ int LeafconvMain(int argc, char** argv) {
 
     ConvertRun run;
     run.home = home;
+    run.web.limits = limits;
     for (int i = 1; i < argc; ++i) {
         std::string argument = argv[i];
         if (OptionsReadArgument(run.options, argc, argv, i)) {

@@ -24,7 +24,6 @@
 #include "common/common.h"
 #include "converter/converter.h"
 #include "converter/input.h"
-#include "feed/feed.h"
 #include "fetch/fetch.h"
 #include "links/links.h"
 #include "render/render.h"
@@ -32,16 +31,15 @@
 
 namespace {
 
-// What one run fetches at most, over every address named.
-const size_t kMaxDocuments = 2000;
-const size_t kMaxBytes = 200 * 1024 * 1024;
 // The product token robots.txt names the program by.
 const char kAgent[] = "leafconv";
 
 enum WebKind { WEB_PAGE, WEB_XHTML, WEB_BOOK, WEB_OTHER };
 
 struct WebPage {
-    FetchAddress address;  // where it came from, after redirects: the base of its links
+    FetchAddress address;  // where it came from, after redirects
+    FetchAddress base;     // what its links resolve against: its <base href>, else its address
+    std::vector<std::string> hrefs;  // of its links, in the order they stand
     std::string path;      // its record path
     std::string text;      // decoded (UTF-8 behind a byte-order mark, or its own bytes)
     bool xhtml = false;
@@ -96,15 +94,14 @@ void webProgress(const WebCrawl& crawl, bool last = false) {
 
 // Whether the run may start one more transfer; the first refusal is said.
 bool webMayFetch(ConvertRun& run) {
-    bool full = run.web.documents >= kMaxDocuments || run.web.bytes >= kMaxBytes;
+    const WebLimits& limits = run.web.limits;
+    bool full = run.web.documents >= limits.documents || run.web.bytes >= limits.bytes;
     if (full && !run.web.stopped) {
         std::fflush(stdout);
-        if (run.web.documents >= kMaxDocuments)
-            std::printf("Stopped fetching at %zu documents; links to the pages not fetched are kept as text.\n",
-                        kMaxDocuments);
-        else
-            std::printf("Stopped fetching at %zu MB; links to the pages not fetched are kept as text.\n",
-                        kMaxBytes / (1024 * 1024));
+        std::string reached = run.web.documents >= limits.documents
+                                  ? std::to_string(limits.documents) + " documents"
+                                  : FetchLimitText(limits.bytes);
+        std::printf("Stopped fetching at %s; links to the pages not fetched are kept as text.\n", reached.c_str());
         run.web.stopped = true;
     }
     return !full;
@@ -152,27 +149,41 @@ bool webFollows(WebCrawl& crawl, const FetchAddress& address) {
     return false;
 }
 
-// The href of every link on a page, in the order they stand.
-std::vector<std::string> webLinksOf(const WebPage& page) {
-    std::vector<std::string> hrefs;
+// The address a link's href leads to, without its fragment; false when it is
+// no http(s) address. The modern reading has escaped an address's letters
+// beyond ASCII as UTF-8 already; a byte beyond ASCII still left is taken as
+// the handheld's and asked for in UTF-8, as browsers ask.
+bool webResolve(const FetchAddress& base, const std::string& href, FetchAddress& address) {
+    return FetchAddressResolve(base, CharsetHandheldToUTF8(href.substr(0, href.find('#'))), address);
+}
+
+// Reads the page's links and its base, as browsers take it: the first
+// <base> with an href, resolved against the page's address, wherever it
+// stands; one that is no http(s) address leaves the page's own.
+void webReadLinks(WebPage& page) {
     size_t mark = CharsetByteOrderMark(page.text.data(), page.text.size());
     ModernReader reader;
     ModernInit(reader, page.text.data() + mark, page.text.size() - mark,
                CharsetDeclaresUTF8(page.text.data(), page.text.size()), page.xhtml);
     ModernToken token;
+    bool based = false;
+    page.base = page.address;
     while (ModernNextToken(reader, token)) {
-        if (token.kind != MODERN_START || (token.name != "a" && token.name != "area")) continue;
-        for (size_t i = 0; i < token.attributeCount; ++i)
-            if (token.attributes[i].name == "href") hrefs.push_back(token.attributes[i].value);
+        if (token.kind != MODERN_START) continue;
+        bool link = token.name == "a" || token.name == "area";
+        if (!link && (based || token.name != "base")) continue;
+        for (size_t i = 0; i < token.attributeCount; ++i) {
+            if (token.attributes[i].name != "href") continue;
+            if (link) {
+                page.hrefs.push_back(token.attributes[i].value);
+            } else {
+                based = true;
+                FetchAddress base;
+                if (webResolve(page.address, token.attributes[i].value, base)) page.base = base;
+            }
+            break;
+        }
     }
-    return hrefs;
-}
-
-// The address a link's href leads to, without its fragment; false when it is
-// no http(s) address. The tokenizer hands the href over in the handheld's
-// bytes; an address spells letters beyond ASCII in UTF-8, as browsers ask.
-bool webResolve(const FetchAddress& base, const std::string& href, FetchAddress& address) {
-    return FetchAddressResolve(base, CharsetHandheldToUTF8(href.substr(0, href.find('#'))), address);
 }
 
 // The addresses the pages of one depth link to that are followed, each once.
@@ -180,9 +191,9 @@ std::vector<std::string> webNextLevel(WebCrawl& crawl, int depth) {
     std::vector<std::string> next;
     for (size_t i = 0; i < crawl.pages.size(); ++i) {
         if (crawl.pages[i].depth != depth) continue;
-        for (const std::string& href : webLinksOf(crawl.pages[i])) {
+        for (const std::string& href : crawl.pages[i].hrefs) {
             FetchAddress address;
-            if (!webResolve(crawl.pages[i].address, href, address)) continue;
+            if (!webResolve(crawl.pages[i].base, href, address)) continue;
             if (!crawl.asked.insert(address.url).second) continue;
             if (webFollows(crawl, address)) next.push_back(address.url);
         }
@@ -215,7 +226,8 @@ bool webTakePage(WebCrawl& crawl, const std::string& asked, FetchResult& result,
     page.depth = depth;
     page.xhtml = kind == WEB_XHTML;
     page.text = std::move(result.body);
-    CharsetReadDocument(page.text, true, crawl.run.charset, true, FeedContentTypeCharset(result.contentType));
+    CharsetReadDocument(page.text, true, crawl.run.charset, true, FetchContentTypeCharset(result.contentType));
+    webReadLinks(page);
     page.path = webRecordPath(crawl, landed);
     crawl.byAddress.emplace(asked, crawl.pages.size() - 1);
     crawl.byAddress.emplace(landed.url, crawl.pages.size() - 1);
@@ -265,7 +277,7 @@ void webFetchLevel(WebCrawl& crawl, const std::vector<std::string>& addresses, i
 std::string webLinkTarget(const WebCrawl& crawl, const WebPage& page, const std::string& href) {
     if (href.empty() || href == "#") return std::string();
     FetchAddress address;
-    if (!webResolve(page.address, href, address)) return std::string();
+    if (!webResolve(page.base, href, address)) return std::string();
     auto found = crawl.byAddress.find(address.url);
     if (found == crawl.byAddress.end()) return std::string();
     size_t hash = href.find('#');
@@ -359,7 +371,7 @@ void WebConvert(ConvertRun& run, DocumentContext& context, const std::string& ad
                 const DocumentRequest& request) {
     std::printf("Processing '%s' ... \n", address.c_str());
     std::fflush(stdout);
-    WebCrawl crawl{run, FetchDefaultSettings(), 0, true, {}, {}, {}, {}, {}, {}, 0, 0, 0, false};
+    WebCrawl crawl{run, run.web.limits.response, 0, true, {}, {}, {}, {}, {}, {}, 0, 0, 0, false};
     crawl.settings.userAgent = std::string(kAgent) + "/" + LEAF_PACKAGE_VERSION;
     crawl.maxDepth = run.options.depth >= 0 ? run.options.depth : 0;
     crawl.below = run.options.below != 0;

@@ -1,8 +1,8 @@
 // encode.cpp -- character sets: windows-1252 for the XML reader (expat knows
 // UTF-8, UTF-16, ISO-8859-1 and US-ASCII by itself; other sets are converted
-// by ICU before it reads them), the character set an HTTP Content-Type names,
-// UTF-8 text written in the handheld's 8-bit set (letters it lacks
-// transliterated), and base64 (Atom 0.3's mode="base64").
+// by ICU before it reads them), UTF-8 text written in the handheld's 8-bit
+// set (letters it lacks transliterated), and base64 (Atom 0.3's
+// mode="base64").
 #include <cstdint>
 #include <string>
 
@@ -43,26 +43,6 @@ int XMLCALL FeedUnknownEncoding(void*, const XML_Char* name, XML_Encoding* info)
 bool FeedReadableCharset(const std::string& lowered) {
     return lowered == "utf-8" || lowered == "utf-16" || lowered == "iso-8859-1" || lowered == "us-ascii" ||
            encodeIsWindows1252(lowered);
-}
-
-std::string FeedContentTypeCharset(const std::string& contentType) {
-    std::string lowered;
-    for (char c : contentType) lowered.push_back(CommonLowerChar(c));
-    for (size_t at = lowered.find(';'); at != std::string::npos; at = lowered.find(';', at + 1)) {
-        size_t name = lowered.find_first_not_of(" \t", at + 1);
-        if (name == std::string::npos || lowered.compare(name, 7, "charset") != 0) continue;
-        size_t equals = lowered.find_first_not_of(" \t", name + 7);
-        if (equals == std::string::npos || lowered[equals] != '=') continue;
-        size_t value = lowered.find_first_not_of(" \t", equals + 1);
-        if (value == std::string::npos) return std::string();
-        if (lowered[value] == '"') {
-            size_t close = lowered.find('"', value + 1);
-            return lowered.substr(value + 1, close == std::string::npos ? std::string::npos : close - value - 1);
-        }
-        size_t end = lowered.find_first_of(" \t;", value);
-        return lowered.substr(value, end == std::string::npos ? std::string::npos : end - value);
-    }
-    return std::string();
 }
 
 std::string FeedDecodeBase64(const std::string& text) {

@@ -52,9 +52,6 @@ struct FeedReadResult {
 // browsers accept, is converted to UTF-8 by ICU first.
 FeedReadResult FeedRead(const std::string& bytes, const std::string& location, Feed& feed,
                         const std::string& contentType = std::string());
-// The charset parameter of a Content-Type ("text/xml; charset=ISO-8859-1"),
-// lowercased and unquoted; "" when there is none.
-std::string FeedContentTypeCharset(const std::string& contentType);
 
 // ---- URLs ----
 // The reference resolved against the base as a browser resolves it; "" when

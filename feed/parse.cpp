@@ -24,6 +24,7 @@
 #include "common/common.h"
 #include "feed/feed.h"
 #include "feed/internal.h"
+#include "fetch/fetch.h"
 
 namespace {
 
@@ -468,7 +469,7 @@ bool parseHasByteOrderMark(const std::string& bytes) {
 // The character set the HTTP answer names, when it is to be used: one the
 // reader knows, and no byte order mark that says otherwise.
 std::string parseHttpCharset(const std::string& bytes, const std::string& contentType) {
-    std::string charset = FeedContentTypeCharset(contentType);
+    std::string charset = FetchContentTypeCharset(contentType);
     if (charset.empty() || !FeedReadableCharset(charset) || parseHasByteOrderMark(bytes)) return std::string();
     return charset;
 }
@@ -480,7 +481,7 @@ std::string parseHttpCharset(const std::string& bytes, const std::string& conten
 // knows: the reader then says what it cannot read).
 bool parseConvertOtherSet(const std::string& bytes, const std::string& contentType, std::string& utf8) {
     if (parseHasByteOrderMark(bytes)) return false;
-    std::string label = FeedContentTypeCharset(contentType);
+    std::string label = FetchContentTypeCharset(contentType);
     if (label.empty() || CharsetEncodingOfLabel(label) == nullptr) label = CharsetXmlEncoding(bytes);
     if (label.empty()) return false;
     std::string lowered;

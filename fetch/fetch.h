@@ -40,17 +40,27 @@ struct FetchResult {
 // The settings wirefeed fetches with (the limits above, its user agent).
 FetchSettings FetchDefaultSettings();
 
-// GET the URL (http or https only), conditional when the cache holds it.
+// GET the URL (http or https only), conditional when the cache holds it:
+// FetchGetMany with the one URL.
 FetchResult FetchGet(const FetchSettings& settings, const std::string& url);
 
 // Reads a local file (its name looked up through the listings), refusing one
 // larger than settings.maxBytes.
 FetchResult FetchReadFile(CommonListings& listings, const FetchSettings& settings, const std::string& path);
 
+// A limit on bytes as messages name it: "10 MB", or the bytes when it is no
+// whole number of megabytes.
+std::string FetchLimitText(size_t bytes);
+
+// The charset parameter of a Content-Type ("text/xml; charset=ISO-8859-1"),
+// lowercased and unquoted; "" when there is none. (header.cpp)
+std::string FetchContentTypeCharset(const std::string& contentType);
+
 // ---- Many at once (many.cpp) ----
 // GETs the URLs over kept-alive connections (libcurl's multi interface), at
 // most FetchMany::perHost transfers to one host and FetchMany::inFlight in
-// all at a time, nothing cached. done(i, result) is called for urls[i] as
+// all at a time, each as FetchGet asks for it (conditional when the cache
+// holds it, kept in the cache). done(i, result) is called for urls[i] as
 // each finishes, in the order they finish; before each transfer starts,
 // stop() is asked whether to start no more (those not started are not
 // fetched and done is not called for them).

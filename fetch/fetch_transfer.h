@@ -1,5 +1,5 @@
-// fetch_transfer.h -- used inside fetch/ only: one transfer's state and the
-// set-up and outcome that a single GET and many at once share.
+// fetch_transfer.h -- used inside fetch/ only: one transfer's state, its
+// set-up and its outcome.
 #pragma once
 
 #include <curl/curl.h>
@@ -8,8 +8,14 @@
 #include <string>
 
 #include "fetch/fetch.h"
+#include "fetch/fetch_cache.h"
 
 struct FetchTransfer {
+    FetchTransfer() = default;
+    FetchTransfer(const FetchTransfer&) = delete;
+    FetchTransfer& operator=(const FetchTransfer&) = delete;
+    ~FetchTransfer() { curl_slist_free_all(conditions); }
+
     std::string body;
     size_t maxBytes = 0;
     bool tooLarge = false;
@@ -17,17 +23,17 @@ struct FetchTransfer {
     std::string lastModified;
     std::string contentType;
     std::string contentLocation;
+    // The copy an earlier run kept, which makes the request conditional.
+    FetchCacheEntry cached;
+    bool haveCached = false;
+    struct curl_slist* conditions = nullptr;  // If-None-Match, If-Modified-Since
 };
 
-// "10 MB", or the bytes when the limit is no whole number of megabytes.
-std::string FetchLimitText(size_t bytes);
 // Sets a handle up for a GET of url under the settings' limits, its body
-// and headers collected in transfer.
+// and headers collected in transfer; conditional when the settings' cache
+// holds the url.
 void FetchConfigure(CURL* curl, const FetchSettings& settings, const std::string& url, FetchTransfer& transfer);
-// What a finished transfer came to: false with result.error set when it
-// failed; otherwise status and result.finalUrl are filled in.
-bool FetchOutcome(CURL* curl, CURLcode code, const FetchSettings& settings, FetchTransfer& transfer, long& status,
-                  FetchResult& result);
-// Whether the answer's status is a success (2xx); otherwise result.error
-// names it. result.status is set either way.
-bool FetchStatusOk(long status, FetchResult& result);
+// What a finished transfer came to: the body (the cached one after a 304,
+// the new one kept in the cache), or why it failed.
+FetchResult FetchFinish(CURL* curl, CURLcode code, const FetchSettings& settings, const std::string& url,
+                        FetchTransfer& transfer);

@@ -1,7 +1,7 @@
-// many.cpp -- many GETs at once with libcurl's multi interface: the
-// connections are kept alive and shared, at most a few transfers go to one
-// host at a time, and each transfer has the same limits as a single GET
-// (transfer.cpp). Nothing is cached.
+// many.cpp -- GETs with libcurl's multi interface, many at once or one
+// alone: the connections are kept alive and shared, at most a few transfers
+// go to one host at a time, and each transfer is made as transfer.cpp makes
+// every GET (its limits, its cache).
 #include <curl/curl.h>
 
 #include <memory>
@@ -26,25 +26,19 @@ std::unique_ptr<ManyTransfer> manyStart(CURLM* multi, const FetchSettings& setti
     one->index = index;
     one->curl = curl_easy_init();
     if (one->curl == nullptr) return one;
-    one->transfer.maxBytes = settings.maxBytes;
     FetchConfigure(one->curl, settings, url, one->transfer);
     curl_easy_setopt(one->curl, CURLOPT_PRIVATE, one.get());
     curl_multi_add_handle(multi, one->curl);
     return one;
 }
 
-// The result of a finished transfer.
-FetchResult manyResult(const FetchSettings& settings, ManyTransfer& one, CURLcode code, const std::string& url) {
-    FetchResult result;
-    result.finalUrl = url;
-    long status = 0;
-    if (FetchOutcome(one.curl, code, settings, one.transfer, status, result) && FetchStatusOk(status, result)) {
-        result.ok = true;
-        result.contentType = one.transfer.contentType;
-        result.contentLocation = one.transfer.contentLocation;
-        result.body = std::move(one.transfer.body);
-    }
-    return result;
+// Says that urls[index] could not be fetched because libcurl could not start.
+void manyNotStarted(const std::vector<std::string>& urls, size_t index,
+                    const std::function<void(size_t, FetchResult&)>& done) {
+    FetchResult failed;
+    failed.finalUrl = urls[index];
+    failed.error = "libcurl could not be started";
+    done(index, failed);
 }
 
 }  // namespace
@@ -52,7 +46,10 @@ FetchResult manyResult(const FetchSettings& settings, ManyTransfer& one, CURLcod
 void FetchGetMany(const FetchSettings& settings, const FetchMany& limits, const std::vector<std::string>& urls,
                   const std::function<void(size_t, FetchResult&)>& done, const std::function<bool()>& stop) {
     CURLM* multi = curl_multi_init();
-    if (multi == nullptr) return;
+    if (multi == nullptr) {
+        for (size_t i = 0; i < urls.size() && !stop(); ++i) manyNotStarted(urls, i, done);
+        return;
+    }
     curl_multi_setopt(multi, CURLMOPT_MAX_HOST_CONNECTIONS, limits.perHost);
     std::vector<std::unique_ptr<ManyTransfer>> running;
     size_t next = 0;
@@ -65,11 +62,8 @@ void FetchGetMany(const FetchSettings& settings, const FetchMany& limits, const 
             }
             running.push_back(manyStart(multi, settings, urls[next], next));
             if (running.back()->curl == nullptr) {
-                FetchResult failed;
-                failed.finalUrl = urls[next];
-                failed.error = "libcurl could not be started";
                 running.pop_back();
-                done(next, failed);
+                manyNotStarted(urls, next, done);
             }
             ++next;
         }
@@ -82,7 +76,7 @@ void FetchGetMany(const FetchSettings& settings, const FetchMany& limits, const 
             ManyTransfer* one = nullptr;
             curl_easy_getinfo(message->easy_handle, CURLINFO_PRIVATE, &one);
             CURLcode code = message->data.result;
-            FetchResult result = manyResult(settings, *one, code, urls[one->index]);
+            FetchResult result = FetchFinish(one->curl, code, settings, urls[one->index], one->transfer);
             curl_multi_remove_handle(multi, one->curl);
             curl_easy_cleanup(one->curl);
             size_t index = one->index;

@@ -1,8 +1,11 @@
-// transfer.cpp -- the part of a GET that one request and many at once
-// share: the handle's limits (http and https only, redirects included, at
-// most settings.maxRedirects of them; certificates verified; connect and
-// total timeouts; a cap on the bytes received, counted after decompression;
-// any compression curl knows accepted), the headers kept, and the outcome.
+// transfer.cpp -- one GET, as every request of the fetcher makes it: the
+// handle's limits (http and https only, redirects included, at most
+// settings.maxRedirects of them; certificates verified; connect and total
+// timeouts; a cap on the bytes received, counted after decompression, so a
+// small compressed body cannot grow past it; any compression curl knows
+// accepted), the headers kept, and the outcome. A cached copy makes the
+// request conditional; a 304 answer hands the cached body back, and a new
+// body is kept for the next run.
 #include <curl/curl.h>
 
 #include <string>
@@ -55,6 +58,53 @@ size_t fetchHeader(char* data, size_t size, size_t count, void* user) {
     return size * count;
 }
 
+// What the transfer came to; false with result.error set when it failed,
+// otherwise status and result.finalUrl are filled in.
+bool fetchOutcome(CURL* curl, CURLcode code, const FetchSettings& settings, FetchTransfer& transfer, long& status,
+                  FetchResult& result) {
+    if (transfer.tooLarge || code == CURLE_FILESIZE_EXCEEDED) {
+        result.error = "the response is larger than " + FetchLimitText(settings.maxBytes);
+        return false;
+    }
+    if (code != CURLE_OK) {
+        result.error = curl_easy_strerror(code);
+        return false;
+    }
+    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+    char* effective = nullptr;
+    if (curl_easy_getinfo(curl, CURLINFO_EFFECTIVE_URL, &effective) == CURLE_OK && effective != nullptr)
+        result.finalUrl = effective;
+    return true;
+}
+
+// Makes the result from the answer: the body (kept in the cache), the
+// cached body on 304, or the status as the reason for failing.
+void fetchAnswer(const FetchSettings& settings, const std::string& url, long status, FetchTransfer& transfer,
+                 FetchResult& result) {
+    result.status = status;
+    if (status == 304 && transfer.haveCached) {
+        result.ok = true;
+        result.fromCache = true;
+        result.body = std::move(transfer.cached.body);
+        result.contentType = transfer.cached.contentType;
+        result.contentLocation = transfer.cached.contentLocation;
+        return;
+    }
+    if (status < 200 || status >= 300) {
+        result.error = "HTTP status " + std::to_string(status);
+        return;
+    }
+    result.ok = true;
+    result.contentType = transfer.contentType;
+    result.contentLocation = transfer.contentLocation;
+    FetchCacheEntry entry{std::move(transfer.body), transfer.etag, transfer.lastModified, transfer.contentType,
+                          transfer.contentLocation};
+    // a cache that cannot be written costs only the next run's saving: the
+    // caller reports the warning and uses the body
+    FetchCacheStore(settings.cacheDirectory, url, entry, result.cacheWarning);
+    result.body = std::move(entry.body);
+}
+
 }  // namespace
 
 std::string FetchLimitText(size_t bytes) {
@@ -63,6 +113,7 @@ std::string FetchLimitText(size_t bytes) {
 }
 
 void FetchConfigure(CURL* curl, const FetchSettings& settings, const std::string& url, FetchTransfer& transfer) {
+    transfer.maxBytes = settings.maxBytes;
     curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
     curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
@@ -80,30 +131,22 @@ void FetchConfigure(CURL* curl, const FetchSettings& settings, const std::string
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &transfer);
     curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, fetchHeader);
     curl_easy_setopt(curl, CURLOPT_HEADERDATA, &transfer);
+
+    transfer.haveCached = FetchCacheLoad(settings.cacheDirectory, url, transfer.cached);
+    if (transfer.haveCached && !transfer.cached.etag.empty())
+        transfer.conditions = curl_slist_append(transfer.conditions, ("If-None-Match: " + transfer.cached.etag).c_str());
+    if (transfer.haveCached && !transfer.cached.lastModified.empty())
+        transfer.conditions =
+            curl_slist_append(transfer.conditions, ("If-Modified-Since: " + transfer.cached.lastModified).c_str());
+    if (transfer.conditions != nullptr) curl_easy_setopt(curl, CURLOPT_HTTPHEADER, transfer.conditions);
 }
 
-// Performs the request; fills result.error on failure.
-bool FetchOutcome(CURL* curl, CURLcode code, const FetchSettings& settings, FetchTransfer& transfer, long& status,
-                  FetchResult& result) {
-    if (transfer.tooLarge || code == CURLE_FILESIZE_EXCEEDED) {
-        result.error = "the response is larger than " + FetchLimitText(settings.maxBytes);
-        return false;
-    }
-    if (code != CURLE_OK) {
-        result.error = curl_easy_strerror(code);
-        return false;
-    }
-    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
-    char* effective = nullptr;
-    if (curl_easy_getinfo(curl, CURLINFO_EFFECTIVE_URL, &effective) == CURLE_OK && effective != nullptr)
-        result.finalUrl = effective;
-    return true;
-}
-
-
-bool FetchStatusOk(long status, FetchResult& result) {
-    result.status = status;
-    if (status >= 200 && status < 300) return true;
-    result.error = "HTTP status " + std::to_string(status);
-    return false;
+FetchResult FetchFinish(CURL* curl, CURLcode code, const FetchSettings& settings, const std::string& url,
+                        FetchTransfer& transfer) {
+    FetchResult result;
+    result.finalUrl = url;
+    long status = 0;
+    if (fetchOutcome(curl, code, settings, transfer, status, result))
+        fetchAnswer(settings, url, status, transfer, result);
+    return result;
 }

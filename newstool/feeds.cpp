@@ -139,23 +139,45 @@ void feedsWriteFeedPage(FILE* page, const std::string& title, const std::vector<
     std::fputs("</body></html>\n", page);
 }
 
-// The page an item's link leads to, cleaned for the converter (its links
+// The pages the items' links lead to, fetched all at once as the converter
+// fetches a site (kept-alive connections, a few at a time to one host),
+// each address once and through the cache: per item the index of its
+// result, or -1 when its link is no http(s) address.
+std::vector<long> feedsFetchArticles(const FeedSettings& settings, const std::vector<const FeedItem*>& items,
+                                     std::vector<FetchResult>& results) {
+    std::vector<std::string> addresses;
+    std::vector<long> which;
+    for (const FeedItem* item : items) {
+        long found = -1;
+        if (FeedIsWebUrl(item->link)) {
+            found = std::find(addresses.begin(), addresses.end(), item->link) - addresses.begin();
+            if (found == static_cast<long>(addresses.size())) addresses.push_back(item->link);
+        }
+        which.push_back(found);
+    }
+    results.assign(addresses.size(), FetchResult());
+    FetchGetMany(
+        settings.fetch, FetchMany(), addresses, [&results](size_t i, FetchResult& result) { results[i] = std::move(result); },
+        [] { return false; });
+    return which;
+}
+
+// The page an item's link led to, cleaned for the converter (its links
 // made absolute against where it was found, scripts left out); false, with
-// a line saying why, when it cannot be had. Links that are not http(s) are
-// never fetched.
-bool feedsFetchArticle(const FeedSettings& settings, const FeedItem& item, std::string& article) {
+// a line saying why, when it could not be had. Links that are not http(s)
+// are never fetched.
+bool feedsTakeArticle(const FeedItem& item, const FetchResult* result, std::string& article) {
     if (item.link.empty()) return false;
-    if (!FeedIsWebUrl(item.link)) {
+    if (result == nullptr) {
         std::printf("Article '%s' not fetched: only http and https URLs are fetched\n", item.link.c_str());
         return false;
     }
-    FetchResult result = FetchGet(settings.fetch, item.link);
-    if (!result.cacheWarning.empty()) std::printf("Feed cache: %s\n", result.cacheWarning.c_str());
-    if (!result.ok) {
-        std::printf("Article '%s' not fetched: %s\n", item.link.c_str(), result.error.c_str());
+    if (!result->cacheWarning.empty()) std::printf("Feed cache: %s\n", result->cacheWarning.c_str());
+    if (!result->ok) {
+        std::printf("Article '%s' not fetched: %s\n", item.link.c_str(), result->error.c_str());
         return false;
     }
-    article = FeedSafePage(result.body, result.finalUrl);
+    article = FeedSafePage(result->body, result->finalUrl);
     return true;
 }
 
@@ -163,11 +185,15 @@ bool feedsFetchArticle(const FeedSettings& settings, const FeedItem& item, std::
 bool feedsWritePages(WirefeedRun& run, FeedSettings& settings, const Feed& feed, const std::string& title,
                      const std::string& pageName) {
     std::vector<const FeedItem*> items = feedsSelect(feed, run.cutoffTime, run.queryUser);
+    std::vector<FetchResult> articles;
+    std::vector<long> which;
+    if (settings.articles) which = feedsFetchArticles(settings, items, articles);
     std::vector<std::string> names;
     for (size_t i = 0; i < items.size(); ++i) {
         names.push_back(feedsPageName(settings.feedCount, i + 1));
         std::string article;
-        bool fetched = settings.articles && feedsFetchArticle(settings, *items[i], article);
+        bool fetched = settings.articles &&
+                       feedsTakeArticle(*items[i], which[i] < 0 ? nullptr : &articles[which[i]], article);
         FILE* page = WirefeedCreatePage(run, names.back());
         if (page == nullptr) continue;
         if (fetched) {

@@ -444,8 +444,8 @@ TEST(FeedVariants, HttpCharset) {
     }
     Feed wrong;
     EXPECT_NE("", FeedRead(latin, "http://a.example/", wrong).error);  // as UTF-8 it is broken
-    EXPECT_EQ("iso-8859-1", FeedContentTypeCharset("text/xml; Charset = ISO-8859-1 ; x=y"));
-    EXPECT_EQ("", FeedContentTypeCharset("text/xml"));
+    EXPECT_EQ("iso-8859-1", FetchContentTypeCharset("text/xml; Charset = ISO-8859-1 ; x=y"));
+    EXPECT_EQ("", FetchContentTypeCharset("text/xml"));
     EXPECT_EQ("hello", FeedDecodeBase64("aGVs\nbG8="));
 }
 
@@ -533,6 +533,32 @@ TEST_F(FetchTest, UnchangedFeedComesFromTheCache) {
     // only the cache directory was written to
     for (const auto& entry : fs::recursive_directory_iterator(cache.path()))
         EXPECT_TRUE(entry.path().string().starts_with(cache / "fetch")) << entry.path();
+}
+
+// Many at once go through the cache as one does: each answer once, in its
+// own slot; unchanged ones come back from the cache the next time.
+TEST_F(FetchTest, ManyAtOnceThroughTheCache) {
+    WriteFile(files / "a.html", "<p>A</p>");
+    const std::vector<std::string> urls = {server.Url("/files/a.html"), server.Url("/missing"),
+                                           server.Url("/files/rss2.xml")};
+    for (int round = 0; round < 2; ++round) {
+        std::vector<FetchResult> results(urls.size());
+        std::vector<int> calls(urls.size(), 0);
+        FetchGetMany(
+            settings, FetchMany(), urls,
+            [&](size_t i, FetchResult& result) {
+                ++calls[i];
+                results[i] = std::move(result);
+            },
+            [] { return false; });
+        EXPECT_EQ(std::vector<int>({1, 1, 1}), calls);
+        ASSERT_TRUE(results[0].ok) << results[0].error;
+        EXPECT_EQ("<p>A</p>", results[0].body);
+        EXPECT_EQ(round == 1, results[0].fromCache);
+        EXPECT_EQ("HTTP status 404", results[1].error);
+        EXPECT_EQ(ReadFile(kFeeds + "rss2.xml"), results[2].body);
+        EXPECT_EQ(round == 1, results[2].fromCache);
+    }
 }
 
 // The answer's Content-Type and Content-Location come back with the body,
@@ -871,6 +897,40 @@ TEST(WirefeedArticles, FetchedArticlesArePagesReadInReaderMode) {
     EXPECT_NE(std::string::npos, rig.Snap("wfdfeed2_2.htm").find("Feed text of the missing one."));
     EXPECT_NE(std::string::npos, rig.Snap("wfdfeed2_3.htm").find("<p>Read the article: file:///etc/passwd</p>"));
     EXPECT_NE(std::string::npos, rig.Snap("wfdfeed2_4.htm").find("Redirected one."));
+}
+
+// Articles are fetched together and kept in the cache: two items that lead
+// to one page both have it, the next run gives the same pages from the
+// cache, and what could not be had is said again.
+TEST(WirefeedArticles, SharedArticleAndTheCache) {
+    NewsRig rig;
+    TempDir served;
+    FeedServer server(served.path());
+    ASSERT_TRUE(server.Running()) << "python3 could not start the test server";
+    WriteArticleFeed(served.path(), server);
+    std::string feed = ReadFile(served / "news.xml");
+    std::string item = "<item><title>Again</title><link>" + server.Url("/files/article.html") + "</link></item>";
+    WriteFile(served / "news.xml", feed.insert(feed.find("</channel>"), item));
+    std::string first;
+    for (int round = 0; round < 2; ++round) {
+        RunResult result = rig.Run("cache fcache\narticles on\nfeed " + server.Url("/files/news.xml") + "\n");
+        EXPECT_EQ(0, result.status);
+        EXPECT_NE(std::string::npos, result.output.find("Article '" + server.Url("/missing") +
+                                                        "' not fetched: HTTP status 404\n")) << result.output;
+        std::string article = rig.Snap("wfdfeed1_1.htm");
+        EXPECT_NE(std::string::npos, article.find("<h1>Tide tables</h1>"));
+        EXPECT_EQ(article, rig.Snap("wfdfeed1_5.htm"));
+        if (round == 0) first = article;
+        EXPECT_EQ(first, article);
+        EXPECT_EQ("document \"wfdindex.htm\" \"PointCast News\"\n\n"
+                  "reader on\ndocument \"wfdfeed1_1.htm\"\ndocument \"wfdfeed1_5.htm\"\nreader off\n",
+                  rig.Snap("parser.wfd"));
+    }
+    // the feed and the one article are kept; nothing of the missing page
+    size_t kept = 0;
+    for (const auto& entry : fs::directory_iterator(rig.work + "/fcache"))
+        kept += entry.path().extension() == ".meta";
+    EXPECT_EQ(2u, kept);
 }
 
 // The fetched articles are read in the converter's reader mode ("reader on"

@@ -5,11 +5,13 @@ Prints its port on the first line of standard output, then serves until it
 is terminated. Every page is made here; the awkward answers (a redirect, a
 404, a page robots.txt forbids, a gzip-encoded page, a page whose charset is
 only in the header, a picture, pages without a suffix, links to another host
-and to file:, a deep chain) are paths of /site/.
+and to file:, a deep chain, a page that stalls, pages with a <base>) are
+paths of /site/.
 """
 import gzip
 import http.server
 import sys
+import time
 
 
 def page(title, body):
@@ -78,9 +80,25 @@ class Handler(http.server.BaseHTTPRequestHandler):
             return self.send(200, page("Cafe", "<p>Cafe words.</p>"))
         if path == "/site/%D0%BC%D0%B8%D1%80.html":
             return self.send(200, page("Mir", "<p>Mir words.</p>"))
+        if path == "/site/based":  # its links lead below chain/
+            return self.send(200, ("<!DOCTYPE html><html><head><title>Based</title><base href='chain/'>"
+                                   "<base href='/elsewhere/'></head><body><p><a href='1'>One</a>"
+                                   " <a href='../intro'>Intro</a> <a href='#end'>End</a></p></body></html>").encode())
+        if path == "/site/filebase":  # a base that is no web address counts for nothing
+            return self.send(200, ("<!DOCTYPE html><html><head><title>File base</title><base href='file:///etc/'>"
+                                   "</head><body><p><a href='intro'>Intro</a> <a href='passwd'>Passwd</a></p>"
+                                   "</body></html>").encode())
+        if path == "/site/waits":
+            return self.send(200, page("Waits", "<p><a href='slow'>Slow</a> <a href='intro'>Intro</a></p>"))
+        if path == "/site/slow":  # answers only after the client has given up (10 s at most)
+            time.sleep(10)
+            try:
+                return self.send(200, page("Slow", "<p>Late words.</p>"))
+            except (BrokenPipeError, ConnectionResetError):
+                return
         if path == "/site/picture.png":
             return self.send(200, b"\x89PNG\r\n\x1a\n", "image/png")
-        if path.startswith("/site/chain/"):
+        if path.startswith("/site/chain/") and path[len("/site/chain/"):].isdigit():
             n = int(path[len("/site/chain/"):])
             more = "<a href='%d'>Next</a>" % (n + 1) if n < 5 else ""
             return self.send(200, page("Chain %d" % n, "<p>Link %d. %s</p>" % (n, more)))

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "converter/converter.h"
 #include "fetch/fetch.h"
 #include "tests/record_reader.h"
 #include "tests/test_util.h"
@@ -183,6 +184,75 @@ TEST_F(Web, RunLimit) {
     EXPECT_GT(pages, 1000u) << others;
     RunResult check = RunProgram(LEAFVIEW_EXE, {"--check", "html.pdb"}, dir.path());
     EXPECT_TRUE(Has(check.output, " 0 broken links")) << check.output;
+}
+
+// A page's links resolve against its first <base href> (itself resolved
+// against the page's address), when that is a web address; a fragment alone
+// leads to the base's page (here one that is not there).
+TEST_F(Web, LinksResolveAgainstTheBase) {
+    const std::string h = server.Host();
+    struct Case {
+        std::string path;
+        std::set<std::string> keys;
+        std::vector<std::string> links;
+        std::vector<std::string> lost;
+    };
+    const Case cases[] = {
+        {"/site/based", {"Based@@[" + h + "/site/based]", "Based::[" + h + "/site/chain/1]", "Based::[" + h + "/site/intro]"},
+         {h + "/site/chain/1", h + "/site/intro"}, {"elsewhere", "#end"}},
+        {"/site/filebase", {"File base@@[" + h + "/site/filebase]", "File base::[" + h + "/site/intro]"},
+         {h + "/site/intro"}, {"passwd", "etc"}},
+    };
+    for (const Case& c : cases) {
+        RunResult run = Convert({"--depth", "1", server.Url(c.path)});
+        ASSERT_EQ(0, run.status) << run.output;
+        EXPECT_FALSE(Has(run.output, "elsewhere") || Has(run.output, "/etc/")) << run.output;
+        std::vector<StoredRecord> records = SplitRecords(ReadFile(dir / "html.pdb"));
+        EXPECT_EQ(c.keys, KeySet(records)) << c.path;
+        const std::string& body = records.front().body;
+        for (const std::string& link : c.links)
+            EXPECT_TRUE(Has(body, std::string(1, '\0') + link + std::string(1, '\0'))) << c.path << " " << link;
+        for (const std::string& lost : c.lost) EXPECT_FALSE(Has(body, lost)) << c.path << " " << lost;
+    }
+}
+
+// The run's limits, set smaller through the library: the bytes a run
+// fetches, and the time one response may take (a page that stalls). Each is
+// said on one line, and the run goes on with what it has.
+TEST_F(Web, LimitsSetSmaller) {
+    struct Case {
+        const char* what;
+        WebLimits limits;
+        std::string address;
+        std::string line;
+        std::set<std::string> keys;
+    };
+    WebLimits bytes, time;
+    bytes.bytes = 100;  // the named page alone is more
+    time.response.totalMilliseconds = 1500;
+    const std::string h = server.Host();
+    const Case cases[] = {
+        {"bytes", bytes, server.Url("/site/"),
+         "Stopped fetching at 100 bytes; links to the pages not fetched are kept as text.\n",
+         {"Test site@@[" + h + "/site]"}},
+        {"time", time, server.Url("/site/waits"),
+         "Sorry, I can't fetch '" + server.Url("/site/slow") + "': Timeout was reached\n",
+         {"Waits@@[" + h + "/site/waits]", "Waits::[" + h + "/site/intro]"}},
+    };
+    for (const Case& c : cases) {
+        std::string output = (dir / "html.pdb");
+        std::vector<std::string> arguments = {"leafconv", "--depth", "1", "-o", output, c.address};
+        std::vector<char*> argv;
+        for (std::string& argument : arguments) argv.push_back(argument.data());
+        CaptureStdout capture;
+        int status = LeafconvMain(static_cast<int>(argv.size()), argv.data(), c.limits);
+        std::string said = capture.Finish();
+        EXPECT_EQ(0, status) << c.what << said;
+        EXPECT_TRUE(Has(said, c.line)) << c.what << said;
+        EXPECT_EQ(c.keys, KeySet(SplitRecords(ReadFile(output)))) << c.what;
+        RunResult check = RunProgram(LEAFVIEW_EXE, {"--check", "html.pdb"}, dir.path());
+        EXPECT_TRUE(Has(check.output, " 0 broken links")) << c.what << check.output;
+    }
 }
 
 // A redirect's final address is the base of the page's links, and the

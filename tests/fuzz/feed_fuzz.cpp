@@ -13,6 +13,7 @@
 #include <string>
 
 #include "feed/feed.h"
+#include "fetch/fetch.h"
 
 namespace {
 
@@ -90,7 +91,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     CheckSafeHtml(page.substr(16), true);
     time_t when = 0;
     FeedParseDate(bytes.substr(0, 120), when);
-    FeedContentTypeCharset(bytes.substr(0, 200));
+    FetchContentTypeCharset(bytes.substr(0, 200));
     Check(FeedDecodeBase64(bytes).size() <= bytes.size());
     return 0;
 }
