@@ -25,9 +25,10 @@ folding below); then the N pages of lowest F1.
 The record holds text in the handheld's character set (Windows-1252), where
 a letter it lacks is stored without its accent, a run of other characters
 spelled in Latin (ICU's Any-Latin; Latin-ASCII) and what is left as "?".
-The article is folded the same way (with ICU's uconv tool, from Debian's
-icu-devtools) before it is cut into tokens, so that a page is not scored on
-what no record can hold.
+The article is folded the same way (each run through ICU's library as the
+converter calls it; ICU's uconv tool only when the library cannot be loaded)
+before it is cut into tokens, so that a page is not scored on what no record
+can hold.
 
 --save FILE writes each page's figures (id, P, R, F1, tp, fp, fn) as tab
 separated lines; --show ID prints the record's text of one page. A page
@@ -44,6 +45,7 @@ import shutil
 import subprocess
 import sys
 import tempfile
+import threading
 import unicodedata
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -65,11 +67,66 @@ def fold_char(char):
     return None
 
 
+def icu_transliterator():
+    """ICU's transliterator "Any-Latin; Latin-ASCII" through its C interface
+    (ctypes), applied to a whole text at once as the converter applies it; None
+    when the library is not found. (The uconv tool transliterates its input
+    piece by piece, and some scripts come out spelled otherwise that way:
+    kana after kanji run together where the converter writes a blank.)"""
+    import ctypes
+    import ctypes.util
+    names = [ctypes.util.find_library("icui18n")] + sorted(glob.glob("/usr/lib/*/libicui18n.so.*"))
+    for name in (n for n in names if n):
+        try:
+            lib = ctypes.CDLL(name)
+        except OSError:
+            continue
+        version = re.search(r"\.so\.(\d+)", name) or re.search(r"(\d+)", os.path.realpath(name))
+        for suffix in ([f"_{version.group(1)}"] if version else []) + [""]:
+            if not hasattr(lib, "utrans_openU" + suffix):
+                continue
+            open_, trans = getattr(lib, "utrans_openU" + suffix), getattr(lib, "utrans_transUChars" + suffix)
+            open_.restype = ctypes.c_void_p
+            trans.argtypes = [ctypes.c_void_p, ctypes.c_void_p, ctypes.POINTER(ctypes.c_int32), ctypes.c_int32,
+                              ctypes.c_int32, ctypes.POINTER(ctypes.c_int32), ctypes.POINTER(ctypes.c_int)]
+            rules = "Any-Latin; Latin-ASCII"
+            ident16 = (ctypes.c_uint16 * (len(rules) + 1))(*[ord(c) for c in rules], 0)
+            status = ctypes.c_int(0)
+            handle = open_(ident16, len(rules), 0, None, 0, None, ctypes.byref(status))
+            if status.value > 0 or not handle:
+                return None
+
+            def run(text):
+                units = text.encode("utf-16-le")
+                length = len(units) // 2
+                capacity = max(64, length * 8)
+                buffer = (ctypes.c_uint16 * capacity).from_buffer_copy(units + b"\0\0" * (capacity - length))
+                size, limit, error = ctypes.c_int32(length), ctypes.c_int32(length), ctypes.c_int(0)
+                trans(handle, buffer, ctypes.byref(size), capacity, 0, ctypes.byref(limit), ctypes.byref(error))
+                if error.value > 0:
+                    return None
+                return bytes(buffer)[:size.value * 2].decode("utf-16-le", errors="replace")
+            return run
+    return None
+
+
+_ICU = []
+_ICU_LOCK = threading.Lock()  # one transliterator, pages scored in threads
+
+
 def transliterate(runs):
     """Runs of characters spelled in Latin as the converter spells them
-    (ICU's Any-Latin; Latin-ASCII, through its uconv tool); the runs
-    themselves when uconv is not installed."""
-    if not runs or shutil.which("uconv") is None:
+    (ICU's Any-Latin; Latin-ASCII, each run whole); through the uconv tool
+    when ICU's library cannot be loaded; the runs themselves without either."""
+    if not runs:
+        return runs
+    with _ICU_LOCK:
+        if not _ICU:
+            _ICU.append(icu_transliterator())
+        spelled = [_ICU[0](run) for run in runs] if _ICU[0] is not None else [None]
+    if all(s is not None for s in spelled):
+        return spelled
+    if shutil.which("uconv") is None:
         return runs
     done = subprocess.run(["uconv", "-f", "utf-8", "-t", "utf-8", "-x", "Any-Latin; Latin-ASCII"],
                           input="\n".join(runs).encode("utf-8"), capture_output=True, check=False)
