@@ -2,7 +2,7 @@
 """article_benchmark.py -- reader mode scored on a benchmark of news pages.
 
     scripts/article_benchmark.py LEAFCONV BENCHMARK [--option OPT]... [--worst N] [--page ID]...
-                                 [--jobs J] [--save FILE] [--show ID]
+                                 [--jobs J] [--save FILE] [--show ID] [--body]
 
 BENCHMARK is a folder with html/<id>.html.gz (pages as served) and
 ground-truth.json ({id: {"articleBody": text, ...}}). Each page is unzipped
@@ -33,6 +33,12 @@ can hold.
 --save FILE writes each page's figures (id, P, R, F1, tp, fp, fn) as tab
 separated lines; --show ID prints the record's text of one page. A page
 may be named by the start of its id.
+
+--body scores the record without the lines drawn as a heading at its top
+(the headline reader mode sets there), to compare with extractors that give
+a page's title apart from its article, as the published figures do; the
+record itself keeps its headline, and the figures as a user gets them are
+those without --body.
 """
 import collections
 import concurrent.futures
@@ -186,7 +192,7 @@ def compare(record, article):
     return tp / total, fp / total, fn / total
 
 
-def record_text(exe, page_gz, options):
+def record_text(exe, page_gz, options, body_only=False):
     """The text of the record(s) the page becomes, its parts in order."""
     work = tempfile.mkdtemp(prefix="leaf-bench-")
     try:
@@ -202,7 +208,11 @@ def record_text(exe, page_gz, options):
                 parts.append((int(match.group(1)) if match else 1, body))
         lines = []
         for _, body in sorted(parts):
-            lines += [b" ".join(words) for words, _, _ in article_measure.stream_lines(body)]
+            drawn = article_measure.stream_lines(body)
+            if body_only and not lines:  # the first record's heading lines
+                while drawn and (drawn[0][2] or not drawn[0][0]):
+                    drawn.pop(0)
+            lines += [b" ".join(words) for words, _, _ in drawn]
         return b"\n".join(lines).decode("cp1252", errors="replace")
     finally:
         shutil.rmtree(work)
@@ -234,6 +244,8 @@ def summary(label, rows):
 
 def main(argv):
     args, options, worst, pages, jobs, save, show = [], [], 20, [], 2, None, None
+    body_only = "--body" in argv
+    argv = [arg for arg in argv if arg != "--body"]
     i = 1
     while i < len(argv):
         if argv[i] in ("--option", "--worst", "--page", "--jobs", "--save", "--show") and i + 1 < len(argv):
@@ -266,12 +278,12 @@ def main(argv):
     pages = [full(page) for page in pages]
     show = full(show) if show else None
     if show:
-        print(record_text(exe, os.path.join(bench, "html", show + ".html.gz"), options))
+        print(record_text(exe, os.path.join(bench, "html", show + ".html.gz"), options, body_only))
         return 0
     ids = pages or sorted(truth)
 
     def one(page):
-        text = record_text(exe, os.path.join(bench, "html", page + ".html.gz"), options)
+        text = record_text(exe, os.path.join(bench, "html", page + ".html.gz"), options, body_only)
         return page, compare(text, truth[page]["articleBody"])
 
     with concurrent.futures.ThreadPoolExecutor(max_workers=jobs) as pool:
@@ -281,7 +293,7 @@ def main(argv):
         tp, fp, fn = results[page]
         precision, recall, f1 = ratios(tp, fp, fn)
         rows.append((page, precision, recall, f1, tp, fp, fn))
-    print(f"pages {len(rows)}  options {' '.join(options)}")
+    print(f"pages {len(rows)}  options {' '.join(options)}" + ("  (the record without its leading heading)" if body_only else ""))
     summary("all pages", rows)
     shown = [row for row in rows if showable(truth[row[0]]["articleBody"])]
     summary(f"the {len(shown)} pages in a script the record holds", shown)
