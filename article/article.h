@@ -176,6 +176,7 @@ struct ArticleNode {
     uint32_t linkText = 0;     // of them, inside links
     uint32_t marks = 0;        // commas and sentence ends inside
     double score = 0;          // running text gathered here (reader mode)
+    uint32_t stories = 0;      // <article>s inside it, however deep (reader mode)
 };
 
 // A run of text that stands directly in an element holding blocks (a
@@ -228,6 +229,17 @@ std::string ArticleScoreNodeLabel(const ArticlePage& page, uint32_t node);
 // record needs: a file's name, its caption word for word, or the article's
 // heading (given in label form) again.
 bool ArticleScoreLabelIsNoise(const ArticlePage& page, uint32_t token, const std::string& heading);
+// The article's lead is what stands before its first paragraph of running
+// text (at least 100 characters, with a comma or a sentence's end): a block
+// that opens the story ends it.
+bool ArticleScoreOpensStory(const ArticlePage& page, uint32_t node);
+// Whether a short block of the lead is a dateline or a byline: it holds a
+// date or a time ("Published November 20th, 2019 - 07:50 GMT"), or begins
+// with "By ".
+bool ArticleScoreIsDateline(const ArticlePage& page, uint32_t node);
+// Whether an element of the lead is a photo with its caption (or credit):
+// it holds an image and no more than a caption's worth of text.
+bool ArticleScoreIsLeadPhoto(const ArticlePage& page, uint32_t node);
 // Whether the page may hold a heading's permalink (a link whose whole text
 // is one of the marks), judged from its bytes alone (permalink.cpp).
 bool ArticleMayHavePermalinks(const char* text, size_t length);
