@@ -899,6 +899,12 @@ bool ArticleScoreIsDateline(const ArticlePage& page, uint32_t index) {
     if ((node.kind != AK_P && node.kind != AK_DIV) || node.blockInside || node.text == 0 ||
         node.text > kScoreDatelineLength)
         return false;
+    // a value in a list, a definition or a table is labelled by it ("Date:
+    // October 7" in a manual's fields), not a line of its own
+    uint32_t around = node.parent;
+    while (around != 0 && page.nodes[around].kind == AK_OTHER) around = page.nodes[around].parent;
+    ArticleKind aroundKind = page.nodes[around].kind;
+    if (aroundKind == AK_DD || aroundKind == AK_LI || aroundKind == AK_CELL) return false;
     std::string line = scoreLine(page, index, false, 2 * kScoreDatelineLength);
     bool byline = line.compare(0, 3, "by ") == 0 && line.size() <= kScoreBylineLength;
     return byline || (scoreHoldsDate(line) && scoreMostlyNumbers(line));
