@@ -707,11 +707,30 @@ const std::string_view kScoreStoryLeads[] = {
 // A paragraph longer than this (visible characters) is not such a link.
 const uint32_t kScoreStoryLink = 200;
 
+// A link set in capitals holds at least this many letters.
+const uint32_t kScoreCapitalsLetters = 12;
+
+// Whether the shown letters of an element are capitals, at least
+// kScoreCapitalsLetters of them ("CLICK HERE TO GET THE APP").
+bool scoreInCapitals(const ArticlePage& page, uint32_t index) {
+    uint32_t capitals = 0;
+    for (uint32_t i = page.nodes[index].begin; i < page.nodes[index].end; ++i) {
+        if (page.store.tokens[i].kind != MODERN_TEXT || !page.shown[i]) continue;
+        for (char c : ArticleStoreText(page.store, i)) {
+            if (c >= 'a' && c <= 'z') return false;
+            capitals += c >= 'A' && c <= 'Z';
+        }
+    }
+    return capitals >= kScoreCapitalsLetters;
+}
+
 // Whether a paragraph is a link to another story: mostly a link, and the
-// words outside its links none or one of the leads above.
+// words outside its links none or one of the leads above, or all of it in
+// capitals (a headline of another story, set among the paragraphs).
 bool scoreIsStoryLink(const ArticlePage& page, uint32_t index) {
     const ArticleNode& node = page.nodes[index];
     if (node.kind != AK_P || node.text > kScoreStoryLink || node.linkText * 2 < node.text) return false;
+    if (scoreInCapitals(page, index)) return true;
     std::string line = scoreLine(page, index, true, 2 * kScoreBoilerplateLength);
     for (std::string_view lead : kScoreStoryLeads)
         if (line == lead) return true;

@@ -461,10 +461,11 @@ TEST(Reader, StoryAmongTheFurniture) {
              "<figure><img src=\"d.jpg\" alt=\"The quay, at night\"><figcaption>The quay at night.</figcaption>"
              "</figure></div>",
          {"[A", "dawn]", "quay"}, {"[harbour-ferry_01.jpg]", "late!]", "night]"}},
-        {"a paragraph that is a link to another story",
+        {"a paragraph that is a link to another story, after a lead or in capitals",
          "<div class=\"story\">" + prose + "<p><strong>Read more:</strong> <a href=\"x.html\">Ferries late "
-             "again</a></p><p>See <a href=\"y.html\">the timetable</a>.</p></div>",
-         {"paragraph", "timetable."}, {"Ferries"}},
+             "again</a></p><p>See <a href=\"y.html\">the timetable</a>.</p><p><b><a href=\"z.html\">QUAY "
+             "CLOSED FOR REPAIRS</a></b></p><p><a href=\"w.html\">Ferry FAQ</a></p></div>",
+         {"paragraph", "timetable.", "FAQ"}, {"Ferries", "QUAY"}},
         {"a list of teasers beside the story",
          "<div class=\"wrap\"><article class=\"post\">" + prose + "</article><article class=\"post\">"
              "<h3>You may like</h3>" + teaser + teaser + teaser + "</article></div>",
