@@ -43,7 +43,7 @@ enum ArticleOutcome {
 enum ArticleName : uint32_t {
     AN_ID, AN_CLASS, AN_ROLE, AN_HIDDEN, AN_NAME, AN_ALT, AN_HREF,
     AN_A, AN_SPAN, AN_H1, AN_HR, AN_IMG, AN_LI, AN_DT, AN_DD, AN_TABLE, AN_TR, AN_TBODY, AN_THEAD,
-    AN_TFOOT, AN_SVG, AN_MATH, AN_BR, AN_ITEMPROP, AN_STYLE,
+    AN_TFOOT, AN_SVG, AN_MATH, AN_BR, AN_ITEMPROP, AN_STYLE, AN_REL,
     AN_KNOWN,  // the names every store begins with
 };
 

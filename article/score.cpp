@@ -991,6 +991,36 @@ std::vector<uint32_t> ArticleScoreSelect(ArticlePage& page, uint32_t marked) {
     return pieces;
 }
 
+namespace {
+
+// Whether a link says it names a tag of the page (rel="tag"): one of the
+// words a site files the story under.
+bool scoreIsTagLink(const ArticlePage& page, uint32_t index) {
+    const ArticleAttribute* rel = scoreAttribute(page, index, AN_REL);
+    if (rel == nullptr) return false;
+    std::string words;
+    for (char c : ArticleStoreValue(page.store, *rel)) words.push_back(CommonLowerChar(c));
+    for (size_t at = words.find("tag"); at != std::string::npos; at = words.find("tag", at + 1)) {
+        bool before = at == 0 || words[at - 1] == ' ';
+        bool after = at + 3 == words.size() || words[at + 3] == ' ';
+        if (before && after) return true;
+    }
+    return false;
+}
+
+// Whether an element is the story's list of tags ("Filed under: a, b, c"):
+// links named tags make most of its text. Judged by its first elements.
+bool scoreIsTagList(const ArticlePage& page, uint32_t index) {
+    const ArticleNode& node = page.nodes[index];
+    if (node.kind == AK_A || node.linkText * 2 < node.text) return false;
+    uint32_t tags = 0, stop = scoreSampleEnd(page, index);
+    for (uint32_t i = index + 1; i < stop; ++i)
+        if (page.nodes[i].kind == AK_A && scoreIsTagLink(page, i)) tags += page.nodes[i].text;
+    return tags > 0 && tags * 2 >= node.text;
+}
+
+}  // namespace
+
 bool ArticleScoreIsFurniture(const ArticlePage& page, uint32_t index, uint32_t articleText) {
     const ArticleNode& node = page.nodes[index];
     if (node.styledHidden) return true;
@@ -1006,7 +1036,7 @@ bool ArticleScoreIsFurniture(const ArticlePage& page, uint32_t index, uint32_t a
         default: break;
     }
     if (node.styled == SIGNAL_FURNITURE) return !scoreIsInset(page, index);
-    if (node.stories >= kScoreStoryList) return true;
+    if (node.stories >= kScoreStoryList || scoreIsTagList(page, index)) return true;
     return scoreIsLinkBlock(page, index, articleText) || scoreIsBoilerplate(page, index) ||
            scoreIsStoryLink(page, index) || scoreIsPromotion(page, index);
 }

@@ -502,6 +502,11 @@ TEST(Reader, StoryAmongTheFurniture) {
          "<div class=\"story\">" + prose + "<div class=\"h3\">More Great Harbour Stories</div><ul><li>Ferry "
              "strikes, says union.</li></ul></div>",
          {"paragraph"}, {"Harbour", "strikes,"}},
+        {"the story's tags (links named tags), not a sentence that links one",
+         "<div class=\"story\">" + prose + "<p><strong>Tags<br><a rel=\"tag\" href=\"t1.html\">ferries</a>, "
+             "<a rel=\"tag\" href=\"t2.html\">harbour</a></strong></p><p>See the <a rel=\"tag\" "
+             "href=\"t3.html\">quays</a> page, with its timetables, fares, and notes.</p></div>",
+         {"paragraph", "quays"}, {"ferries", "harbour"}},
         {"a marked main content: its <article> of the most text, not the teasers beside it",
          "<main><article class=\"story\">" + prose + "</article><div class=\"side\">" + teaser + teaser +
              "</div></main>",
