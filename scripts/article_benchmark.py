@@ -293,7 +293,8 @@ def main(argv):
         tp, fp, fn = results[page]
         precision, recall, f1 = ratios(tp, fp, fn)
         rows.append((page, precision, recall, f1, tp, fp, fn))
-    print(f"pages {len(rows)}  options {' '.join(options)}" + ("  (the record without its leading heading)" if body_only else ""))
+    apart = "  (the record without its leading heading)" if body_only else ""
+    print(f"pages {len(rows)}  options {' '.join(options)}{apart}")
     summary("all pages", rows)
     shown = [row for row in rows if showable(truth[row[0]]["articleBody"])]
     summary(f"the {len(shown)} pages in a script the record holds", shown)
