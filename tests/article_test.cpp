@@ -498,11 +498,14 @@ TEST(Reader, StoryAmongTheFurniture) {
         {"a call to follow the site or to sign up for its newsletter",
          "<div class=\"story\">" + prose + "<p>Follow us on Twitter, and sign up for our newsletter.</p></div>",
          {"paragraph"}, {"Twitter,"}},
-        {"a heading of other stories in words of its own, alone in a box above theirs",
+        {"a heading of other stories in words of its own",
          "<div class=\"story\">" + prose + "<div class=\"h3\">More Great Harbour Stories</div><ul><li>Ferry "
-             "strikes, says union.</li></ul><div class=\"box\"><h4>Recommended Stories</h4></div><div><p>Quay "
+             "strikes, says union.</li></ul></div>",
+         {"paragraph"}, {"Harbour", "strikes,"}},
+        {"a heading of other stories alone in a box above theirs",
+         "<div class=\"story\">" + prose + "<div class=\"box\"><h4>Recommended Stories</h4></div><div><p>Quay "
              "closed, says port.</p></div></div>",
-         {"paragraph"}, {"Harbour", "strikes,", "Recommended", "Quay"}},
+         {"paragraph"}, {"Recommended", "Quay"}},
         {"the story's tags (links named tags), not a sentence that links one",
          "<div class=\"story\">" + prose + "<p><strong>Tags<br><a rel=\"tag\" href=\"t1.html\">ferries</a>, "
              "<a rel=\"tag\" href=\"t2.html\">harbour</a></strong></p><p>See the <a rel=\"tag\" "
