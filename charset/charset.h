@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // ---- Characters (handheld.cpp) ----
 
@@ -60,12 +61,20 @@ struct CharsetRun {
     std::unique_ptr<CharsetIcu, CharsetIcuDeleter> icu;
 };
 
+// A piece of a text, [begin, end) in bytes.
+struct CharsetSpan {
+    size_t begin = 0;
+    size_t end = 0;
+};
+
 // Replaces, in UTF-8 HTML from the byte from on, each run of characters that
 // has no place in the handheld's set by its transliteration to Latin letters,
 // with a blank where the run meets a letter; counts them in run (one more
 // document when any were). A "<", ">" or "&" the transliteration writes is
-// written as a reference, so that it starts no markup.
-void CharsetTransliterate(std::string& text, size_t from, CharsetRun& run);
+// written as a reference, so that it starts no markup. The pieces in keep
+// (in order, apart) stay as they are.
+void CharsetTransliterate(std::string& text, size_t from, CharsetRun& run,
+                          const std::vector<CharsetSpan>& keep = std::vector<CharsetSpan>());
 // The same for one piece of UTF-8 plain text (a title, a feed's text),
 // returned; nothing is escaped.
 std::string CharsetTransliterateText(const std::string& utf8, CharsetRun& run);

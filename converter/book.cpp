@@ -241,7 +241,7 @@ void bookRender(ConvertRun& run, const std::string& page, bool xhtml, const std:
                 const std::string& key, const std::string& keyTitle, const std::string& name,
                 const std::vector<RenderLink>& links = {}) {
     std::string text = page;
-    CharsetTransliterate(text, 0, run.charset);
+    CharsetTransliteratePage(text, 0, true, run.charset);
     const unsigned char* stream = bookRenderStream(run, text, xhtml, selfReference, name);
     StoreKeep(run, stream, run.render.stream.end, true, key, keyTitle, name, name, links);
 }

@@ -272,4 +272,57 @@ TEST(Transliterate, PercentEscapedLinksLeadToTheirFiles) {
     EXPECT_NE(std::string::npos, dump.output.find("key 'R\xC3\xA9gime::[na\xC3\xAFve caf\xC3\xA9.htm]'")) << dump.output;
 }
 
+
+// A link written with letters the handheld lacks names a file as written: the
+// address is not transliterated (its label is), in either reading.
+TEST(Transliterate, LinksWrittenInOtherScriptsLeadToTheirFiles) {
+    const std::string moskva = "\xD0\xBC\xD0\xBE\xD1\x81\xD0\xBA\xD0\xB2\xD0\xB0";
+    for (const char* profile : {"--modern", "--classic"}) {
+        TempDir dir;
+        WriteFile(dir / "index.htm", "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>Home</title></head>\n"
+                                     "<body><p><a href=\"" + moskva + ".htm#x\">\xD0\x9C" + moskva.substr(2) +
+                                     "</a> <a href=\"caf\xC3\xA9.htm\">caf\xC3\xA9</a></p></body></html>\n");
+        WriteFile(dir / (moskva + ".htm"), "<!DOCTYPE html>\n<html><body><p id=x>first</p></body></html>\n");
+        WriteFile(dir / "caf\xC3\xA9.htm", "<!DOCTYPE html>\n<html><body><p>second</p></body></html>\n");
+        RunResult run = RunProgram(LEAFCONV_EXE, {profile, "index.htm"}, dir.path());
+        ASSERT_EQ(0, run.status) << run.output;
+        EXPECT_EQ(std::string::npos, run.output.find("unavailable")) << profile << run.output;
+        std::vector<StoredRecord> records = SplitRecords(ReadFile(dir / "html.pdb"));
+        std::vector<std::string> paths;
+        for (const std::string& key : Keys(records)) paths.push_back(key.substr(key.find('[')));
+        EXPECT_EQ((std::vector<std::string>{"[index.htm]", "[" + moskva + ".htm]", "[caf\xC3\xA9.htm]"}), paths)
+            << profile;
+        ASSERT_FALSE(records.empty());
+        EXPECT_NE(std::string::npos, records[0].body.find("Moskva")) << profile << Hex(records[0].body);
+        EXPECT_NE(std::string::npos, records[0].body.find(moskva + ".htm#x")) << profile << Hex(records[0].body);
+    }
+}
+
+// Where a page's addresses are: the values of address attributes of start
+// tags, whatever their quoting; not other attributes, comments, or a value
+// whose quote is left open past its tag.
+TEST(Transliterate, AddressSpans) {
+    struct Case {
+        const char* html;
+        std::vector<std::string> addresses;
+    };
+    const std::vector<Case> cases = {
+        {"<a href=\"a b.htm\" title=\"t\">x</a>", {"a b.htm"}},
+        {"<A HREF='one.htm'><img src=two.png alt=\"three\"></A>", {"one.htm", "two.png"}},
+        {"<img srcset=\"x.png 1x, y.png 2x\" data-src=\"no\"/><object data=\"o.svg\">", {"x.png 1x, y.png 2x", "o.svg"}},
+        {"<!-- <a href=\"hidden.htm\"> --><a\nhref = \"shown.htm\">", {"shown.htm"}},
+        {"<a href=\"open.htm>text</a> <a href=next.htm>", {"next.htm"}},
+        {"a < b and <a href=>x</a> <p>", {}},
+    };
+    for (const Case& c : cases) {
+        std::string html = c.html;
+        std::vector<std::string> found;
+        for (const CharsetSpan& span : CharsetAddressSpans(html, 0)) found.push_back(html.substr(span.begin, span.end - span.begin));
+        EXPECT_EQ(c.addresses, found) << c.html;
+    }
+    std::string html = "<a href=\"\xD0\xBC.htm\">\xD0\xBC</a>";
+    CharsetEscapeAddresses(html, CharsetAddressSpans(html, 0));
+    EXPECT_EQ("<a href=\"%D0%BC.htm\">\xD0\xBC</a>", html);
+}
+
 }  // namespace

@@ -71,10 +71,13 @@ class Handler(http.server.BaseHTTPRequestHandler):
             body = page("Latin", "<p>\u041f\u0440\u0438\u0432\u0435\u0442 words.</p>").decode().encode("cp1251")
             return self.send(200, body, "text/html; charset=windows-1251")
         if path == "/site/accents":
-            return self.send(200, page("Accents", "<p><a href='caf\u00e9.html'>Caf\u00e9</a></p>"),
+            return self.send(200, page("Accents", "<p><a href='caf\u00e9.html'>Caf\u00e9</a> "
+                                                  "<a href='\u043c\u0438\u0440.html'>\u041c\u0438\u0440</a></p>"),
                              "text/html; charset=utf-8")
         if path == "/site/caf%C3%A9.html":
             return self.send(200, page("Cafe", "<p>Cafe words.</p>"))
+        if path == "/site/%D0%BC%D0%B8%D1%80.html":
+            return self.send(200, page("Mir", "<p>Mir words.</p>"))
         if path == "/site/picture.png":
             return self.send(200, b"\x89PNG\r\n\x1a\n", "image/png")
         if path.startswith("/site/chain/"):

@@ -198,14 +198,20 @@ TEST_F(Web, RedirectAndNamedPage) {
     EXPECT_TRUE(Has(RecordEnding(records, "target.html]")->body, server.Host() + "/site/target.html"));
 }
 
-// A link written with letters beyond ASCII is asked for as browsers ask for
-// it: its letters in UTF-8, percent-escaped.
+// A link written with letters beyond ASCII (the handheld's own and others)
+// is asked for as browsers ask for it: its letters in UTF-8, percent-escaped.
 TEST_F(Web, LinkWithLettersBeyondAscii) {
     RunResult run = Convert({"--depth", "1", server.Url("/site/accents")});
     ASSERT_EQ(0, run.status) << run.output;
     std::set<std::string> expected = {"Accents@@[" + server.Host() + "/site/accents]",
-                                      "Accents::[" + server.Host() + "/site/caf%C3%A9.html]"};
-    EXPECT_EQ(expected, KeySet(SplitRecords(ReadFile(dir / "html.pdb"))));
+                                      "Accents::[" + server.Host() + "/site/caf%C3%A9.html]",
+                                      "Accents::[" + server.Host() + "/site/%D0%BC%D0%B8%D1%80.html]"};
+    std::vector<StoredRecord> records = SplitRecords(ReadFile(dir / "html.pdb"));
+    EXPECT_EQ(expected, KeySet(records));
+    // the label is transliterated, the address it leads to is not
+    const StoredRecord* accents = RecordEnding(records, "/site/accents]");
+    ASSERT_NE(nullptr, accents);
+    EXPECT_TRUE(Has(accents->body, "Mir")) << accents->body;
 }
 
 // A list file names addresses and sets depth and below; an EPUB address is

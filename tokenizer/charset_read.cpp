@@ -6,7 +6,7 @@
 // a page that declares UTF-8; a page in Windows-1252 or ISO 8859-1, or one
 // that declares nothing in the classic profile, keeps its bytes as they are.
 // Then the letters the handheld lacks, written out or as references, are
-// transliterated.
+// transliterated (but not in addresses: those name files).
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -64,7 +64,7 @@ void CharsetReadDocument(std::string& text, bool modern, CharsetRun& run, bool r
     if (CharsetDeclaresUTF8(text.data(), text.size())) {
         size_t from = CharsetByteOrderMark(text.data(), text.size());
         CharsetSpellReferences(text, from, modern);
-        CharsetTransliterate(text, from, run);
+        CharsetTransliteratePage(text, from, modern, run);
     } else if (modern) {
         CharsetTransliterateReferences(text, run);
     }

@@ -113,7 +113,8 @@ std::string CharsetHandheldToUTF8(const std::string& bytes);
 // page read as it would be without it.
 // A page then read as UTF-8 has its character references to characters the
 // handheld lacks written out (CharsetSpellReferences) and its runs of such
-// characters transliterated (CharsetTransliterate); in a modern page read in
+// characters transliterated, its addresses left alone
+// (CharsetTransliteratePage); in a modern page read in
 // the handheld's own set, runs of such references are transliterated in place.
 void CharsetReadDocument(std::string& text, bool modern, CharsetRun& run, bool report,
                          const std::string& transport = std::string());
@@ -129,6 +130,19 @@ void CharsetSpellReferences(std::string& text, size_t from, bool modern);
 // marks among them) is replaced by its transliteration, in the handheld's
 // bytes, with a blank where it meets a letter.
 void CharsetTransliterateReferences(std::string& text, CharsetRun& run);
+
+// The values of the attributes of start tags, from the byte from on, that
+// hold addresses (href, src, srcset, ...): in order, apart. Comments are
+// passed over; a quoted value left open past its tag's end is none.
+std::vector<CharsetSpan> CharsetAddressSpans(const std::string& text, size_t from);
+// Writes each byte beyond ASCII in the spans (the text's own, as found by
+// CharsetAddressSpans) as a percent escape, as a browser asks for the address.
+void CharsetEscapeAddresses(std::string& text, const std::vector<CharsetSpan>& spans);
+// Transliterates the letters the handheld lacks in UTF-8 HTML from the byte
+// from on (CharsetTransliterate), leaving its addresses alone: the modern
+// reading has their letters beyond ASCII percent-escaped first, the classic
+// one keeps them as they stand.
+void CharsetTransliteratePage(std::string& text, size_t from, bool modern, CharsetRun& run);
 
 // ---- Shared between the tokenizer's own files ----
 
