@@ -7,7 +7,6 @@
 // it stays open over what follows. In reader mode the named places of what is
 // left out stay as empty named places, so that no link into the page loses
 // its target.
-#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -182,27 +181,11 @@ uint32_t arrangeArticleHeading(const ArticlePage& page, const std::vector<uint32
     return other;
 }
 
-// How many elements inside a box are looked through for a heading of
-// other stories that is all its text.
-const uint32_t kArrangeHeadingBox = 16;
-
-// Whether an element holds a heading of other stories and nothing else (the
-// heading in a box of its own above the box of the stories): what follows
-// the box is left out as what follows the heading is.
-bool arrangeBoxesOtherStories(const ArticlePage& page, uint32_t node) {
-    const ArticleNode& box = page.nodes[node];
-    if (!box.blockInside || box.text == 0) return false;
-    uint32_t stop = std::min<uint32_t>(static_cast<uint32_t>(page.nodes.size()), node + 1 + kArrangeHeadingBox);
-    for (uint32_t i = node + 1; i < stop && page.nodes[i].begin < box.end; ++i)
-        if (page.nodes[i].text == box.text && ArticleScoreOpensOtherStories(page, i)) return true;
-    return false;
-}
-
 // Whether an element inside the article is left out: furniture, or in the
 // lead a dateline, a byline or a photo with its caption.
 bool arrangeLeftOut(const ArrangeState& state, uint32_t node, uint32_t articleText) {
     const ArticlePage& page = state.page;
-    if (ArticleScoreIsFurniture(page, node, articleText) || arrangeBoxesOtherStories(page, node)) return true;
+    if (ArticleScoreIsFurniture(page, node, articleText) || ArticleScoreHeadsOtherStories(page, node)) return true;
     return state.lead && (ArticleScoreIsDateline(page, node) || ArticleScoreIsLeadPhoto(page, node));
 }
 
@@ -268,8 +251,7 @@ void arrangeArticle(ArrangeState& state, uint32_t piece, uint32_t heading, const
         }
         bool keepsHeading = heading != 0 && ArticleTreeWithin(page, heading, node);
         if (starts && !keepsHeading && arrangeLeftOut(state, node, article.text)) {
-            if (ArticleScoreOpensOtherStories(page, node) || arrangeBoxesOtherStories(page, node))
-                cut = page.nodes[node].parent;
+            if (ArticleScoreHeadsOtherStories(page, node)) cut = page.nodes[node].parent;
             arrangeNamedPlaces(state, i, page.nodes[node].end);
             i = page.nodes[node].end;
             continue;

@@ -217,9 +217,10 @@ std::vector<uint32_t> ArticleScoreSelect(ArticlePage& page, uint32_t marked);
 // furniture to leave out.
 bool ArticleScoreIsFurniture(const ArticlePage& page, uint32_t node, uint32_t articleText);
 // Whether an element inside the article is a heading of other stories
-// ("Related stories", "Most popular"): the parts after it, up to the next
-// heading beside it, are left out too.
-bool ArticleScoreOpensOtherStories(const ArticlePage& page, uint32_t node);
+// ("Related stories", "Most popular"), or a box that holds one and nothing
+// else: the parts after it, up to the next heading beside it, are left out
+// too.
+bool ArticleScoreHeadsOtherStories(const ArticlePage& page, uint32_t node);
 // A text in the form image labels are compared in (letters and digits in
 // lower case, blanks between).
 std::string ArticleScoreLabelForm(std::string_view text);

@@ -451,12 +451,16 @@ bool scoreIsInset(const ArticlePage& page, uint32_t index) {
 // joins (a note, a listing, a table of versions, a chapter's contents
 // leading to its sections, a boxed note), join with that sibling unless it
 // is furniture or a list of links.
+bool scoreHeadsOtherStories(const ArticlePage& page, uint32_t index);
+
 std::vector<uint32_t> scoreSiblings(const ArticlePage& page, uint32_t winner, double best) {
     std::vector<uint32_t> pieces, waiting;
     uint32_t parent = page.nodes[winner].parent;
     for (uint32_t i = parent + 1; i < page.nodes.size() && page.nodes[i].begin < page.nodes[parent].end; ++i) {
         const ArticleNode& sibling = page.nodes[i];
         if (sibling.parent != parent || sibling.hidden) continue;
+        // other stories after the article: nothing further joins it
+        if (i > winner && scoreHeadsOtherStories(page, i)) break;
         bool heading = sibling.kind == AK_H1 || sibling.kind == AK_HEADING;
         bool contents = scoreIsContentsAway(page, i);
         bool note = (scoreLinkShare(sibling) <= kScoreLinkListShare || contents) && sibling.kind != AK_NAV &&
@@ -773,6 +777,22 @@ bool scoreOpensOtherStories(const ArticlePage& page, uint32_t index) {
     return scoreNamesOtherStories(line);
 }
 
+// How many elements inside a box are looked through for a heading of
+// other stories that is all its text.
+const uint32_t kScoreHeadingBox = 16;
+
+// A heading of other stories, or an element that holds one and nothing else
+// (the heading in a box of its own above the box of the stories).
+bool scoreHeadsOtherStories(const ArticlePage& page, uint32_t index) {
+    if (scoreOpensOtherStories(page, index)) return true;
+    const ArticleNode& box = page.nodes[index];
+    if (!box.blockInside || box.text == 0) return false;
+    uint32_t stop = std::min<uint32_t>(static_cast<uint32_t>(page.nodes.size()), index + 1 + kScoreHeadingBox);
+    for (uint32_t i = index + 1; i < stop && page.nodes[i].begin < box.end; ++i)
+        if (page.nodes[i].text == box.text && scoreOpensOtherStories(page, i)) return true;
+    return false;
+}
+
 // A text as labels are compared: letters and digits in lower case, each run
 // of anything else one blank.
 std::string scoreLabelForm(std::string_view text) {
@@ -945,7 +965,7 @@ std::string ArticleScoreNodeLabel(const ArticlePage& page, uint32_t node) {
     return scoreNodeLabel(page, node, std::string::npos - 1);
 }
 
-bool ArticleScoreOpensOtherStories(const ArticlePage& page, uint32_t node) { return scoreOpensOtherStories(page, node); }
+bool ArticleScoreHeadsOtherStories(const ArticlePage& page, uint32_t node) { return scoreHeadsOtherStories(page, node); }
 
 bool ArticleScoreLabelIsNoise(const ArticlePage& page, uint32_t token, const std::string& heading) {
     const ArticleAttribute* found = ArticleStoreAttribute(page.store, token, AN_ALT);

@@ -502,6 +502,10 @@ TEST(Reader, StoryAmongTheFurniture) {
          "<div class=\"story\">" + prose + "<div class=\"h3\">More Great Harbour Stories</div><ul><li>Ferry "
              "strikes, says union.</li></ul></div>",
          {"paragraph"}, {"Harbour", "strikes,"}},
+        {"no element beside the story joins it after a heading of other stories",
+         "<div class=\"page\"><div class=\"story\">" + prose + "</div><div class=\"title\"><strong>Top "
+             "stories</strong></div><div><p>Ferries late.</p><p>Quay shut.</p></div></div>",
+         {"paragraph"}, {"Ferries", "Quay", "Top"}},
         {"a heading of other stories alone in a box above theirs",
          "<div class=\"story\">" + prose + "<div class=\"box\"><h4>Recommended Stories</h4></div><div><p>Quay "
              "closed, says port.</p></div></div>",
