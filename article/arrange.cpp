@@ -24,6 +24,9 @@ struct ArrangeState {
     size_t length;
     bool utf8;
     bool xhtml;
+    // reader mode: no paragraph of the story taken yet (the lead, where
+    // datelines, bylines and the photo under the headline stand)
+    bool lead = true;
 };
 
 void arrangeTake(ArrangeState& state, uint32_t at) {
@@ -178,6 +181,32 @@ uint32_t arrangeArticleHeading(const ArticlePage& page, const std::vector<uint32
     return other;
 }
 
+// Whether an element inside the article is left out: furniture, or in the
+// lead a dateline, a byline or a photo with its caption.
+bool arrangeLeftOut(const ArrangeState& state, uint32_t node, uint32_t articleText) {
+    const ArticlePage& page = state.page;
+    if (ArticleScoreIsFurniture(page, node, articleText) || ArticleScoreHeadsOtherStories(page, node)) return true;
+    return state.lead && (ArticleScoreIsDateline(page, node) || ArticleScoreIsLeadPhoto(page, node));
+}
+
+// A text standing loose between blocks opens the story when it holds this
+// many visible characters itself.
+const size_t kArrangeLooseOpening = 40;
+
+// Whether a text of the article stands in a paragraph of the story (the
+// block around it, or a long text loose between blocks): the lead ends there.
+bool arrangeOpensStory(const ArticlePage& page, uint32_t token) {
+    uint32_t block = page.owner[token];
+    while (block != 0 && (page.nodes[block].kind == AK_OTHER || page.nodes[block].kind == AK_A))
+        block = page.nodes[block].parent;
+    if (block == 0) return false;
+    if (!page.nodes[block].blockInside) return ArticleScoreOpensStory(page, block);
+    size_t visible = 0;
+    for (char c : ArticleStoreText(page.store, token))
+        visible += c != ' ' && c != '\t' && c != '\r' && c != '\n' && c != '\f' && c != '\xA0';
+    return visible >= kArrangeLooseOpening;
+}
+
 // After a heading of other stories ("Related stories", "Most popular"),
 // the parts of the element around it up to its next heading are left out
 // (their named places stay). Given the token at, and the node it starts (0:
@@ -220,16 +249,18 @@ void arrangeArticle(ArrangeState& state, uint32_t piece, uint32_t heading, const
             }
             cut = 0;
         }
-        if (starts && ArticleScoreIsFurniture(page, node, article.text) &&
-            !(heading != 0 && ArticleTreeWithin(page, heading, node))) {
-            if (ArticleScoreOpensOtherStories(page, node)) cut = page.nodes[node].parent;
+        bool keepsHeading = heading != 0 && ArticleTreeWithin(page, heading, node);
+        if (starts && !keepsHeading && arrangeLeftOut(state, node, article.text)) {
+            if (ArticleScoreHeadsOtherStories(page, node)) cut = page.nodes[node].parent;
             arrangeNamedPlaces(state, i, page.nodes[node].end);
             i = page.nodes[node].end;
             continue;
         }
         const ArticleToken& token = page.store.tokens[i];
         bool image = token.kind == MODERN_START && token.name == AN_IMG;
-        if (!image || !ArticleScoreLabelIsNoise(page, i, label)) arrangeTake(state, i);
+        // the photo under the headline says nothing without its picture
+        if (!image || (!state.lead && !ArticleScoreLabelIsNoise(page, i, label))) arrangeTake(state, i);
+        if (token.kind == MODERN_TEXT && state.lead && page.shown[i]) state.lead = !arrangeOpensStory(page, i);
         ++i;
     }
     arrangeClose(state, closers);

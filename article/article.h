@@ -43,7 +43,7 @@ enum ArticleOutcome {
 enum ArticleName : uint32_t {
     AN_ID, AN_CLASS, AN_ROLE, AN_HIDDEN, AN_NAME, AN_ALT, AN_HREF,
     AN_A, AN_SPAN, AN_H1, AN_HR, AN_IMG, AN_LI, AN_DT, AN_DD, AN_TABLE, AN_TR, AN_TBODY, AN_THEAD,
-    AN_TFOOT, AN_SVG, AN_MATH, AN_BR, AN_ITEMPROP, AN_STYLE,
+    AN_TFOOT, AN_SVG, AN_MATH, AN_BR, AN_ITEMPROP, AN_STYLE, AN_REL,
     AN_KNOWN,  // the names every store begins with
 };
 
@@ -176,6 +176,7 @@ struct ArticleNode {
     uint32_t linkText = 0;     // of them, inside links
     uint32_t marks = 0;        // commas and sentence ends inside
     double score = 0;          // running text gathered here (reader mode)
+    uint32_t stories = 0;      // <article>s inside it, however deep (reader mode)
 };
 
 // A run of text that stands directly in an element holding blocks (a
@@ -216,9 +217,10 @@ std::vector<uint32_t> ArticleScoreSelect(ArticlePage& page, uint32_t marked);
 // furniture to leave out.
 bool ArticleScoreIsFurniture(const ArticlePage& page, uint32_t node, uint32_t articleText);
 // Whether an element inside the article is a heading of other stories
-// ("Related stories", "Most popular"): the parts after it, up to the next
-// heading beside it, are left out too.
-bool ArticleScoreOpensOtherStories(const ArticlePage& page, uint32_t node);
+// ("Related stories", "Most popular"), or a box that holds one and nothing
+// else: the parts after it, up to the next heading beside it, are left out
+// too.
+bool ArticleScoreHeadsOtherStories(const ArticlePage& page, uint32_t node);
 // A text in the form image labels are compared in (letters and digits in
 // lower case, blanks between).
 std::string ArticleScoreLabelForm(std::string_view text);
@@ -228,6 +230,17 @@ std::string ArticleScoreNodeLabel(const ArticlePage& page, uint32_t node);
 // record needs: a file's name, its caption word for word, or the article's
 // heading (given in label form) again.
 bool ArticleScoreLabelIsNoise(const ArticlePage& page, uint32_t token, const std::string& heading);
+// The article's lead is what stands before its first paragraph of running
+// text (at least 100 characters, with a comma or a sentence's end): a block
+// that opens the story ends it.
+bool ArticleScoreOpensStory(const ArticlePage& page, uint32_t node);
+// Whether a short block of the lead is a dateline or a byline: it holds a
+// date or a time ("Published November 20th, 2019 - 07:50 GMT"), or begins
+// with "By ".
+bool ArticleScoreIsDateline(const ArticlePage& page, uint32_t node);
+// Whether an element of the lead is a photo with its caption (or credit):
+// it holds an image and no more than a caption's worth of text.
+bool ArticleScoreIsLeadPhoto(const ArticlePage& page, uint32_t node);
 // Whether the page may hold a heading's permalink (a link whose whole text
 // is one of the marks), judged from its bytes alone (permalink.cpp).
 bool ArticleMayHavePermalinks(const char* text, size_t length);

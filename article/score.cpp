@@ -17,10 +17,12 @@
 //
 // Inside the article, furniture is what its kind or its names say is
 // furniture, blocks of links alone, lines of boilerplate, links to other
-// stories and what follows a heading of other stories; a list whose items
-// carry words beside their links, a table of contents leading to other
-// pages, a title above a list, a listing's highlighting and a boxed note are
-// content.
+// stories, boxes of several stories, calls to sign up or follow, and what
+// follows a heading of other stories; a list whose items carry words beside
+// their links, a table of contents leading to other pages, a title above a
+// list, a listing's highlighting and a boxed note are content. In the
+// article's lead (before its first paragraph) datelines, bylines and the
+// photo with its caption are left out too.
 #include <algorithm>
 #include <string>
 #include <string_view>
@@ -169,15 +171,15 @@ bool scoreInsideHidden(const ArticlePage& page, uint32_t node) {
     return false;
 }
 
-// Reader mode within a marked main content: its one <article>, when that
-// holds most of it.
+// Reader mode within a marked main content: its <article> of the most text
+// (the story among the teasers beside it, each an <article> too), when that
+// holds a good share of it.
 uint32_t scoreInnerArticle(const ArticlePage& page, uint32_t marked) {
     const ArticleNode& main = page.nodes[marked];
     uint32_t found = 0;
     for (uint32_t i = marked + 1; i < page.nodes.size() && page.nodes[i].begin < main.end; ++i) {
         if (page.nodes[i].kind != AK_ARTICLE || page.nodes[i].hidden) continue;
-        if (found != 0) return marked;
-        found = i;
+        if (found == 0 || scorePlainText(page.nodes[i]) > scorePlainText(page.nodes[found])) found = i;
     }
     if (found == 0) return marked;
     double share = scorePlainText(page.nodes[found]) / std::max(1.0, static_cast<double>(scorePlainText(main)));
@@ -211,6 +213,16 @@ std::vector<unsigned char> scoreStoryLists(const ArticlePage& page) {
     std::vector<unsigned char> lists(page.nodes.size(), 0);
     for (uint32_t i = 1; i < page.nodes.size(); ++i) lists[i] = stories[i] >= kScoreStoryList;
     return lists;
+}
+
+// Counts the <article>s inside each element: one that holds several is a
+// box of other stories wherever it stands in the story (children stand
+// after their parents: one backward pass).
+void scoreCountStories(ArticlePage& page) {
+    for (uint32_t i = static_cast<uint32_t>(page.nodes.size()); i-- > 1;) {
+        ArticleNode& node = page.nodes[i];
+        page.nodes[node.parent].stories += node.stories + (node.kind == AK_ARTICLE ? 1 : 0);
+    }
 }
 
 // The text of the page outside links and outside its furniture (menus,
@@ -439,12 +451,16 @@ bool scoreIsInset(const ArticlePage& page, uint32_t index) {
 // joins (a note, a listing, a table of versions, a chapter's contents
 // leading to its sections, a boxed note), join with that sibling unless it
 // is furniture or a list of links.
+bool scoreHeadsOtherStories(const ArticlePage& page, uint32_t index);
+
 std::vector<uint32_t> scoreSiblings(const ArticlePage& page, uint32_t winner, double best) {
     std::vector<uint32_t> pieces, waiting;
     uint32_t parent = page.nodes[winner].parent;
     for (uint32_t i = parent + 1; i < page.nodes.size() && page.nodes[i].begin < page.nodes[parent].end; ++i) {
         const ArticleNode& sibling = page.nodes[i];
         if (sibling.parent != parent || sibling.hidden) continue;
+        // other stories after the article: nothing further joins it
+        if (i > winner && scoreHeadsOtherStories(page, i)) break;
         bool heading = sibling.kind == AK_H1 || sibling.kind == AK_HEADING;
         bool contents = scoreIsContentsAway(page, i);
         bool note = (scoreLinkShare(sibling) <= kScoreLinkListShare || contents) && sibling.kind != AK_NAV &&
@@ -695,14 +711,59 @@ const std::string_view kScoreStoryLeads[] = {
 // A paragraph longer than this (visible characters) is not such a link.
 const uint32_t kScoreStoryLink = 200;
 
+// A link set in capitals holds at least this many letters.
+const uint32_t kScoreCapitalsLetters = 12;
+
+// Whether the shown letters of an element are capitals, at least
+// kScoreCapitalsLetters of them ("CLICK HERE TO GET THE APP").
+bool scoreInCapitals(const ArticlePage& page, uint32_t index) {
+    uint32_t capitals = 0;
+    for (uint32_t i = page.nodes[index].begin; i < page.nodes[index].end; ++i) {
+        if (page.store.tokens[i].kind != MODERN_TEXT || !page.shown[i]) continue;
+        for (char c : ArticleStoreText(page.store, i)) {
+            if (c >= 'a' && c <= 'z') return false;
+            capitals += c >= 'A' && c <= 'Z';
+        }
+    }
+    return capitals >= kScoreCapitalsLetters;
+}
+
 // Whether a paragraph is a link to another story: mostly a link, and the
-// words outside its links none or one of the leads above.
+// words outside its links none or one of the leads above, or all of it in
+// capitals (a headline of another story, set among the paragraphs).
 bool scoreIsStoryLink(const ArticlePage& page, uint32_t index) {
     const ArticleNode& node = page.nodes[index];
     if (node.kind != AK_P || node.text > kScoreStoryLink || node.linkText * 2 < node.text) return false;
+    if (scoreInCapitals(page, index)) return true;
     std::string line = scoreLine(page, index, true, 2 * kScoreBoilerplateLength);
     for (std::string_view lead : kScoreStoryLeads)
         if (line == lead) return true;
+    return false;
+}
+
+// Headings of other stories beyond the table: a few words that end in a
+// word for stories and hold a word that picks them ("More Great WIRED
+// Stories", "Recommended Stories", "Latest Videos").
+const std::string_view kScoreStoryWords[] = {"stories", "articles", "posts", "news", "reads", "videos"};
+const std::string_view kScorePickWords[] = {"more", "related", "recommended", "popular", "trending", "latest",
+                                            "top", "other", "similar", "recent", "suggested", "featured"};
+const size_t kScoreOtherStoriesWords = 5;
+
+bool scoreNamesOtherStories(std::string_view line) {
+    std::vector<std::string_view> words;
+    for (size_t at = 0; at < line.size();) {
+        size_t end = line.find(' ', at);
+        if (end == std::string_view::npos) end = line.size();
+        words.push_back(line.substr(at, end - at));
+        at = end + 1;
+    }
+    if (words.size() < 2 || words.size() > kScoreOtherStoriesWords) return false;
+    auto among = [](std::string_view word, const auto& table) {
+        return std::find(std::begin(table), std::end(table), word) != std::end(table);
+    };
+    if (!among(words.back(), kScoreStoryWords)) return false;
+    for (size_t i = 0; i + 1 < words.size(); ++i)
+        if (among(words[i], kScorePickWords)) return true;
     return false;
 }
 
@@ -713,6 +774,22 @@ bool scoreOpensOtherStories(const ArticlePage& page, uint32_t index) {
     while (!line.empty() && (line.back() == '.' || line.back() == '!' || line.back() == ':')) line.pop_back();
     for (std::string_view heading : kScoreOtherStories)
         if (line == heading) return true;
+    return scoreNamesOtherStories(line);
+}
+
+// How many elements inside a box are looked through for a heading of
+// other stories that is all its text.
+const uint32_t kScoreHeadingBox = 16;
+
+// A heading of other stories, or an element that holds one and nothing else
+// (the heading in a box of its own above the box of the stories).
+bool scoreHeadsOtherStories(const ArticlePage& page, uint32_t index) {
+    if (scoreOpensOtherStories(page, index)) return true;
+    const ArticleNode& box = page.nodes[index];
+    if (!box.blockInside || box.text == 0) return false;
+    uint32_t stop = std::min<uint32_t>(static_cast<uint32_t>(page.nodes.size()), index + 1 + kScoreHeadingBox);
+    for (uint32_t i = index + 1; i < stop && page.nodes[i].begin < box.end; ++i)
+        if (page.nodes[i].text == box.text && scoreOpensOtherStories(page, i)) return true;
     return false;
 }
 
@@ -773,7 +850,114 @@ bool scoreLabelIsCaption(const ArticlePage& page, uint32_t token, const std::str
     return block != 0 && scoreNodeLabel(page, block, kScoreCaptionLength) == form;
 }
 
+// The calls to act that a site sets under a story: a short paragraph that
+// offers its newsletter or its accounts to follow.
+const std::string_view kScorePromotions[] = {
+    "newsletter", "sign up for", "sign up to", "subscribe to our", "subscribe to the", "subscribe now",
+    "follow us on", "follow him on", "follow her on", "follow me on",
+};
+// Paragraphs longer than this (visible characters) are not looked at.
+const uint32_t kScorePromotionLength = 250;
+
+bool scoreIsPromotion(const ArticlePage& page, uint32_t index) {
+    const ArticleNode& node = page.nodes[index];
+    if ((node.kind != AK_P && node.kind != AK_DIV) || node.blockInside || node.text == 0 ||
+        node.text > kScorePromotionLength)
+        return false;
+    std::string line = scoreLine(page, index, false, 2 * kScorePromotionLength);
+    for (std::string_view promotion : kScorePromotions)
+        if (line.find(promotion) != std::string::npos) return true;
+    return false;
+}
+
+// ---- The article's lead: what stands before its first paragraph ----
+
+// A paragraph of at least this much text (visible characters), with a
+// comma or a sentence's end, opens the story.
+const uint32_t kScoreLeadParagraph = 100;
+// A dateline or a byline holds at most this much text; a byline begins
+// with "by " and holds at most kScoreBylineLength.
+const uint32_t kScoreDatelineLength = 100;
+const size_t kScoreBylineLength = 60;
+// A photo with its caption holds at most this much text.
+const uint32_t kScoreLeadPhotoText = 300;
+
+bool scoreIsDigit(char c) { return c >= '0' && c <= '9'; }
+
+bool scoreIsWordChar(char c) {
+    return scoreIsDigit(c) || (c >= 'a' && c <= 'z') || static_cast<unsigned char>(c) >= 0x80;
+}
+
+// Whether a line (lower case) holds a date or a time: a year of four
+// digits (19xx, 20xx) standing alone, one or two digits then ":" and a
+// digit ("6:30"), or three numbers parted by "/" ("05/10/2018").
+bool scoreHoldsDate(std::string_view line) {
+    for (size_t i = 0; i < line.size(); ++i) {
+        if (!scoreIsDigit(line[i]) || (i > 0 && scoreIsWordChar(line[i - 1]))) continue;
+        size_t end = i;
+        while (end < line.size() && scoreIsDigit(line[end])) ++end;
+        bool alone = end == line.size() || !scoreIsWordChar(line[end]);
+        bool year = line.compare(i, 2, "19") == 0 || line.compare(i, 2, "20") == 0;
+        if (end - i == 4 && alone && year) return true;
+        if (end - i > 2 || end + 1 >= line.size() || !scoreIsDigit(line[end + 1])) continue;
+        if (line[end] == ':') return true;
+        size_t second = end + 1;
+        while (second < line.size() && scoreIsDigit(line[second])) ++second;
+        if (line[end] == '/' && second + 1 < line.size() && line[second] == '/' && scoreIsDigit(line[second + 1]))
+            return true;
+    }
+    return false;
+}
+
+// Whether a line is mostly the numbers of a date and a time: at most two
+// words beside each number and two more ("Posted on March 30, 2015 by
+// Admin"; not a caption's sentence that names a year).
+bool scoreMostlyNumbers(std::string_view line) {
+    size_t words = 0, numbers = 0;
+    for (size_t i = 0; i < line.size();) {
+        if (!scoreIsWordChar(line[i])) {
+            ++i;
+            continue;
+        }
+        bool number = scoreIsDigit(line[i]);
+        while (i < line.size() && scoreIsWordChar(line[i])) ++i;
+        (number ? numbers : words) += 1;
+    }
+    return words <= 2 * numbers + 2;
+}
+
 }  // namespace
+
+bool ArticleScoreOpensStory(const ArticlePage& page, uint32_t node) {
+    const ArticleNode& block = page.nodes[node];
+    return scorePlainText(block) >= kScoreLeadParagraph && block.marks > 0;
+}
+
+bool ArticleScoreIsDateline(const ArticlePage& page, uint32_t index) {
+    const ArticleNode& node = page.nodes[index];
+    if ((node.kind != AK_P && node.kind != AK_DIV) || node.blockInside || node.text == 0 ||
+        node.text > kScoreDatelineLength)
+        return false;
+    // a value in a list, a definition or a table is labelled by it ("Date:
+    // October 7" in a manual's fields), not a line of its own
+    uint32_t around = node.parent;
+    while (around != 0 && page.nodes[around].kind == AK_OTHER) around = page.nodes[around].parent;
+    ArticleKind aroundKind = page.nodes[around].kind;
+    if (aroundKind == AK_DD || aroundKind == AK_LI || aroundKind == AK_CELL) return false;
+    std::string line = scoreLine(page, index, false, 2 * kScoreDatelineLength);
+    bool byline = line.compare(0, 3, "by ") == 0 && line.size() <= kScoreBylineLength;
+    return byline || (scoreHoldsDate(line) && scoreMostlyNumbers(line));
+}
+
+bool ArticleScoreIsLeadPhoto(const ArticlePage& page, uint32_t index) {
+    const ArticleNode& node = page.nodes[index];
+    if (node.kind == AK_OTHER || node.kind == AK_A || node.text > kScoreLeadPhotoText ||
+        node.end - node.begin > kScoreContentsSample)
+        return false;
+    for (uint32_t i = node.begin + 1; i < node.end; ++i)
+        if (page.store.tokens[i].kind == MODERN_START && page.store.tokens[i].name == AN_IMG) return true;
+    return false;
+}
 
 std::string ArticleScoreLabelForm(std::string_view text) { return scoreLabelForm(text); }
 
@@ -781,7 +965,7 @@ std::string ArticleScoreNodeLabel(const ArticlePage& page, uint32_t node) {
     return scoreNodeLabel(page, node, std::string::npos - 1);
 }
 
-bool ArticleScoreOpensOtherStories(const ArticlePage& page, uint32_t node) { return scoreOpensOtherStories(page, node); }
+bool ArticleScoreHeadsOtherStories(const ArticlePage& page, uint32_t node) { return scoreHeadsOtherStories(page, node); }
 
 bool ArticleScoreLabelIsNoise(const ArticlePage& page, uint32_t token, const std::string& heading) {
     const ArticleAttribute* found = ArticleStoreAttribute(page.store, token, AN_ALT);
@@ -806,6 +990,7 @@ uint32_t ArticleScoreMarked(const ArticlePage& page) {
 }
 
 std::vector<uint32_t> ArticleScoreSelect(ArticlePage& page, uint32_t marked) {
+    scoreCountStories(page);
     std::vector<uint32_t> pieces = scoreArticleBody(page);
     if (!pieces.empty()) return pieces;
     if (marked != 0) {
@@ -826,6 +1011,36 @@ std::vector<uint32_t> ArticleScoreSelect(ArticlePage& page, uint32_t marked) {
     return pieces;
 }
 
+namespace {
+
+// Whether a link says it names a tag of the page (rel="tag"): one of the
+// words a site files the story under.
+bool scoreIsTagLink(const ArticlePage& page, uint32_t index) {
+    const ArticleAttribute* rel = scoreAttribute(page, index, AN_REL);
+    if (rel == nullptr) return false;
+    std::string words;
+    for (char c : ArticleStoreValue(page.store, *rel)) words.push_back(CommonLowerChar(c));
+    for (size_t at = words.find("tag"); at != std::string::npos; at = words.find("tag", at + 1)) {
+        bool before = at == 0 || words[at - 1] == ' ';
+        bool after = at + 3 == words.size() || words[at + 3] == ' ';
+        if (before && after) return true;
+    }
+    return false;
+}
+
+// Whether an element is the story's list of tags ("Filed under: a, b, c"):
+// links named tags make most of its text. Judged by its first elements.
+bool scoreIsTagList(const ArticlePage& page, uint32_t index) {
+    const ArticleNode& node = page.nodes[index];
+    if (node.kind == AK_A || node.linkText * 2 < node.text) return false;
+    uint32_t tags = 0, stop = scoreSampleEnd(page, index);
+    for (uint32_t i = index + 1; i < stop; ++i)
+        if (page.nodes[i].kind == AK_A && scoreIsTagLink(page, i)) tags += page.nodes[i].text;
+    return tags > 0 && tags * 2 >= node.text;
+}
+
+}  // namespace
+
 bool ArticleScoreIsFurniture(const ArticlePage& page, uint32_t index, uint32_t articleText) {
     const ArticleNode& node = page.nodes[index];
     if (node.styledHidden) return true;
@@ -841,5 +1056,7 @@ bool ArticleScoreIsFurniture(const ArticlePage& page, uint32_t index, uint32_t a
         default: break;
     }
     if (node.styled == SIGNAL_FURNITURE) return !scoreIsInset(page, index);
-    return scoreIsLinkBlock(page, index, articleText) || scoreIsBoilerplate(page, index) || scoreIsStoryLink(page, index);
+    if (node.stories >= kScoreStoryList || scoreIsTagList(page, index)) return true;
+    return scoreIsLinkBlock(page, index, articleText) || scoreIsBoilerplate(page, index) ||
+           scoreIsStoryLink(page, index) || scoreIsPromotion(page, index);
 }

@@ -2,7 +2,7 @@
 """article_benchmark.py -- reader mode scored on a benchmark of news pages.
 
     scripts/article_benchmark.py LEAFCONV BENCHMARK [--option OPT]... [--worst N] [--page ID]...
-                                 [--jobs J] [--save FILE] [--show ID]
+                                 [--jobs J] [--save FILE] [--show ID] [--body]
 
 BENCHMARK is a folder with html/<id>.html.gz (pages as served) and
 ground-truth.json ({id: {"articleBody": text, ...}}). Each page is unzipped
@@ -25,13 +25,20 @@ folding below); then the N pages of lowest F1.
 The record holds text in the handheld's character set (Windows-1252), where
 a letter it lacks is stored without its accent, a run of other characters
 spelled in Latin (ICU's Any-Latin; Latin-ASCII) and what is left as "?".
-The article is folded the same way (with ICU's uconv tool, from Debian's
-icu-devtools) before it is cut into tokens, so that a page is not scored on
-what no record can hold.
+The article is folded the same way (each run through ICU's library as the
+converter calls it; ICU's uconv tool only when the library cannot be loaded)
+before it is cut into tokens, so that a page is not scored on what no record
+can hold.
 
 --save FILE writes each page's figures (id, P, R, F1, tp, fp, fn) as tab
 separated lines; --show ID prints the record's text of one page. A page
 may be named by the start of its id.
+
+--body scores the record without the lines drawn as a heading at its top
+(the headline reader mode sets there), to compare with extractors that give
+a page's title apart from its article, as the published figures do; the
+record itself keeps its headline, and the figures as a user gets them are
+those without --body.
 """
 import collections
 import concurrent.futures
@@ -44,6 +51,7 @@ import shutil
 import subprocess
 import sys
 import tempfile
+import threading
 import unicodedata
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -65,11 +73,66 @@ def fold_char(char):
     return None
 
 
+def icu_transliterator():
+    """ICU's transliterator "Any-Latin; Latin-ASCII" through its C interface
+    (ctypes), applied to a whole text at once as the converter applies it; None
+    when the library is not found. (The uconv tool transliterates its input
+    piece by piece, and some scripts come out spelled otherwise that way:
+    kana after kanji run together where the converter writes a blank.)"""
+    import ctypes
+    import ctypes.util
+    names = [ctypes.util.find_library("icui18n")] + sorted(glob.glob("/usr/lib/*/libicui18n.so.*"))
+    for name in (n for n in names if n):
+        try:
+            lib = ctypes.CDLL(name)
+        except OSError:
+            continue
+        version = re.search(r"\.so\.(\d+)", name) or re.search(r"(\d+)", os.path.realpath(name))
+        for suffix in ([f"_{version.group(1)}"] if version else []) + [""]:
+            if not hasattr(lib, "utrans_openU" + suffix):
+                continue
+            open_, trans = getattr(lib, "utrans_openU" + suffix), getattr(lib, "utrans_transUChars" + suffix)
+            open_.restype = ctypes.c_void_p
+            trans.argtypes = [ctypes.c_void_p, ctypes.c_void_p, ctypes.POINTER(ctypes.c_int32), ctypes.c_int32,
+                              ctypes.c_int32, ctypes.POINTER(ctypes.c_int32), ctypes.POINTER(ctypes.c_int)]
+            rules = "Any-Latin; Latin-ASCII"
+            ident16 = (ctypes.c_uint16 * (len(rules) + 1))(*[ord(c) for c in rules], 0)
+            status = ctypes.c_int(0)
+            handle = open_(ident16, len(rules), 0, None, 0, None, ctypes.byref(status))
+            if status.value > 0 or not handle:
+                return None
+
+            def run(text):
+                units = text.encode("utf-16-le")
+                length = len(units) // 2
+                capacity = max(64, length * 8)
+                buffer = (ctypes.c_uint16 * capacity).from_buffer_copy(units + b"\0\0" * (capacity - length))
+                size, limit, error = ctypes.c_int32(length), ctypes.c_int32(length), ctypes.c_int(0)
+                trans(handle, buffer, ctypes.byref(size), capacity, 0, ctypes.byref(limit), ctypes.byref(error))
+                if error.value > 0:
+                    return None
+                return bytes(buffer)[:size.value * 2].decode("utf-16-le", errors="replace")
+            return run
+    return None
+
+
+_ICU = []
+_ICU_LOCK = threading.Lock()  # one transliterator, pages scored in threads
+
+
 def transliterate(runs):
     """Runs of characters spelled in Latin as the converter spells them
-    (ICU's Any-Latin; Latin-ASCII, through its uconv tool); the runs
-    themselves when uconv is not installed."""
-    if not runs or shutil.which("uconv") is None:
+    (ICU's Any-Latin; Latin-ASCII, each run whole); through the uconv tool
+    when ICU's library cannot be loaded; the runs themselves without either."""
+    if not runs:
+        return runs
+    with _ICU_LOCK:
+        if not _ICU:
+            _ICU.append(icu_transliterator())
+        spelled = [_ICU[0](run) for run in runs] if _ICU[0] is not None else [None]
+    if all(s is not None for s in spelled):
+        return spelled
+    if shutil.which("uconv") is None:
         return runs
     done = subprocess.run(["uconv", "-f", "utf-8", "-t", "utf-8", "-x", "Any-Latin; Latin-ASCII"],
                           input="\n".join(runs).encode("utf-8"), capture_output=True, check=False)
@@ -129,7 +192,7 @@ def compare(record, article):
     return tp / total, fp / total, fn / total
 
 
-def record_text(exe, page_gz, options):
+def record_text(exe, page_gz, options, body_only=False):
     """The text of the record(s) the page becomes, its parts in order."""
     work = tempfile.mkdtemp(prefix="leaf-bench-")
     try:
@@ -145,7 +208,11 @@ def record_text(exe, page_gz, options):
                 parts.append((int(match.group(1)) if match else 1, body))
         lines = []
         for _, body in sorted(parts):
-            lines += [b" ".join(words) for words, _, _ in article_measure.stream_lines(body)]
+            drawn = article_measure.stream_lines(body)
+            if body_only and not lines:  # the first record's heading lines
+                while drawn and (drawn[0][2] or not drawn[0][0]):
+                    drawn.pop(0)
+            lines += [b" ".join(words) for words, _, _ in drawn]
         return b"\n".join(lines).decode("cp1252", errors="replace")
     finally:
         shutil.rmtree(work)
@@ -177,6 +244,8 @@ def summary(label, rows):
 
 def main(argv):
     args, options, worst, pages, jobs, save, show = [], [], 20, [], 2, None, None
+    body_only = "--body" in argv
+    argv = [arg for arg in argv if arg != "--body"]
     i = 1
     while i < len(argv):
         if argv[i] in ("--option", "--worst", "--page", "--jobs", "--save", "--show") and i + 1 < len(argv):
@@ -209,12 +278,12 @@ def main(argv):
     pages = [full(page) for page in pages]
     show = full(show) if show else None
     if show:
-        print(record_text(exe, os.path.join(bench, "html", show + ".html.gz"), options))
+        print(record_text(exe, os.path.join(bench, "html", show + ".html.gz"), options, body_only))
         return 0
     ids = pages or sorted(truth)
 
     def one(page):
-        text = record_text(exe, os.path.join(bench, "html", page + ".html.gz"), options)
+        text = record_text(exe, os.path.join(bench, "html", page + ".html.gz"), options, body_only)
         return page, compare(text, truth[page]["articleBody"])
 
     with concurrent.futures.ThreadPoolExecutor(max_workers=jobs) as pool:
@@ -224,7 +293,8 @@ def main(argv):
         tp, fp, fn = results[page]
         precision, recall, f1 = ratios(tp, fp, fn)
         rows.append((page, precision, recall, f1, tp, fp, fn))
-    print(f"pages {len(rows)}  options {' '.join(options)}")
+    apart = "  (the record without its leading heading)" if body_only else ""
+    print(f"pages {len(rows)}  options {' '.join(options)}{apart}")
     summary("all pages", rows)
     shown = [row for row in rows if showable(truth[row[0]]["articleBody"])]
     summary(f"the {len(shown)} pages in a script the record holds", shown)

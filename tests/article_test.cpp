@@ -456,15 +456,16 @@ TEST(Reader, StoryAmongTheFurniture) {
              "<span class=\"credit\">Photo: Jo</span><div class=\"gallery\"><p>Slide one, of ten.</p></div></div>",
          {"paragraph"}, {"Boat", "Photo:", "Slide"}},
         {"labels of images that are a file's name, the headline or their caption again",
-         "<div class=\"story\"><h1>Ferries late</h1><img src=\"a.jpg\" alt=\"harbour-ferry_01.jpg\">"
+         "<div class=\"story\"><h1>Ferries late</h1>" + prose + "<img src=\"a.jpg\" alt=\"harbour-ferry_01.jpg\">"
              "<img src=\"b.jpg\" alt=\"Ferries late!\"><img src=\"c.jpg\" alt=\"A ferry at dawn\">" + prose +
              "<figure><img src=\"d.jpg\" alt=\"The quay, at night\"><figcaption>The quay at night.</figcaption>"
              "</figure></div>",
          {"[A", "dawn]", "quay"}, {"[harbour-ferry_01.jpg]", "late!]", "night]"}},
-        {"a paragraph that is a link to another story",
+        {"a paragraph that is a link to another story, after a lead or in capitals",
          "<div class=\"story\">" + prose + "<p><strong>Read more:</strong> <a href=\"x.html\">Ferries late "
-             "again</a></p><p>See <a href=\"y.html\">the timetable</a>.</p></div>",
-         {"paragraph", "timetable."}, {"Ferries"}},
+             "again</a></p><p>See <a href=\"y.html\">the timetable</a>.</p><p><b><a href=\"z.html\">QUAY "
+             "CLOSED FOR REPAIRS</a></b></p><p><a href=\"w.html\">Ferry FAQ</a></p></div>",
+         {"paragraph", "timetable.", "FAQ"}, {"Ferries", "QUAY"}},
         {"a list of teasers beside the story",
          "<div class=\"wrap\"><article class=\"post\">" + prose + "</article><article class=\"post\">"
              "<h3>You may like</h3>" + teaser + teaser + teaser + "</article></div>",
@@ -489,6 +490,40 @@ TEST(Reader, StoryAmongTheFurniture) {
         {"teasers led by a linked title are no running text around the story",
          "<div class=\"page\"><div class=\"story\">" + prose + "</div><section>" + opening + opening + "</section></div>",
          {"paragraph"}, {"Teaser", "Ferries"}},
+        {"the lead's dateline, byline and photo with its caption; a date further on stays",
+         "<div class=\"story\"><h1>Ferries late</h1><p>Published November 20th, 2019 - 07:50 GMT</p>"
+             "<p>By Jo Smith</p><figure><img src=\"a.jpg\" alt=\"A ferry at dawn\"><figcaption>The ferry, at "
+             "dawn. Photo: Jo</figcaption></figure>" + prose + "<p>Timetable of 2019, kept.</p></div>",
+         {"Ferries", "paragraph", "kept."}, {"Published", "Smith", "dawn]", "dawn."}},
+        {"a call to follow the site or to sign up for its newsletter",
+         "<div class=\"story\">" + prose + "<p>Follow us on Twitter, and sign up for our newsletter.</p></div>",
+         {"paragraph"}, {"Twitter,"}},
+        {"a heading of other stories in words of its own",
+         "<div class=\"story\">" + prose + "<div class=\"h3\">More Great Harbour Stories</div><ul><li>Ferry "
+             "strikes, says union.</li></ul></div>",
+         {"paragraph"}, {"Harbour", "strikes,"}},
+        {"no element beside the story joins it after a heading of other stories",
+         "<div class=\"page\"><div class=\"story\">" + prose + "</div><div class=\"title\"><strong>Top "
+             "stories</strong></div><div><p>Ferries late.</p><p>Quay shut.</p></div></div>",
+         {"paragraph"}, {"Ferries", "Quay", "Top"}},
+        {"a heading of other stories alone in a box above theirs",
+         "<div class=\"story\">" + prose + "<div class=\"box\"><h4>Recommended Stories</h4></div><div><p>Quay "
+             "closed, says port.</p></div></div>",
+         {"paragraph"}, {"Recommended", "Quay"}},
+        {"the story's tags (links named tags), not a sentence that links one",
+         "<div class=\"story\">" + prose + "<p><strong>Tags<br><a rel=\"tag\" href=\"t1.html\">ferries</a>, "
+             "<a rel=\"tag\" href=\"t2.html\">harbour</a></strong></p><p>See the <a rel=\"tag\" "
+             "href=\"t3.html\">quays</a> page, with its timetables, fares, and notes.</p></div>",
+         {"paragraph", "quays"}, {"ferries", "harbour"}},
+        {"a marked main content: its <article> of the most text, not the teasers beside it",
+         "<main><article class=\"story\">" + prose + "</article><div class=\"side\">" + teaser + teaser +
+             "</div></main>",
+         {"paragraph"}, {"Teaser"}},
+        {"a box of several stories inside the story, each in a wrapper of its own",
+         "<article class=\"story\">" + prose + "<div class=\"region\"><div class=\"row\">" + teaser +
+             "</div><div class=\"row\">" + teaser + "</div><div class=\"row\">" + teaser + "</div></div>"
+             "</article>",
+         {"paragraph"}, {"Teaser"}},
         {"a boxed note between the sections of a chapter",
          "<div class=\"chapter\"><div class=\"section\">" + prose + "</div><div class=\"sidebar\">"
              "<p>Boxed note, beside the text.</p></div><div class=\"section\">" + prose + "</div></div>",
