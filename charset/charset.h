@@ -11,7 +11,6 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <vector>
 
 // ---- Characters (handheld.cpp) ----
 
@@ -61,20 +60,27 @@ struct CharsetRun {
     std::unique_ptr<CharsetIcu, CharsetIcuDeleter> icu;
 };
 
-// A piece of a text, [begin, end) in bytes.
-struct CharsetSpan {
-    size_t begin = 0;
-    size_t end = 0;
+// The first byte beyond ASCII at pos or after it (the text's size when none
+// is): eight bytes at a time, as most of a page is ASCII.
+size_t CharsetSkipAscii(const std::string& text, size_t pos);
+// Tells, for a position in a text, where the piece to keep as it is that
+// holds it ends: the position itself when none does. Asked about positions
+// in increasing order.
+class CharsetKeeper {
+public:
+    virtual size_t KeepUntil(size_t pos) = 0;
+
+protected:
+    ~CharsetKeeper() = default;
 };
 
 // Replaces, in UTF-8 HTML from the byte from on, each run of characters that
 // has no place in the handheld's set by its transliteration to Latin letters,
 // with a blank where the run meets a letter; counts them in run (one more
 // document when any were). A "<", ">" or "&" the transliteration writes is
-// written as a reference, so that it starts no markup. The pieces in keep
-// (in order, apart) stay as they are.
-void CharsetTransliterate(std::string& text, size_t from, CharsetRun& run,
-                          const std::vector<CharsetSpan>& keep = std::vector<CharsetSpan>());
+// written as a reference, so that it starts no markup. The pieces keep
+// names (a run never reaches across ASCII into one) stay as they are.
+void CharsetTransliterate(std::string& text, size_t from, CharsetRun& run, CharsetKeeper* keep = nullptr);
 // The same for one piece of UTF-8 plain text (a title, a feed's text),
 // returned; nothing is escaped.
 std::string CharsetTransliterateText(const std::string& utf8, CharsetRun& run);

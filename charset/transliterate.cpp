@@ -109,11 +109,11 @@ uint32_t transliterateLast(const std::string& text) {
 }
 
 // Takes the run that begins at pos (its first character has no place in the
-// handheld's set), moving pos past it, not beyond stop: its characters and
-// the combining marks among them. Returns how many characters it holds.
-size_t transliterateTakeRun(const std::string& text, size_t stop, size_t& pos, std::string& piece) {
+// handheld's set), moving pos past it: its characters and the combining
+// marks among them. Returns how many characters it holds.
+size_t transliterateTakeRun(const std::string& text, size_t& pos, std::string& piece) {
     size_t characters = 0;
-    while (pos < stop && static_cast<unsigned char>(text[pos]) >= 0x80) {
+    while (pos < text.size() && static_cast<unsigned char>(text[pos]) >= 0x80) {
         size_t next = pos;
         uint32_t code = CharsetDecode(text.c_str(), next);
         if (code == kReplacement) break;
@@ -140,37 +140,27 @@ std::string transliterateEscaped(const std::string& latin) {
 }
 
 // CharsetTransliterate; markup: the text is HTML (see there).
-void transliterateText(std::string& text, size_t from, CharsetRun& run, bool markup,
-                       const std::vector<CharsetSpan>& keep) {
+void transliterateText(std::string& text, size_t from, CharsetRun& run, bool markup, CharsetKeeper* keep) {
     std::string out;
     size_t copied = 0;  // text before it is in out
     long before = run.transliterated;
-    size_t kept = 0;  // the first piece to keep that does not end before pos
-    for (size_t pos = from; pos < text.size();) {
-        while (kept < keep.size() && keep[kept].end <= pos) ++kept;
-        if (kept < keep.size() && keep[kept].begin <= pos) {
-            pos = keep[kept].end;
-            continue;
-        }
-        const size_t stop = kept < keep.size() ? keep[kept].begin : text.size();
-        uint64_t eight;
-        if (pos + 8 <= stop && (std::memcpy(&eight, text.data() + pos, 8), (eight & kHighBits) == 0)) {
-            pos += 8;
-            continue;
-        }
-        if (static_cast<unsigned char>(text[pos]) < 0x80) {
-            ++pos;
-            continue;
-        }
+    for (size_t pos = CharsetSkipAscii(text, from); pos < text.size(); pos = CharsetSkipAscii(text, pos)) {
         size_t next = pos;
         uint32_t code = CharsetDecode(text.c_str(), next);
         if (code == kReplacement || transliterateFit(code) != FIT_NONE) {
             pos = next;
             continue;
         }
+        if (keep != nullptr) {
+            size_t kept = keep->KeepUntil(pos);
+            if (kept > pos) {
+                pos = kept;
+                continue;
+            }
+        }
         size_t runStart = pos;
         std::string piece;
-        size_t characters = transliterateTakeRun(text, stop, pos, piece);
+        size_t characters = transliterateTakeRun(text, pos, piece);
         std::string latin = transliterateRun(piece, characters, run);
         if (latin.empty()) continue;  // left as it is
         if (out.empty()) out.reserve(text.size() + text.size() / 8);
@@ -193,13 +183,21 @@ void transliterateText(std::string& text, size_t from, CharsetRun& run, bool mar
 
 }  // namespace
 
-void CharsetTransliterate(std::string& text, size_t from, CharsetRun& run, const std::vector<CharsetSpan>& keep) {
+size_t CharsetSkipAscii(const std::string& text, size_t pos) {
+    const size_t n = text.size();
+    uint64_t eight;
+    while (pos + 8 <= n && (std::memcpy(&eight, text.data() + pos, 8), (eight & kHighBits) == 0)) pos += 8;
+    while (pos < n && static_cast<unsigned char>(text[pos]) < 0x80) ++pos;
+    return pos;
+}
+
+void CharsetTransliterate(std::string& text, size_t from, CharsetRun& run, CharsetKeeper* keep) {
     transliterateText(text, from, run, true, keep);
 }
 
 std::string CharsetTransliterateText(const std::string& utf8, CharsetRun& run) {
     std::string text = utf8;
-    transliterateText(text, 0, run, false, std::vector<CharsetSpan>());
+    transliterateText(text, 0, run, false, nullptr);
     return text;
 }
 

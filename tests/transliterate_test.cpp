@@ -298,31 +298,23 @@ TEST(Transliterate, LinksWrittenInOtherScriptsLeadToTheirFiles) {
     }
 }
 
-// Where a page's addresses are: the values of address attributes of start
-// tags, whatever their quoting; not other attributes, comments, or a value
-// whose quote is left open past its tag.
-TEST(Transliterate, AddressSpans) {
-    struct Case {
-        const char* html;
-        std::vector<std::string> addresses;
+// Which bytes are an address's: the values of address attributes of start
+// tags, whatever their quoting, escaped; not other attributes, text,
+// comments, or a value whose quote is left open past its tag.
+TEST(Transliterate, AddressesEscaped) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"<a href=\"\xC3\xA9 b.htm\" title=\"\xC3\xA9\">\xC3\xA9</a>", "<a href=\"%C3%A9 b.htm\" title=\"\xC3\xA9\">\xC3\xA9</a>"},
+        {"<A HREF='\xD0\xBC.htm'><img alt=\"\xD0\xBC\" src=\xD0\xBC.png></A>", "<A HREF='%D0%BC.htm'><img alt=\"\xD0\xBC\" src=%D0%BC.png></A>"},
+        {"<img srcset=\"\xC3\xA9.png 1x\" data-src=\"\xC3\xA9\"><object\ndata = \"\xC3\xA9.svg\">",
+         "<img srcset=\"%C3%A9.png 1x\" data-src=\"\xC3\xA9\"><object\ndata = \"%C3%A9.svg\">"},
+        {"<!-- \xC3\xA9 --><p>a < b \xC3\xA9 > c</p>", "<!-- \xC3\xA9 --><p>a < b \xC3\xA9 > c</p>"},
+        {"<a href=\"\xC3\xA9.htm>\xC3\xA9</a> <a href=\xC3\xA9.htm>", "<a href=\"\xC3\xA9.htm>\xC3\xA9</a> <a href=%C3%A9.htm>"},
     };
-    const std::vector<Case> cases = {
-        {"<a href=\"a b.htm\" title=\"t\">x</a>", {"a b.htm"}},
-        {"<A HREF='one.htm'><img src=two.png alt=\"three\"></A>", {"one.htm", "two.png"}},
-        {"<img srcset=\"x.png 1x, y.png 2x\" data-src=\"no\"/><object data=\"o.svg\">", {"x.png 1x, y.png 2x", "o.svg"}},
-        {"<!-- <a href=\"hidden.htm\"> --><a\nhref = \"shown.htm\">", {"shown.htm"}},
-        {"<a href=\"open.htm>text</a> <a href=next.htm>", {"next.htm"}},
-        {"a < b and <a href=>x</a> <p>", {}},
-    };
-    for (const Case& c : cases) {
-        std::string html = c.html;
-        std::vector<std::string> found;
-        for (const CharsetSpan& span : CharsetAddressSpans(html, 0)) found.push_back(html.substr(span.begin, span.end - span.begin));
-        EXPECT_EQ(c.addresses, found) << c.html;
+    for (const auto& [html, expected] : cases) {
+        std::string text = html;
+        CharsetEscapeAddresses(text, 0);
+        EXPECT_EQ(expected, text) << html;
     }
-    std::string html = "<a href=\"\xD0\xBC.htm\">\xD0\xBC</a>";
-    CharsetEscapeAddresses(html, CharsetAddressSpans(html, 0));
-    EXPECT_EQ("<a href=\"%D0%BC.htm\">\xD0\xBC</a>", html);
 }
 
 }  // namespace

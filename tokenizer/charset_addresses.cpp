@@ -4,6 +4,13 @@
 // and "moskva.html" would name no file. The modern reading takes an address
 // as a browser does, its letters beyond ASCII as UTF-8 escapes (which the
 // link's lookup decodes); the classic reading keeps its bytes as they stand.
+//
+// Only a byte beyond ASCII can need either, so the tags are not all read:
+// at such a byte the scan looks back for the last "<" and ">" (each byte
+// once over the page), and reads the one tag the byte stands in, if any.
+#include <string.h>  // memrchr
+
+#include <cassert>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -12,6 +19,12 @@
 #include "tokenizer/tokenizer.h"
 
 namespace {
+
+// A value's bytes, [begin, end).
+struct AddressSpan {
+    size_t begin = 0;
+    size_t end = 0;
+};
 
 // Attributes whose value is an address (or, for srcset, a list of them).
 const char* const kAddressAttributes[] = {"href",     "src",        "srcset",     "data",       "poster",
@@ -36,7 +49,7 @@ bool addressIsAddressName(const std::string& text, size_t start, size_t end) {
 // Reads the attributes of the start tag whose name begins at pos (after its
 // "<"), adding the address values among them to spans; returns where the
 // scan goes on (after the tag's ">", or the end of the text).
-size_t addressReadTag(const std::string& text, size_t pos, std::vector<CharsetSpan>& spans) {
+size_t addressReadTag(const std::string& text, size_t pos, std::vector<AddressSpan>& spans) {
     const size_t n = text.size();
     while (pos < n && !addressIsBlank(text[pos]) && text[pos] != '>' && text[pos] != '/') ++pos;
     while (pos < n && text[pos] != '>') {
@@ -66,56 +79,109 @@ size_t addressReadTag(const std::string& text, size_t pos, std::vector<CharsetSp
             valueEnd = pos;
         }
         if (valueEnd > valueStart && addressIsAddressName(text, nameStart, nameEnd))
-            spans.push_back(CharsetSpan{valueStart, valueEnd});
+            spans.push_back(AddressSpan{valueStart, valueEnd});
     }
     return pos;
 }
 
 }  // namespace
 
-std::vector<CharsetSpan> CharsetAddressSpans(const std::string& text, size_t from) {
-    std::vector<CharsetSpan> spans;
-    const size_t n = text.size();
-    for (size_t pos = from; pos < n;) {
-        const void* open = std::memchr(text.data() + pos, '<', n - pos);
-        if (open == nullptr) break;
-        pos = static_cast<size_t>(static_cast<const char*>(open) - text.data()) + 1;
-        if (text.compare(pos, 3, "!--") == 0) {
-            size_t close = text.find("-->", pos + 3);
-            pos = close == std::string::npos ? n : close + 3;
-        } else if (pos < n && addressIsLetter(text[pos])) {
-            pos = addressReadTag(text, pos, spans);
-        }
-    }
-    return spans;
-}
+// Where the bytes of a page stand: in text, in a tag, in one of its address
+// values. Asked about positions in increasing order.
+class CharsetAddressScan final : public CharsetKeeper {
+public:
+    CharsetAddressScan(const std::string& text, size_t from) : text_(text), checked_(from) {}
 
-void CharsetEscapeAddresses(std::string& text, const std::vector<CharsetSpan>& spans) {
+    size_t KeepUntil(size_t pos) override {
+        assert(pos >= asked_);
+        asked_ = pos;
+        if (pos >= tagEnd_) {
+            advance(pos);
+            if (open_ == std::string::npos || (close_ != std::string::npos && close_ > open_)) return pos;
+            if (open_ != tagStart_) readTag();
+            if (pos >= tagEnd_) return pos;
+        }
+        for (const AddressSpan& span : spans_)
+            if (span.begin <= pos && pos < span.end) return span.end;
+        return pos;
+    }
+
+private:
+    // Moves the look-back to pos: the last "<" that opens a tag, and the
+    // last ">", before it.
+    void advance(size_t pos) {
+        if (pos <= checked_) return;
+        const char* base = text_.data();
+        size_t end = pos;
+        while (end > checked_) {
+            const void* found = memrchr(base + checked_, '<', end - checked_);
+            if (found == nullptr) break;
+            size_t at = static_cast<size_t>(static_cast<const char*>(found) - base);
+            if (at + 1 < text_.size() && addressIsLetter(text_[at + 1])) {
+                open_ = at;
+                break;
+            }
+            end = at;
+        }
+        const void* found = memrchr(base + checked_, '>', pos - checked_);
+        if (found != nullptr) close_ = static_cast<size_t>(static_cast<const char*>(found) - base);
+        checked_ = pos;
+    }
+
+    void readTag() {
+        spans_.clear();
+        tagStart_ = open_;
+        tagEnd_ = addressReadTag(text_, open_ + 1, spans_);
+    }
+
+    const std::string& text_;
+    size_t asked_ = 0;                  // the position asked about last
+    size_t checked_;                    // bytes before it have been looked at
+    size_t open_ = std::string::npos;   // the last "<" of a tag before checked_
+    size_t close_ = std::string::npos;  // the last ">" before checked_
+    size_t tagStart_ = std::string::npos;  // the tag last read: its "<", its end
+    size_t tagEnd_ = 0;
+    std::vector<AddressSpan> spans_;  // its address values
+};
+
+namespace {
+
+// Writes each byte beyond ASCII in the page's address values as a percent
+// escape, as a browser asks for the address.
+void addressEscape(std::string& text, size_t from) {
     static const char kHex[] = "0123456789ABCDEF";
+    CharsetAddressScan scan(text, from);
     std::string out;
     size_t copied = 0;
-    for (const CharsetSpan& span : spans) {
-        for (size_t pos = span.begin; pos < span.end; ++pos) {
-            unsigned char byte = static_cast<unsigned char>(text[pos]);
+    for (size_t pos = CharsetSkipAscii(text, from); pos < text.size(); pos = CharsetSkipAscii(text, pos + 1)) {
+        size_t end = scan.KeepUntil(pos);
+        for (size_t at = pos; at < end; ++at) {
+            unsigned char byte = static_cast<unsigned char>(text[at]);
             if (byte < 0x80) continue;
             if (out.empty()) out.reserve(text.size() + 64);
-            out.append(text, copied, pos - copied);
+            out.append(text, copied, at - copied);
             out.push_back('%');
             out.push_back(kHex[byte >> 4]);
             out.push_back(kHex[byte & 15]);
-            copied = pos + 1;
+            copied = at + 1;
         }
+        if (end > pos) pos = end - 1;
     }
     if (copied == 0) return;
     out.append(text, copied, std::string::npos);
     text.swap(out);
 }
 
+}  // namespace
+
+void CharsetEscapeAddresses(std::string& text, size_t from) { addressEscape(text, from); }
+
 void CharsetTransliteratePage(std::string& text, size_t from, bool modern, CharsetRun& run) {
-    std::vector<CharsetSpan> spans = CharsetAddressSpans(text, from);
     if (modern) {
-        CharsetEscapeAddresses(text, spans);
-        spans.clear();
+        addressEscape(text, from);
+        CharsetTransliterate(text, from, run);
+        return;
     }
-    CharsetTransliterate(text, from, run, spans);
+    CharsetAddressScan scan(text, from);
+    CharsetTransliterate(text, from, run, &scan);
 }

@@ -131,13 +131,11 @@ void CharsetSpellReferences(std::string& text, size_t from, bool modern);
 // bytes, with a blank where it meets a letter.
 void CharsetTransliterateReferences(std::string& text, CharsetRun& run);
 
-// The values of the attributes of start tags, from the byte from on, that
-// hold addresses (href, src, srcset, ...): in order, apart. Comments are
-// passed over; a quoted value left open past its tag's end is none.
-std::vector<CharsetSpan> CharsetAddressSpans(const std::string& text, size_t from);
-// Writes each byte beyond ASCII in the spans (the text's own, as found by
-// CharsetAddressSpans) as a percent escape, as a browser asks for the address.
-void CharsetEscapeAddresses(std::string& text, const std::vector<CharsetSpan>& spans);
+// Writes each byte beyond ASCII in the page's address values (of href, src,
+// srcset, ... in start tags; from the byte from on) as a percent escape, as a
+// browser asks for the address. A quoted value left open past its tag's end
+// is no address.
+void CharsetEscapeAddresses(std::string& text, size_t from);
 // Transliterates the letters the handheld lacks in UTF-8 HTML from the byte
 // from on (CharsetTransliterate), leaving its addresses alone: the modern
 // reading has their letters beyond ASCII percent-escaped first, the classic
