@@ -226,8 +226,8 @@ uint32_t arrangeCutPart(ArrangeState& state, uint32_t cut, uint32_t at, uint32_t
 
 // The article's tokens without the furniture inside it (whose named places
 // stay), without the heading that leads the record, and without the labels
-// of images that say nothing (label: the heading in label form).
-void arrangeArticle(ArrangeState& state, uint32_t piece, uint32_t heading, const std::string& label) {
+// of images that say nothing.
+void arrangeArticle(ArrangeState& state, uint32_t piece, uint32_t heading, const ArticleLabels& labels) {
     const ArticlePage& page = state.page;
     const ArticleNode& article = page.nodes[piece];
     uint32_t headBegin = heading != 0 ? page.nodes[heading].begin : 0;
@@ -259,7 +259,7 @@ void arrangeArticle(ArrangeState& state, uint32_t piece, uint32_t heading, const
         const ArticleToken& token = page.store.tokens[i];
         bool image = token.kind == MODERN_START && token.name == AN_IMG;
         // the photo under the headline says nothing without its picture
-        if (!image || (!state.lead && !ArticleScoreLabelIsNoise(page, i, label))) arrangeTake(state, i);
+        if (!image || (!state.lead && !ArticleScoreLabelIsNoise(page, i, labels))) arrangeTake(state, i);
         if (token.kind == MODERN_TEXT && state.lead && page.shown[i]) state.lead = !arrangeOpensStory(page, i);
         ++i;
     }
@@ -280,14 +280,15 @@ void arrangeReader(ArrangeState& state, const std::vector<uint32_t>& pieces) {
     const ArticlePage& page = state.page;
     uint32_t heading = arrangeArticleHeading(page, pieces);
     uint32_t headline = heading == 0 ? arrangeHeadlineBefore(page, pieces.front()) : 0;
-    std::string label;
+    ArticleLabels labels;
     if (heading != 0 || headline != 0) {
         arrangeElement(state, heading != 0 ? heading : headline);
-        label = ArticleScoreNodeLabel(page, heading != 0 ? heading : headline);
+        labels.heading = ArticleScoreNodeLabel(page, heading != 0 ? heading : headline);
     } else {
-        label = arrangeTitle(state);
+        labels.heading = arrangeTitle(state);
     }
-    for (uint32_t piece : pieces) arrangeArticle(state, piece, heading, label);
+    labels.repeated = ArticleScoreRepeatedLabels(page, pieces);
+    for (uint32_t piece : pieces) arrangeArticle(state, piece, heading, labels);
     // the named places of the rest of the page (the headline's are in it)
     std::vector<uint32_t> kept;
     if (headline != 0) kept.push_back(headline);

@@ -226,10 +226,19 @@ bool ArticleScoreHeadsOtherStories(const ArticlePage& page, uint32_t node);
 std::string ArticleScoreLabelForm(std::string_view text);
 // The shown text of an element in that form.
 std::string ArticleScoreNodeLabel(const ArticlePage& page, uint32_t node);
+// What an image's label inside the article is compared with: the article's
+// heading and the labels that stand on two or more of its images (a
+// gallery's one caption), both in label form.
+struct ArticleLabels {
+    std::string heading;
+    std::vector<std::string> repeated;  // sorted
+};
+// The labels that stand on three or more of the images in the article's pieces.
+std::vector<std::string> ArticleScoreRepeatedLabels(const ArticlePage& page, const std::vector<uint32_t>& pieces);
 // Whether an image's label (its alt) inside the article says nothing the
-// record needs: a file's name, its caption word for word, or the article's
-// heading (given in label form) again.
-bool ArticleScoreLabelIsNoise(const ArticlePage& page, uint32_t token, const std::string& heading);
+// record needs: a file's name, its caption word for word, the article's
+// heading again (or nearly), or one of the repeated labels.
+bool ArticleScoreLabelIsNoise(const ArticlePage& page, uint32_t token, const ArticleLabels& labels);
 // The article's lead is what stands before its first paragraph of running
 // text (at least 100 characters, with a comma or a sentence's end): a block
 // that opens the story ends it.

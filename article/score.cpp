@@ -850,6 +850,34 @@ bool scoreLabelIsCaption(const ArticlePage& page, uint32_t token, const std::str
     return block != 0 && scoreNodeLabel(page, block, kScoreCaptionLength) == form;
 }
 
+// The words of a text in label form.
+std::vector<std::string_view> scoreLabelWords(std::string_view form) {
+    std::vector<std::string_view> words;
+    for (size_t at = 0; at < form.size();) {
+        size_t end = std::min(form.find(' ', at), form.size());
+        words.push_back(form.substr(at, end - at));
+        at = end + 1;
+    }
+    return words;
+}
+
+// A label that nearly repeats the headline ("... drive topless ... image"
+// under "... go topless ..."): it holds all of the headline's words (of at
+// least four) but one, and at most this many of its own.
+const size_t kScoreLabelOwnWords = 3;
+
+bool scoreLabelNearly(std::string_view form, std::string_view heading) {
+    std::vector<std::string_view> label = scoreLabelWords(form), head = scoreLabelWords(heading);
+    if (head.size() < 4) return false;
+    auto in = [](const std::vector<std::string_view>& words, std::string_view word) {
+        return std::find(words.begin(), words.end(), word) != words.end();
+    };
+    size_t missing = 0, own = 0;
+    for (std::string_view word : head) missing += in(label, word) ? 0 : 1;
+    for (std::string_view word : label) own += in(head, word) ? 0 : 1;
+    return missing <= 1 && own <= kScoreLabelOwnWords;
+}
+
 // The calls to act that a site sets under a story: a short paragraph that
 // offers its newsletter or its accounts to follow.
 const std::string_view kScorePromotions[] = {
@@ -967,7 +995,7 @@ std::string ArticleScoreNodeLabel(const ArticlePage& page, uint32_t node) {
 
 bool ArticleScoreHeadsOtherStories(const ArticlePage& page, uint32_t node) { return scoreHeadsOtherStories(page, node); }
 
-bool ArticleScoreLabelIsNoise(const ArticlePage& page, uint32_t token, const std::string& heading) {
+bool ArticleScoreLabelIsNoise(const ArticlePage& page, uint32_t token, const ArticleLabels& labels) {
     const ArticleAttribute* found = ArticleStoreAttribute(page.store, token, AN_ALT);
     if (found == nullptr) return false;
     std::string_view alt = ArticleStoreValue(page.store, *found);
@@ -975,9 +1003,35 @@ bool ArticleScoreLabelIsNoise(const ArticlePage& page, uint32_t token, const std
     std::string form = scoreLabelForm(alt);
     if (form.size() < kScoreLabelCompare) return false;
     if (scoreLabelIsCaption(page, token, form)) return true;
+    if (std::binary_search(labels.repeated.begin(), labels.repeated.end(), form)) return true;
     // the headline again, as the label of the story's photo
+    const std::string& heading = labels.heading;
     if (heading.size() < kScoreLabelCompare) return false;
-    return form.compare(0, heading.size(), heading) == 0 || heading.compare(0, form.size(), form) == 0;
+    if (form.compare(0, heading.size(), heading) == 0 || heading.compare(0, form.size(), form) == 0) return true;
+    return scoreLabelNearly(form, heading);
+}
+
+// A label on this many of the article's images is a gallery's: a picture
+// and its twin in another size or mode (a manual's screenshots) carry one
+// label twice, and say it.
+const size_t kScoreLabelRepeats = 3;
+
+std::vector<std::string> ArticleScoreRepeatedLabels(const ArticlePage& page, const std::vector<uint32_t>& pieces) {
+    std::vector<std::string> forms, repeated;
+    for (uint32_t piece : pieces)
+        for (uint32_t i = page.nodes[piece].begin; i < page.nodes[piece].end; ++i) {
+            const ArticleToken& token = page.store.tokens[i];
+            if (token.kind != MODERN_START || token.name != AN_IMG) continue;
+            const ArticleAttribute* alt = ArticleStoreAttribute(page.store, i, AN_ALT);
+            if (alt == nullptr) continue;
+            std::string form = scoreLabelForm(ArticleStoreValue(page.store, *alt));
+            if (form.size() >= kScoreLabelCompare) forms.push_back(std::move(form));
+        }
+    std::sort(forms.begin(), forms.end());
+    for (size_t i = kScoreLabelRepeats - 1; i < forms.size(); ++i)
+        if (forms[i] == forms[i + 1 - kScoreLabelRepeats] && (repeated.empty() || repeated.back() != forms[i]))
+            repeated.push_back(forms[i]);
+    return repeated;
 }
 
 uint32_t ArticleScoreMarked(const ArticlePage& page) {

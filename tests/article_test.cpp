@@ -461,6 +461,13 @@ TEST(Reader, StoryAmongTheFurniture) {
              "<figure><img src=\"d.jpg\" alt=\"The quay, at night\"><figcaption>The quay at night.</figcaption>"
              "</figure></div>",
          {"[A", "dawn]", "quay"}, {"[harbour-ferry_01.jpg]", "late!]", "night]"}},
+        {"labels that a gallery repeats or that nearly repeat the headline; a label on two images stays",
+         "<div class=\"story\"><h1>Ferries run late all week</h1>" + prose +
+             "<img src=\"a.jpg\" alt=\"Ferries run late all this week, photo\">"
+             "<img src=\"b.jpg\" alt=\"The harbour in winter\"><img src=\"c.jpg\" alt=\"The harbour in winter\">"
+             "<img src=\"d.jpg\" alt=\"The harbour in winter\"><img src=\"e.jpg\" alt=\"The quay at night\">"
+             "<img src=\"f.jpg\" alt=\"The quay at night\">" + prose + "</div>",
+         {"paragraph", "[The", "night]"}, {"photo]", "winter]"}},
         {"a paragraph that is a link to another story, after a lead or in capitals",
          "<div class=\"story\">" + prose + "<p><strong>Read more:</strong> <a href=\"x.html\">Ferries late "
              "again</a></p><p>See <a href=\"y.html\">the timetable</a>.</p><p><b><a href=\"z.html\">QUAY "
