@@ -171,6 +171,7 @@ struct ArticleNode {
     bool namedContents = false;  // its class or id says "toc" (reader mode)
     bool namedInset = false;     // its class says "sidebar" (reader mode)
     bool articleBody = false;    // itemprop="articleBody": the story's text (reader mode)
+    bool finePrint = false;      // its style sets a small type: a notice's fine print (reader mode)
     uint32_t hiddenOpen = 0;   // hidden content left open at its end: levels
     uint32_t text = 0;         // visible characters inside (blanks not counted)
     uint32_t linkText = 0;     // of them, inside links

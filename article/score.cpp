@@ -1111,6 +1111,7 @@ bool ArticleScoreIsFurniture(const ArticlePage& page, uint32_t index, uint32_t a
     }
     if (node.styled == SIGNAL_FURNITURE) return !scoreIsInset(page, index);
     if (node.stories >= kScoreStoryList || scoreIsTagList(page, index)) return true;
+    if (node.finePrint && (node.kind == AK_P || node.kind == AK_DIV)) return true;
     return scoreIsLinkBlock(page, index, articleText) || scoreIsBoilerplate(page, index) ||
            scoreIsStoryLink(page, index) || scoreIsPromotion(page, index);
 }

@@ -328,6 +328,31 @@ bool treeStyleHides(const ArticleStore& store, const ArticleAttribute* style, st
     return names.find("display:none") != std::string::npos || names.find("visibility:hidden") != std::string::npos;
 }
 
+// Type below this many pixels (or points, 3/4 of them) is fine print: the
+// small grey paragraph of who a company is under a notice, a disclaimer.
+const double kTreeFinePrintPixels = 13;
+
+// Whether an inline style sets a small type ("font-size: 12px", "x-small");
+// names: the style squeezed, as treeStyleHides leaves it.
+bool treeStyleFinePrint(const std::string& names) {
+    size_t at = names.find("font-size:");
+    if (at == std::string::npos) return false;
+    at += 10;
+    if (names.compare(at, 7, "x-small") == 0 || names.compare(at, 8, "xx-small") == 0) return true;
+    double size = 0;
+    bool digits = false;
+    for (; at < names.size() && names[at] >= '0' && names[at] <= '9'; ++at, digits = true)
+        size = size * 10 + (names[at] - '0');
+    if (at < names.size() && names[at] == '.') {
+        for (double unit = 0.1; ++at < names.size() && names[at] >= '0' && names[at] <= '9'; unit /= 10)
+            size += unit * (names[at] - '0');
+    }
+    if (!digits) return false;
+    if (names.compare(at, 2, "px") == 0) return size < kTreeFinePrintPixels;
+    if (names.compare(at, 2, "pt") == 0) return size * 4 / 3 < kTreeFinePrintPixels;
+    return false;
+}
+
 // ---- Counting text ----
 
 // Each byte of text: a blank (not counted), a mark (a comma or a sentence
@@ -550,7 +575,9 @@ struct TreeBuilder {
             page.owner[at] = open.back();
             return;
         }
+        bool fine = scoring && attributes.style != nullptr && treeStyleFinePrint(names);
         page.owner[at] = Push(element, at, attributes, false);
+        page.nodes[page.owner[at]].finePrint = fine;
     }
 
     void End(uint32_t at) {

@@ -468,6 +468,11 @@ TEST(Reader, StoryAmongTheFurniture) {
              "<img src=\"d.jpg\" alt=\"The harbour in winter\"><img src=\"e.jpg\" alt=\"The quay at night\">"
              "<img src=\"f.jpg\" alt=\"The quay at night\">" + prose + "</div>",
          {"paragraph", "[The", "night]"}, {"photo]", "winter]"}},
+        {"a paragraph in fine print (a company's boilerplate under a notice); one in larger type stays",
+         "<div class=\"story\">" + prose + "<p style=\"font-size: 14px\">Harbour news, kept.</p><hr>"
+             "<p style=\"font-size: 11.5px; color: grey\">Acme Ferries is a company of boats.</p>"
+             "<div style=\"FONT-SIZE:8pt\">Acme Ferries, Quay Road.</div></div>",
+         {"paragraph", "Harbour", "kept."}, {"Acme", "Road."}},
         {"a paragraph that is a link to another story, after a lead or in capitals",
          "<div class=\"story\">" + prose + "<p><strong>Read more:</strong> <a href=\"x.html\">Ferries late "
              "again</a></p><p>See <a href=\"y.html\">the timetable</a>.</p><p><b><a href=\"z.html\">QUAY "
