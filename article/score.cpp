@@ -882,7 +882,7 @@ bool scoreLabelNearly(std::string_view form, std::string_view heading) {
 // offers its newsletter or its accounts to follow.
 const std::string_view kScorePromotions[] = {
     "newsletter", "sign up for", "sign up to", "subscribe to our", "subscribe to the", "subscribe now",
-    "follow us on", "follow him on", "follow her on", "follow me on",
+    "follow us on", "follow him on", "follow her on", "follow me on", "click here for more", "tell us what you think",
 };
 // Paragraphs longer than this (visible characters) are not looked at.
 const uint32_t kScorePromotionLength = 250;

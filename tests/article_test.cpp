@@ -508,8 +508,10 @@ TEST(Reader, StoryAmongTheFurniture) {
              "dawn. Photo: Jo</figcaption></figure>" + prose + "<p>Timetable of 2019, kept.</p></div>",
          {"Ferries", "paragraph", "kept."}, {"Published", "Smith", "dawn]", "dawn."}},
         {"a call to follow the site or to sign up for its newsletter",
-         "<div class=\"story\">" + prose + "<p>Follow us on Twitter, and sign up for our newsletter.</p></div>",
-         {"paragraph"}, {"Twitter,"}},
+         "<div class=\"story\">" + prose + "<p>Follow us on Twitter, and sign up for our newsletter.</p>"
+             "<p>Get the Harbour Monthly. <a href=\"m.html\">Click here</a> for more information.</p>"
+             "<p>Tell us what YOU think.</p></div>",
+         {"paragraph"}, {"Twitter,", "Monthly.", "YOU"}},
         {"a heading of other stories in words of its own",
          "<div class=\"story\">" + prose + "<div class=\"h3\">More Great Harbour Stories</div><ul><li>Ferry "
              "strikes, says union.</li></ul></div>",
