@@ -1095,6 +1095,23 @@ bool scoreIsTagList(const ArticlePage& page, uint32_t index) {
 
 }  // namespace
 
+// An embedded post (a quoted tweet in a "social-embed" or "widget" box) is
+// found by the first this many elements of its box.
+const uint32_t kScoreEmbedSample = 32;
+
+// Whether a box named as furniture is an embedded post the story quotes:
+// three quarters of its text or more stand in a <blockquote>.
+bool scoreIsEmbeddedQuote(const ArticlePage& page, uint32_t index) {
+    const ArticleNode& box = page.nodes[index];
+    uint32_t stop = std::min<uint32_t>(static_cast<uint32_t>(page.nodes.size()), index + 1 + kScoreEmbedSample);
+    for (uint32_t i = index + 1; i < stop && page.nodes[i].begin < box.end; ++i) {
+        const ArticleNode& quote = page.nodes[i];
+        if (quote.kind == AK_BLOCKQUOTE && !quote.hidden && quote.text > 0 && 4 * quote.text >= 3 * box.text)
+            return true;
+    }
+    return false;
+}
+
 bool ArticleScoreIsFurniture(const ArticlePage& page, uint32_t index, uint32_t articleText) {
     const ArticleNode& node = page.nodes[index];
     if (node.styledHidden) return true;
@@ -1109,7 +1126,7 @@ bool ArticleScoreIsFurniture(const ArticlePage& page, uint32_t index, uint32_t a
         case AK_HEADER: return node.styled != SIGNAL_CONTENT;
         default: break;
     }
-    if (node.styled == SIGNAL_FURNITURE) return !scoreIsInset(page, index);
+    if (node.styled == SIGNAL_FURNITURE) return !scoreIsInset(page, index) && !scoreIsEmbeddedQuote(page, index);
     if (node.stories >= kScoreStoryList || scoreIsTagList(page, index)) return true;
     if (node.finePrint && (node.kind == AK_P || node.kind == AK_DIV)) return true;
     return scoreIsLinkBlock(page, index, articleText) || scoreIsBoilerplate(page, index) ||

@@ -473,6 +473,11 @@ TEST(Reader, StoryAmongTheFurniture) {
              "<p style=\"font-size: 11.5px; color: grey\">Acme Ferries is a company of boats.</p>"
              "<div style=\"FONT-SIZE:8pt\">Acme Ferries, Quay Road.</div></div>",
          {"paragraph", "Harbour", "kept."}, {"Acme", "Road."}},
+        {"a post the story quotes, in a box named as furniture; a share box stays out",
+         "<div class=\"story\">" + prose + "<div class=\"social-embed\"><blockquote class=\"tweet\"><p>Ferries "
+             "late again, says everyone.</p>&mdash; Jo (@jo) <a href=\"t.html\">May 1</a></blockquote></div>" + prose +
+             "<div class=\"social-share\"><p>Share on Twitter</p><blockquote>Quay</blockquote></div></div>",
+         {"paragraph", "everyone.", "(@jo)"}, {"Twitter", "Quay"}},
         {"a paragraph that is a link to another story, after a lead or in capitals",
          "<div class=\"story\">" + prose + "<p><strong>Read more:</strong> <a href=\"x.html\">Ferries late "
              "again</a></p><p>See <a href=\"y.html\">the timetable</a>.</p><p><b><a href=\"z.html\">QUAY "
