@@ -27,6 +27,7 @@ struct ArrangeState {
     // reader mode: no paragraph of the story taken yet (the lead, where
     // datelines, bylines and the photo under the headline stand)
     bool lead = true;
+    ArticleLabels labels;  // reader mode: what image labels are compared with
 };
 
 void arrangeTake(ArrangeState& state, uint32_t at) {
@@ -227,7 +228,7 @@ uint32_t arrangeCutPart(ArrangeState& state, uint32_t cut, uint32_t at, uint32_t
 // The article's tokens without the furniture inside it (whose named places
 // stay), without the heading that leads the record, and without the labels
 // of images that say nothing.
-void arrangeArticle(ArrangeState& state, uint32_t piece, uint32_t heading, const ArticleLabels& labels) {
+void arrangeArticle(ArrangeState& state, uint32_t piece, uint32_t heading) {
     const ArticlePage& page = state.page;
     const ArticleNode& article = page.nodes[piece];
     uint32_t headBegin = heading != 0 ? page.nodes[heading].begin : 0;
@@ -259,7 +260,7 @@ void arrangeArticle(ArrangeState& state, uint32_t piece, uint32_t heading, const
         const ArticleToken& token = page.store.tokens[i];
         bool image = token.kind == MODERN_START && token.name == AN_IMG;
         // the photo under the headline says nothing without its picture
-        if (!image || (!state.lead && !ArticleScoreLabelIsNoise(page, i, labels))) arrangeTake(state, i);
+        if (!image || (!state.lead && !ArticleScoreLabelIsNoise(page, i, state.labels))) arrangeTake(state, i);
         if (token.kind == MODERN_TEXT && state.lead && page.shown[i]) state.lead = !arrangeOpensStory(page, i);
         ++i;
     }
@@ -280,7 +281,7 @@ void arrangeReader(ArrangeState& state, const std::vector<uint32_t>& pieces) {
     const ArticlePage& page = state.page;
     uint32_t heading = arrangeArticleHeading(page, pieces);
     uint32_t headline = heading == 0 ? arrangeHeadlineBefore(page, pieces.front()) : 0;
-    ArticleLabels labels;
+    ArticleLabels& labels = state.labels;
     if (heading != 0 || headline != 0) {
         arrangeElement(state, heading != 0 ? heading : headline);
         labels.heading = ArticleScoreNodeLabel(page, heading != 0 ? heading : headline);
@@ -288,7 +289,7 @@ void arrangeReader(ArrangeState& state, const std::vector<uint32_t>& pieces) {
         labels.heading = arrangeTitle(state);
     }
     labels.repeated = ArticleScoreRepeatedLabels(page, pieces);
-    for (uint32_t piece : pieces) arrangeArticle(state, piece, heading, labels);
+    for (uint32_t piece : pieces) arrangeArticle(state, piece, heading);
     // the named places of the rest of the page (the headline's are in it)
     std::vector<uint32_t> kept;
     if (headline != 0) kept.push_back(headline);
@@ -362,7 +363,7 @@ ArticleOutcome ArticleArrange(const char* text, size_t length, bool utf8, Articl
     ArticleTreeBuild(text, length, utf8, mode == ARTICLE_READER, page, xhtml);
     if (page.store.full) return ARTICLE_AS_IS;
     uint32_t marked = ArticleScoreMarked(page);
-    ArrangeState state{page, arranged.ranges, text, length, utf8, xhtml};
+    ArrangeState state{page, arranged.ranges, text, length, utf8, xhtml, true, ArticleLabels{}};
     ArticleOutcome outcome = ARTICLE_AS_IS;
     if (mode == ARTICLE_READER) {
         std::vector<uint32_t> pieces = ArticleScoreSelect(page, marked);

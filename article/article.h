@@ -43,7 +43,7 @@ enum ArticleOutcome {
 enum ArticleName : uint32_t {
     AN_ID, AN_CLASS, AN_ROLE, AN_HIDDEN, AN_NAME, AN_ALT, AN_HREF,
     AN_A, AN_SPAN, AN_H1, AN_HR, AN_IMG, AN_LI, AN_DT, AN_DD, AN_TABLE, AN_TR, AN_TBODY, AN_THEAD,
-    AN_TFOOT, AN_SVG, AN_MATH, AN_BR, AN_ITEMPROP, AN_STYLE, AN_REL,
+    AN_TFOOT, AN_SVG, AN_MATH, AN_BR, AN_ITEMPROP, AN_STYLE, AN_REL, AN_SMALL,
     AN_KNOWN,  // the names every store begins with
 };
 
@@ -246,7 +246,8 @@ bool ArticleScoreLabelIsNoise(const ArticlePage& page, uint32_t token, const Art
 bool ArticleScoreOpensStory(const ArticlePage& page, uint32_t node);
 // Whether a short block of the lead is a dateline or a byline: it holds a
 // date or a time ("Published November 20th, 2019 - 07:50 GMT"), or begins
-// with "By ".
+// with "By "; or a line in small print (<small>) that holds a date, whatever
+// else it says ("05/10/2018 - Posted by: Jo - Category: Health").
 bool ArticleScoreIsDateline(const ArticlePage& page, uint32_t node);
 // Whether an element of the lead is a photo with its caption (or credit):
 // it holds an image and no more than a caption's worth of text.

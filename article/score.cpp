@@ -963,7 +963,8 @@ bool ArticleScoreOpensStory(const ArticlePage& page, uint32_t node) {
 
 bool ArticleScoreIsDateline(const ArticlePage& page, uint32_t index) {
     const ArticleNode& node = page.nodes[index];
-    if ((node.kind != AK_P && node.kind != AK_DIV) || node.blockInside || node.text == 0 ||
+    bool small = ArticleTreeName(page, index) == AN_SMALL;
+    if ((node.kind != AK_P && node.kind != AK_DIV && !small) || node.blockInside || node.text == 0 ||
         node.text > kScoreDatelineLength)
         return false;
     // a value in a list, a definition or a table is labelled by it ("Date:
@@ -973,6 +974,7 @@ bool ArticleScoreIsDateline(const ArticlePage& page, uint32_t index) {
     ArticleKind aroundKind = page.nodes[around].kind;
     if (aroundKind == AK_DD || aroundKind == AK_LI || aroundKind == AK_CELL) return false;
     std::string line = scoreLine(page, index, false, 2 * kScoreDatelineLength);
+    if (small) return scoreHoldsDate(line);
     bool byline = line.compare(0, 3, "by ") == 0 && line.size() <= kScoreBylineLength;
     return byline || (scoreHoldsDate(line) && scoreMostlyNumbers(line));
 }

@@ -16,7 +16,7 @@ namespace {
 const char* const kStoreKnownNames[AN_KNOWN] = {
     "id", "class", "role", "hidden", "name", "alt", "href",
     "a", "span", "h1", "hr", "img", "li", "dt", "dd", "table", "tr", "tbody", "thead",
-    "tfoot", "svg", "math", "br", "itemprop", "style", "rel",
+    "tfoot", "svg", "math", "br", "itemprop", "style", "rel", "small",
 };
 
 // A name's first eight bytes, which with its length tell most names apart

@@ -512,6 +512,11 @@ TEST(Reader, StoryAmongTheFurniture) {
              "<p>By Jo Smith</p><figure><img src=\"a.jpg\" alt=\"A ferry at dawn\"><figcaption>The ferry, at "
              "dawn. Photo: Jo</figcaption></figure>" + prose + "<p>Timetable of 2019, kept.</p></div>",
          {"Ferries", "paragraph", "kept."}, {"Published", "Smith", "dawn]", "dawn."}},
+        {"a line in small print with a date in the lead; small print further on stays",
+         "<div class=\"story\"><h1>Ferries late</h1><small><b>05/10/2019</b> - Posted by: Jo Smith - Category: "
+             "<a href=\"c.html\">Harbour</a></small><br>" + prose + "<p><small>Updated on 06/10/2019, kept.</small></p>"
+             "</div>",
+         {"Ferries", "paragraph", "kept."}, {"Posted", "Smith", "Harbour"}},
         {"a call to follow the site or to sign up for its newsletter",
          "<div class=\"story\">" + prose + "<p>Follow us on Twitter, and sign up for our newsletter.</p>"
              "<p>Get the Harbour Monthly. <a href=\"m.html\">Click here</a> for more information.</p>"
