@@ -1114,6 +1114,35 @@ bool scoreIsEmbeddedQuote(const ArticlePage& page, uint32_t index) {
     return false;
 }
 
+// A card of links inside a paragraph (a person's photo, name and latest
+// stories, shown when the pointer rests on the name) opens with an image
+// and holds at least this many links, and text in links alone (nine tenths
+// or more).
+const uint32_t kScoreCardLinks = 3;
+
+bool scoreIsLinkCard(const ArticlePage& page, uint32_t index) {
+    const ArticleNode& card = page.nodes[index];
+    if (card.kind != AK_OTHER || card.text == 0 || 10 * card.linkText < 9 * card.text) return false;
+    uint32_t around = card.parent;
+    while (around != 0 && (page.nodes[around].kind == AK_OTHER || page.nodes[around].kind == AK_A))
+        around = page.nodes[around].parent;
+    if (page.nodes[around].kind != AK_P) return false;
+    uint32_t links = 0;
+    uint32_t stop = std::min<uint32_t>(static_cast<uint32_t>(page.nodes.size()), index + 1 + kScoreEmbedSample);
+    for (uint32_t i = index + 1; i < stop && page.nodes[i].begin < card.end; ++i)
+        links += page.nodes[i].kind == AK_A ? 1 : 0;
+    if (links < kScoreCardLinks) return false;
+    // the card opens with its picture (a name's link and its card after it
+    // are the story's name, then the card)
+    for (uint32_t i = card.begin + 1; i < card.end; ++i) {
+        const ArticleToken& token = page.store.tokens[i];
+        if (token.kind != MODERN_START) continue;
+        if (token.name == AN_IMG) return true;
+        if (token.name == AN_A) return false;
+    }
+    return false;
+}
+
 bool ArticleScoreIsFurniture(const ArticlePage& page, uint32_t index, uint32_t articleText) {
     const ArticleNode& node = page.nodes[index];
     if (node.styledHidden) return true;
@@ -1129,7 +1158,7 @@ bool ArticleScoreIsFurniture(const ArticlePage& page, uint32_t index, uint32_t a
         default: break;
     }
     if (node.styled == SIGNAL_FURNITURE) return !scoreIsInset(page, index) && !scoreIsEmbeddedQuote(page, index);
-    if (node.stories >= kScoreStoryList || scoreIsTagList(page, index)) return true;
+    if (node.stories >= kScoreStoryList || scoreIsTagList(page, index) || scoreIsLinkCard(page, index)) return true;
     if (node.finePrint && (node.kind == AK_P || node.kind == AK_DIV)) return true;
     return scoreIsLinkBlock(page, index, articleText) || scoreIsBoilerplate(page, index) ||
            scoreIsStoryLink(page, index) || scoreIsPromotion(page, index);

@@ -478,6 +478,13 @@ TEST(Reader, StoryAmongTheFurniture) {
              "late again, says everyone.</p>&mdash; Jo (@jo) <a href=\"t.html\">May 1</a></blockquote></div>" + prose +
              "<div class=\"social-share\"><p>Share on Twitter</p><blockquote>Quay</blockquote></div></div>",
          {"paragraph", "everyone.", "(@jo)"}, {"Twitter", "Quay"}},
+        {"a card of a person's stories inside a paragraph; links around a picture stay",
+         "<div class=\"story\">" + prose + "<p>The minister, <span class=\"person\"><a href=\"p.html\">Jo Smith</a>"
+             "<span class=\"card\"><img src=\"j.jpg\" alt=\"\"><a href=\"p.html\">Jo</a> <a href=\"s1.html\">Ferries "
+             "late again</a> <a href=\"s2.html\">Quay shut</a> <a href=\"p.html\">MORE</a></span></span>, said so. See "
+             "<span><a href=\"a.html\">one</a>, <a href=\"b.html\">two</a> and <a href=\"c.html\">three</a> "
+             "<img src=\"x.png\" alt=\"icon\"></span>.</p></div>",
+         {"paragraph", "Smith,", "three", "[icon]."}, {"Ferries", "MORE"}},
         {"a paragraph that is a link to another story, after a lead or in capitals",
          "<div class=\"story\">" + prose + "<p><strong>Read more:</strong> <a href=\"x.html\">Ferries late "
              "again</a></p><p>See <a href=\"y.html\">the timetable</a>.</p><p><b><a href=\"z.html\">QUAY "
