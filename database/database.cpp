@@ -256,45 +256,39 @@ void PilotDBAddRecord(PilotDB* db, const unsigned char* bytes, uint16_t size, bo
     db->lastRecord = record;
 }
 
-bool PilotDBWriteDatabase(PilotDB* db) {
-    if (db == nullptr) {
-        std::printf("PilotDBWriteDatabase() -- database pointer is NULL!\n");
-        return false;
-    }
-    std::vector<PilotDBRecord*> order = pilotWriteOrder(db);
-    uint16_t count = static_cast<uint16_t>(order.size());
-    const std::string& path = db->path;
+namespace {
 
-    // A directory in the way cannot be replaced: fail as opening it would,
-    // before anything is written.
+// The temporary file the database is written to, beside path; -1 (reported)
+// when it cannot be made. A directory in the way cannot be replaced: that
+// fails as opening it would, before anything is written.
+int pilotOpenForWriting(const std::string& path, std::string& temporary) {
     struct stat status;
     int descriptor = -1;
-    std::string temporary;
     if (::stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode))
         errno = EISDIR;
     else
         descriptor = pilotCreateTemporary(path, temporary);
-    if (descriptor < 0) {
+    if (descriptor < 0)
         std::printf("Could not write the database file '%s'; error is %s\n", path.c_str(),
                     CommonErrorText(errno).c_str());
-        return false;
-    }
+    return descriptor;
+}
 
-    // The file goes out in a few large writes: the header, the record list
-    // a block at a time, then the records' bytes where they lie, a batch at
-    // a time.
+// The file goes out in a few large writes: the header, the record list a
+// block at a time, then the records' bytes where they lie, a batch at a
+// time. Each step is false (reported) when its write fails.
+bool pilotWriteHeader(PilotDB* db, int descriptor, uint16_t count) {
     std::memset(db->nextRecordListID, 0, 4);
     pilotPut16(db->numberOfRecords, count);
     unsigned char header[kHeaderSize];
     pilotHeaderImage(db, header);
-    struct iovec pieces[kWriteBatch];
-    pieces[0] = {header, kHeaderSize};
-    if (!pilotWritePieces(descriptor, pieces, 1)) {
-        pilotReportFailure("Could not write the database file's header; error is %s\n");
-        return pilotAbandon(descriptor, temporary);
-    }
-    std::printf("\nStoring records ...\n");
+    struct iovec piece = {header, kHeaderSize};
+    if (pilotWritePieces(descriptor, &piece, 1)) return true;
+    pilotReportFailure("Could not write the database file's header; error is %s\n");
+    return false;
+}
 
+bool pilotWriteRecordList(int descriptor, const std::vector<PilotDBRecord*>& order, uint16_t count) {
     unsigned char entries[kEntrySize * kWriteBatch];
     uint32_t offset = static_cast<uint32_t>(kHeaderSize + kEntrySize * count);
     for (size_t first = 0; first < order.size(); first += kWriteBatch) {
@@ -304,14 +298,17 @@ bool PilotDBWriteDatabase(PilotDB* db) {
             std::memcpy(entries + kEntrySize * i + 4, kEntryTail, 4);
             offset += order[first + i]->size;
         }
-        pieces[0] = {entries, kEntrySize * batch};
-        if (!pilotWritePieces(descriptor, pieces, 1)) {
+        struct iovec piece = {entries, kEntrySize * batch};
+        if (!pilotWritePieces(descriptor, &piece, 1)) {
             pilotReportFailure("Could not write the database file's record list; error is %s\n");
-            return pilotAbandon(descriptor, temporary);
+            return false;
         }
     }
+    return true;
+}
 
-    long largest = 0;
+bool pilotWriteRecords(int descriptor, const std::vector<PilotDBRecord*>& order, long& largest) {
+    struct iovec pieces[kWriteBatch];
     for (size_t first = 0; first < order.size(); first += kWriteBatch) {
         size_t batch = std::min(order.size() - first, kWriteBatch);
         int used = 0;
@@ -322,9 +319,15 @@ bool PilotDBWriteDatabase(PilotDB* db) {
         }
         if (!pilotWritePieces(descriptor, pieces, used)) {
             pilotReportFailure("Could not write a record to the database file; error is %s\n");
-            return pilotAbandon(descriptor, temporary);
+            return false;
         }
     }
+    return true;
+}
+
+// Closes the temporary file and puts it in the database's place; false
+// (reported, the temporary file removed) when either fails.
+bool pilotReplace(int descriptor, const std::string& temporary, const std::string& path) {
     if (::close(descriptor) != 0) {
         pilotReportFailure("Could not write a record to the database file; error is %s\n");
         ::unlink(temporary.c_str());
@@ -337,6 +340,27 @@ bool PilotDBWriteDatabase(PilotDB* db) {
                     CommonErrorText(saved).c_str());
         return false;
     }
+    return true;
+}
+
+}  // namespace
+
+bool PilotDBWriteDatabase(PilotDB* db) {
+    if (db == nullptr) {
+        std::printf("PilotDBWriteDatabase() -- database pointer is NULL!\n");
+        return false;
+    }
+    std::vector<PilotDBRecord*> order = pilotWriteOrder(db);
+    std::string temporary;
+    int descriptor = pilotOpenForWriting(db->path, temporary);
+    if (descriptor < 0) return false;
+    const uint16_t count = static_cast<uint16_t>(order.size());
+    if (!pilotWriteHeader(db, descriptor, count)) return pilotAbandon(descriptor, temporary);
+    std::printf("\nStoring records ...\n");
+    long largest = 0;
+    if (!pilotWriteRecordList(descriptor, order, count) || !pilotWriteRecords(descriptor, order, largest))
+        return pilotAbandon(descriptor, temporary);
+    if (!pilotReplace(descriptor, temporary, db->path)) return false;
     std::printf("\nThe largest record was %ld bytes\n\n", largest);
     return true;
 }
