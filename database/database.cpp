@@ -256,45 +256,39 @@ void PilotDBAddRecord(PilotDB* db, const unsigned char* bytes, uint16_t size, bo
     db->lastRecord = record;
 }
 
-bool PilotDBWriteDatabase(PilotDB* db) {
-    if (db == nullptr) {
-        std::printf("PilotDBWriteDatabase() -- database pointer is NULL!\n");
-        return false;
-    }
-    std::vector<PilotDBRecord*> order = pilotWriteOrder(db);
-    uint16_t count = static_cast<uint16_t>(order.size());
-    const std::string& path = db->path;
+namespace {
 
-    // A directory in the way cannot be replaced: fail as opening it would,
-    // before anything is written.
+// The temporary file the database is written to, beside path; -1 (reported)
+// when it cannot be made. A directory in the way cannot be replaced: that
+// fails as opening it would, before anything is written.
+int pilotOpenForWriting(const std::string& path, std::string& temporary) {
     struct stat status;
     int descriptor = -1;
-    std::string temporary;
     if (::stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode))
         errno = EISDIR;
     else
         descriptor = pilotCreateTemporary(path, temporary);
-    if (descriptor < 0) {
+    if (descriptor < 0)
         std::printf("Could not write the database file '%s'; error is %s\n", path.c_str(),
                     CommonErrorText(errno).c_str());
-        return false;
-    }
+    return descriptor;
+}
 
-    // The file goes out in a few large writes: the header, the record list
-    // a block at a time, then the records' bytes where they lie, a batch at
-    // a time.
+// The file goes out in a few large writes: the header, the record list a
+// block at a time, then the records' bytes where they lie, a batch at a
+// time. Each step is false (reported) when its write fails.
+bool pilotWriteHeader(PilotDB* db, int descriptor, uint16_t count) {
     std::memset(db->nextRecordListID, 0, 4);
     pilotPut16(db->numberOfRecords, count);
     unsigned char header[kHeaderSize];
     pilotHeaderImage(db, header);
-    struct iovec pieces[kWriteBatch];
-    pieces[0] = {header, kHeaderSize};
-    if (!pilotWritePieces(descriptor, pieces, 1)) {
-        pilotReportFailure("Could not write the database file's header; error is %s\n");
-        return pilotAbandon(descriptor, temporary);
-    }
-    std::printf("\nStoring records ...\n");
+    struct iovec piece = {header, kHeaderSize};
+    if (pilotWritePieces(descriptor, &piece, 1)) return true;
+    pilotReportFailure("Could not write the database file's header; error is %s\n");
+    return false;
+}
 
+bool pilotWriteRecordList(int descriptor, const std::vector<PilotDBRecord*>& order, uint16_t count) {
     unsigned char entries[kEntrySize * kWriteBatch];
     uint32_t offset = static_cast<uint32_t>(kHeaderSize + kEntrySize * count);
     for (size_t first = 0; first < order.size(); first += kWriteBatch) {
@@ -304,14 +298,17 @@ bool PilotDBWriteDatabase(PilotDB* db) {
             std::memcpy(entries + kEntrySize * i + 4, kEntryTail, 4);
             offset += order[first + i]->size;
         }
-        pieces[0] = {entries, kEntrySize * batch};
-        if (!pilotWritePieces(descriptor, pieces, 1)) {
+        struct iovec piece = {entries, kEntrySize * batch};
+        if (!pilotWritePieces(descriptor, &piece, 1)) {
             pilotReportFailure("Could not write the database file's record list; error is %s\n");
-            return pilotAbandon(descriptor, temporary);
+            return false;
         }
     }
+    return true;
+}
 
-    long largest = 0;
+bool pilotWriteRecords(int descriptor, const std::vector<PilotDBRecord*>& order, long& largest) {
+    struct iovec pieces[kWriteBatch];
     for (size_t first = 0; first < order.size(); first += kWriteBatch) {
         size_t batch = std::min(order.size() - first, kWriteBatch);
         int used = 0;
@@ -322,9 +319,15 @@ bool PilotDBWriteDatabase(PilotDB* db) {
         }
         if (!pilotWritePieces(descriptor, pieces, used)) {
             pilotReportFailure("Could not write a record to the database file; error is %s\n");
-            return pilotAbandon(descriptor, temporary);
+            return false;
         }
     }
+    return true;
+}
+
+// Closes the temporary file and puts it in the database's place; false
+// (reported, the temporary file removed) when either fails.
+bool pilotReplace(int descriptor, const std::string& temporary, const std::string& path) {
     if (::close(descriptor) != 0) {
         pilotReportFailure("Could not write a record to the database file; error is %s\n");
         ::unlink(temporary.c_str());
@@ -337,6 +340,27 @@ bool PilotDBWriteDatabase(PilotDB* db) {
                     CommonErrorText(saved).c_str());
         return false;
     }
+    return true;
+}
+
+}  // namespace
+
+bool PilotDBWriteDatabase(PilotDB* db) {
+    if (db == nullptr) {
+        std::printf("PilotDBWriteDatabase() -- database pointer is NULL!\n");
+        return false;
+    }
+    std::vector<PilotDBRecord*> order = pilotWriteOrder(db);
+    std::string temporary;
+    int descriptor = pilotOpenForWriting(db->path, temporary);
+    if (descriptor < 0) return false;
+    const uint16_t count = static_cast<uint16_t>(order.size());
+    if (!pilotWriteHeader(db, descriptor, count)) return pilotAbandon(descriptor, temporary);
+    std::printf("\nStoring records ...\n");
+    long largest = 0;
+    if (!pilotWriteRecordList(descriptor, order, count) || !pilotWriteRecords(descriptor, order, largest))
+        return pilotAbandon(descriptor, temporary);
+    if (!pilotReplace(descriptor, temporary, db->path)) return false;
     std::printf("\nThe largest record was %ld bytes\n\n", largest);
     return true;
 }
@@ -382,15 +406,9 @@ void pilotOpenFailure(bool quiet, const char* message) {
     if (!quiet) pilotReportFailure(message);
 }
 
-}  // namespace
-
-PilotDB* PilotDBOpen(const std::string& path, bool quiet) {
-    FILE* file = std::fopen(path.c_str(), "rb");
-    if (file == nullptr) {
-        pilotOpenSay(quiet, "PilotDBOpen() -- failed to open '%s'; error is %s\n", path.c_str(),
-                     CommonErrorText(errno).c_str());
-        return nullptr;
-    }
+// A new, empty database for the file at path; nullptr (reported) when there
+// is no memory for it.
+PilotDB* pilotNewDatabase(const std::string& path, bool quiet) {
     PilotDB* db = new (std::nothrow) PilotDB;
     if (db != nullptr) {
         try {
@@ -403,76 +421,107 @@ PilotDB* PilotDBOpen(const std::string& path, bool quiet) {
     if (db == nullptr) {
         errno = ENOMEM;
         pilotOpenFailure(quiet, "PilotDBOpen() -- failed to allocate memory for database; error is %s\n");
-        std::fclose(file);
-        return nullptr;
     }
+    return db;
+}
 
-    // A read that comes up short at the end of the file sets no error number;
-    // it is reported as data that is not there.
-    auto shortRead = [file]() {
-        if (!std::ferror(file)) errno = ENODATA;
-    };
-    struct stat status;
-    long fileLength = (::fstat(::fileno(file), &status) == 0) ? static_cast<long>(status.st_size) : 0;
+// The reading of one database file's records.
+struct PilotReading {
+    FILE* file = nullptr;
+    bool quiet = false;
+    long fileLength = 0;
     // A sound file's records do not overlap, so together they hold no more
     // bytes than the file; a damaged one may claim far more.
     long bytesRead = 0;
+    std::vector<unsigned char> buffer;  // one record's bytes
+};
 
+// A read that comes up short at the end of the file sets no error number;
+// it is reported as data that is not there.
+void pilotShortRead(const PilotReading& reading) {
+    if (!std::ferror(reading.file)) errno = ENODATA;
+}
+
+// Reads the record that runs from start to end into the database, then
+// goes back to after (where the next record entry is); false (reported)
+// when it cannot.
+bool pilotReadRecord(PilotReading& reading, PilotDB* db, long start, long end, long after) {
+    uint16_t size = static_cast<uint16_t>(end - start);
+    if (std::fseek(reading.file, start, SEEK_SET) != 0) {
+        pilotOpenSay(reading.quiet, "PilotDBOpen() -- failed to seek to %ld; error is %s\n", start,
+                     CommonErrorText(errno).c_str());
+        return false;
+    }
+    pilotOpenSay(reading.quiet, "next record size is %d\n", size);
+    if (reading.bytesRead + size > reading.fileLength) {
+        errno = EINVAL;
+        pilotOpenFailure(reading.quiet, "PilotOpenDatabase() -- failed to read record; error is %s\n");
+        return false;
+    }
+    if (size > reading.buffer.size()) reading.buffer.resize(size);
+    if (size > 0 && std::fread(reading.buffer.data(), 1, size, reading.file) != size) {
+        pilotShortRead(reading);
+        pilotOpenFailure(reading.quiet, "PilotOpenDatabase() -- failed to read record; error is %s\n");
+        return false;
+    }
+    reading.bytesRead += size;
+    PilotDBAddRecord(db, reading.buffer.data(), size);
+    if (after < 0 || std::fseek(reading.file, after, SEEK_SET) != 0) {
+        pilotOpenFailure(reading.quiet,
+                         "PilotOpenDatabase() -- failed to seek back to original position; error is %s\n");
+        return false;
+    }
+    return true;
+}
+
+// Reads the header and the records it lists, as far as they can be read.
+void pilotReadDatabase(PilotReading& reading, PilotDB* db) {
     unsigned char header[kHeaderSize];
     unsigned char entry[kEntrySize];
-    std::vector<unsigned char> buffer;  // one record's bytes
     errno = 0;
-    if (std::fread(header, 1, kHeaderSize, file) != kHeaderSize) {
-        shortRead();
-        pilotOpenFailure(quiet, "PilotDBOpen() -- failed to read database header; error is %s\n");
-    } else {
-        pilotReadHeaderImage(db, header);
-        int count = pilotGet16(db->numberOfRecords);
-        pilotOpenSay(quiet, "Number of records is %d\n", count);
-        if (std::fread(entry, 1, kEntrySize, file) == kEntrySize) {
-            long start = static_cast<long>(pilotGet32(entry));
-            for (int i = 1; i <= count; i++) {
-                long end = fileLength;
-                long after = 0;
-                if (i < count) {
-                    if (std::fread(entry, 1, kEntrySize, file) != kEntrySize) {
-                        shortRead();
-                        pilotOpenFailure(quiet,
-                            "PilotDBOpenDatabase() -- failed to read record header; error is %s\n");
-                        break;
-                    }
-                    end = static_cast<long>(pilotGet32(entry));
-                    pilotOpenSay(quiet, "Offset to next record is %ld\n", end);
-                }
-                after = std::ftell(file);
-                uint16_t size = static_cast<uint16_t>(end - start);
-                if (std::fseek(file, start, SEEK_SET) != 0) {
-                    pilotOpenSay(quiet, "PilotDBOpen() -- failed to seek to %ld; error is %s\n", start,
-                                 CommonErrorText(errno).c_str());
-                    break;
-                }
-                pilotOpenSay(quiet, "next record size is %d\n", size);
-                if (bytesRead + size > fileLength) {
-                    errno = EINVAL;
-                    pilotOpenFailure(quiet, "PilotOpenDatabase() -- failed to read record; error is %s\n");
-                    break;
-                }
-                if (size > buffer.size()) buffer.resize(size);
-                if (size > 0 && std::fread(buffer.data(), 1, size, file) != size) {
-                    shortRead();
-                    pilotOpenFailure(quiet, "PilotOpenDatabase() -- failed to read record; error is %s\n");
-                    break;
-                }
-                bytesRead += size;
-                PilotDBAddRecord(db, buffer.data(), size);
-                if (after < 0 || std::fseek(file, after, SEEK_SET) != 0) {
-                    pilotOpenFailure(quiet,
-                        "PilotOpenDatabase() -- failed to seek back to original position; error is %s\n");
-                    break;
-                }
-                start = end;
+    if (std::fread(header, 1, kHeaderSize, reading.file) != kHeaderSize) {
+        pilotShortRead(reading);
+        pilotOpenFailure(reading.quiet, "PilotDBOpen() -- failed to read database header; error is %s\n");
+        return;
+    }
+    pilotReadHeaderImage(db, header);
+    int count = pilotGet16(db->numberOfRecords);
+    pilotOpenSay(reading.quiet, "Number of records is %d\n", count);
+    if (std::fread(entry, 1, kEntrySize, reading.file) != kEntrySize) return;
+    long start = static_cast<long>(pilotGet32(entry));
+    for (int i = 1; i <= count; i++) {
+        long end = reading.fileLength;
+        if (i < count) {
+            if (std::fread(entry, 1, kEntrySize, reading.file) != kEntrySize) {
+                pilotShortRead(reading);
+                pilotOpenFailure(reading.quiet, "PilotDBOpenDatabase() -- failed to read record header; error is %s\n");
+                return;
             }
+            end = static_cast<long>(pilotGet32(entry));
+            pilotOpenSay(reading.quiet, "Offset to next record is %ld\n", end);
         }
+        if (!pilotReadRecord(reading, db, start, end, std::ftell(reading.file))) return;
+        start = end;
+    }
+}
+
+}  // namespace
+
+PilotDB* PilotDBOpen(const std::string& path, bool quiet) {
+    FILE* file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr) {
+        pilotOpenSay(quiet, "PilotDBOpen() -- failed to open '%s'; error is %s\n", path.c_str(),
+                     CommonErrorText(errno).c_str());
+        return nullptr;
+    }
+    PilotDB* db = pilotNewDatabase(path, quiet);
+    if (db != nullptr) {
+        PilotReading reading;
+        reading.file = file;
+        reading.quiet = quiet;
+        struct stat status;
+        reading.fileLength = (::fstat(::fileno(file), &status) == 0) ? static_cast<long>(status.st_size) : 0;
+        pilotReadDatabase(reading, db);
     }
     std::fclose(file);
     return db;

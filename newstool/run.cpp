@@ -385,13 +385,11 @@ void RemoveRememberedFiles(WirefeedRun& run) {
     CommonForgetListings(run.listings);
 }
 
-int WirefeedMain(int argc, char** argv) {
-    for (int i = 1; i < argc; ++i) {
-        if (CommonHelpOrVersion(argv[i], "wirefeed", kHelp)) return 0;
-    }
-    std::printf("\nNewsloom version 1.17 (beta) 32-bit by Arno Quist\n\n");
-    WirefeedRun run;
+namespace {
 
+// Reads the options into the run: -1 when they are sound, else the exit
+// status of the usage message printed.
+int runReadArguments(WirefeedRun& run, int argc, char** argv) {
     bool leftOver = false;
     for (int i = 1; i < argc; ++i) {
         if (argv[i][0] != '-') {
@@ -403,7 +401,12 @@ int WirefeedMain(int argc, char** argv) {
     }
     run.startOfToday = runStartOfToday();
     if (leftOver) return runUsage();
+    return -1;
+}
 
+// Obeys wfd.ini line by line: -1 when every line was obeyed, else the exit
+// status the run ends with.
+int runReadConfiguration(WirefeedRun& run) {
     FILE* ini = CommonOpenRead(run.listings, "wfd.ini");
     if (ini == nullptr) {
         std::printf("Failed to read '%s'; error is %s\n", "wfd.ini", CommonErrorText(errno).c_str());
@@ -415,22 +418,21 @@ int WirefeedMain(int argc, char** argv) {
     config.feeds.fetch.cacheDirectory = runHomeDirectory() + "/.cache/wirefeed";
 
     std::string line;
-    while (CommonReadTextPiece(ini, line)) {
+    int status = -1;
+    while (status < 0 && CommonReadTextPiece(ini, line)) {
         // a piece that ends a line (or the file) closes the line counted
         if (config.lineNumber == 0 || config.lineEnded) ++config.lineNumber;
         config.lineEnded = !line.empty() && line.back() == '\n';
         if (!line.empty() && line.back() == '\n') line.pop_back();
-        int status = runObeyLine(config, line.substr(CommonSkipBlanks(line, 0)));
-        if (status >= 0) {
-            std::fclose(ini);
-            return status;
-        }
+        status = runObeyLine(config, line.substr(CommonSkipBlanks(line, 0)));
     }
     std::fclose(ini);
+    return status;
+}
 
-    // Nothing was written: there is nothing to convert and nothing to remove.
-    if (run.indexFile == nullptr) return 0;
-
+// Closes the pages written, runs the converter on them and removes what the
+// run made: the exit status.
+int runConvertAndClean(WirefeedRun& run) {
     std::fclose(run.indirectFile);
     run.indirectFile = nullptr;
     std::fputs("</center>\n</html>\n", run.indexFile);
@@ -446,4 +448,20 @@ int WirefeedMain(int argc, char** argv) {
     ChangeDirectory(run.listings, run.cacheDirectory);
     RemoveRememberedFiles(run);
     return converted ? 0 : 1;
+}
+
+}  // namespace
+
+int WirefeedMain(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        if (CommonHelpOrVersion(argv[i], "wirefeed", kHelp)) return 0;
+    }
+    std::printf("\nNewsloom version 1.17 (beta) 32-bit by Arno Quist\n\n");
+    WirefeedRun run;
+    int status = runReadArguments(run, argc, argv);
+    if (status < 0) status = runReadConfiguration(run);
+    if (status >= 0) return status;
+    // Nothing was written: there is nothing to convert and nothing to remove.
+    if (run.indexFile == nullptr) return 0;
+    return runConvertAndClean(run);
 }

@@ -144,8 +144,10 @@ bool drawDamage(PreviewDrawing& drawing, size_t offset, const std::string& what)
 
 int PreviewScreens(int height) { return (height + kPreviewScreen - 1) / kPreviewScreen; }
 
-bool PreviewDraw(const unsigned char* stream, size_t length, PreviewDrawing& drawing) {
-    // Emptied, keeping the storage of the arrays for the next record.
+namespace {
+
+// Emptied, keeping the storage of the arrays for the next record.
+void drawReset(PreviewDrawing& drawing) {
     drawing.lines.clear();
     drawing.pieces.clear();
     drawing.links.clear();
@@ -155,6 +157,68 @@ bool PreviewDraw(const unsigned char* stream, size_t length, PreviewDrawing& dra
     drawing.damaged = false;
     drawing.damageOffset = 0;
     drawing.damage.clear();
+}
+
+// A change of font, which makes the line as high as the font needs; false
+// (the record damaged) for a font the handheld does not have.
+bool drawFont(DrawState& state, size_t offset, unsigned char font) {
+    int height = FontLineHeight(font);
+    if (height == 0) {
+        drawDamage(*state.drawing, offset, "unknown font id " + std::to_string(font));
+        return false;
+    }
+    state.font = font;
+    PreviewLine& line = drawLine(state);
+    if (height > line.height) line.height = height;
+    return true;
+}
+
+void drawRule(DrawState& state, unsigned char width) {
+    PreviewPiece rule;
+    rule.kind = PREVIEW_RULE;
+    rule.x = state.penX;
+    rule.width = width;
+    rule.link = state.link;
+    drawPiece(state, rule);
+}
+
+// Draws one whole item; next is the item after it (nullptr for the last).
+// Returns where the drawing goes on: nullptr when it stops (at ITEM_EOT,
+// whole then set, or at damage).
+const unsigned char* drawItem(DrawState& state, const unsigned char* item, const unsigned char* next,
+                              const unsigned char* end, bool& whole) {
+    PreviewDrawing& drawing = *state.drawing;
+    size_t offset = static_cast<size_t>(item - state.stream);
+    const char* operand = reinterpret_cast<const char*>(item + 1);
+    switch (*item) {
+        case ITEM_NEWLINE: drawNewLine(state); break;
+        case ITEM_POSITION: state.penX = item[1]; break;
+        case ITEM_TEXT:
+            drawText(state, operand, next != nullptr ? static_cast<size_t>(next - item) - 2 : std::strlen(operand));
+            break;
+        case ITEM_UNDERLINE: state.underline = item[1] != 0; break;
+        case ITEM_STRIKETHROUGH: state.strike = item[1] != 0; break;
+        case ITEM_FONT:
+            if (!drawFont(state, offset, item[1])) return nullptr;
+            break;
+        case ITEM_HR: drawRule(state, item[1]); break;
+        case ITEM_ANCHOR: drawAnchor(state, operand, operand + std::strlen(operand) + 1); break;
+        case ITEM_EOT:
+            whole = true;
+            if (next != nullptr)
+                drawDamage(drawing, offset + 1, std::to_string(end - item - 1) + " bytes after ITEM_EOT");
+            return nullptr;
+        default:
+            drawDamage(drawing, offset, "unknown item code " + std::to_string(item[0]));
+            return nullptr;
+    }
+    return next;
+}
+
+}  // namespace
+
+bool PreviewDraw(const unsigned char* stream, size_t length, PreviewDrawing& drawing) {
+    drawReset(drawing);
     DrawState state;
     state.drawing = &drawing;
     state.stream = stream;
@@ -163,62 +227,15 @@ bool PreviewDraw(const unsigned char* stream, size_t length, PreviewDrawing& dra
     const unsigned char* item = length > 0 ? stream : nullptr;
     while (item != nullptr) {
         const unsigned char* next = NextItem(item, end);
-        size_t offset = static_cast<size_t>(item - stream);
         // NextItem ends each string at its first zero byte, so an item that
         // stops short of the end of the stream is whole; only the last one
         // needs a closer look.
         const char* fault = next != nullptr ? "" : drawItemFault(item, end);
         if (*fault != '\0') {
-            drawDamage(drawing, offset, fault);
+            drawDamage(drawing, static_cast<size_t>(item - stream), fault);
             break;
         }
-        const char* operand = reinterpret_cast<const char*>(item + 1);
-        switch (*item) {
-            case ITEM_NEWLINE: drawNewLine(state); break;
-            case ITEM_POSITION: state.penX = item[1]; break;
-            case ITEM_TEXT:
-                drawText(state, operand, next != nullptr ? static_cast<size_t>(next - item) - 2
-                                                         : std::strlen(operand));
-                break;
-            case ITEM_UNDERLINE: state.underline = item[1] != 0; break;
-            case ITEM_STRIKETHROUGH: state.strike = item[1] != 0; break;
-            case ITEM_FONT: {
-                int height = FontLineHeight(item[1]);
-                if (height == 0) {
-                    drawDamage(drawing, offset, "unknown font id " + std::to_string(item[1]));
-                    next = nullptr;
-                    break;
-                }
-                state.font = item[1];
-                PreviewLine& line = drawLine(state);
-                if (height > line.height) line.height = height;
-                break;
-            }
-            case ITEM_HR: {
-                PreviewPiece rule;
-                rule.kind = PREVIEW_RULE;
-                rule.x = state.penX;
-                rule.width = item[1];
-                rule.link = state.link;
-                drawPiece(state, rule);
-                break;
-            }
-            case ITEM_ANCHOR:
-                drawAnchor(state, operand, operand + std::strlen(operand) + 1);
-                break;
-            case ITEM_EOT:
-                whole = true;
-                if (next != nullptr)
-                    drawDamage(drawing, offset + 1,
-                               std::to_string(end - item - 1) + " bytes after ITEM_EOT");
-                next = nullptr;
-                break;
-            default:
-                drawDamage(drawing, offset, "unknown item code " + std::to_string(item[0]));
-                next = nullptr;
-                break;
-        }
-        item = next;
+        item = drawItem(state, item, next, end, whole);
     }
     if (!whole && !drawing.damaged) drawDamage(drawing, length, "the stream ends without ITEM_EOT");
     drawing.lineCount = drawing.lines.size();

@@ -381,77 +381,80 @@ void PreviewRecordPage(const PreviewDatabase& database, size_t index, std::strin
     out += "</body></html>\n";
 }
 
-std::string PreviewIndexPage(const PreviewDatabase& database) {
-    PreviewTotals totals = PreviewCount(database);
-    std::string out;
-    pageHead(out, PreviewHtml(database.name) + " - leafview");
-    out += "<h1>" + PreviewHtml(database.name) + "</h1>\n<p><code>" + PreviewHtml(database.file) +
-           "</code> &middot; ";
-    pageAppendNumber(out, totals.records);
-    out += " records</p>\n";
+namespace {
 
+// A record named in a list: its number and title, leading to its page.
+std::string indexRecordLink(const PreviewRecord& record) {
+    return "<a href=\"" + PreviewPageName(record.number) + "\">" + std::to_string(record.number) + " " +
+           PreviewHtml(pageTitleOf(record)) + "</a>";
+}
+
+void indexDamaged(std::string& out, const PreviewDatabase& database) {
+    out += "<h2 class=\"bad\">Damaged records</h2>\n<ul>\n";
+    for (const PreviewRecord& record : database.records)
+        for (const std::string& problem : record.problems)
+            out += "<li>" + indexRecordLink(record) + ": " + PreviewHtml(problem) + "</li>\n";
+    out += "</ul>\n";
+}
+
+void indexBroken(std::string& out, const PreviewDatabase& database) {
+    out += "<h2 class=\"bad\">Broken links</h2>\n<table>\n"
+           "<thead><tr><th>Record</th><th>Link text</th><th>Href</th><th>Why</th></tr></thead>\n";
+    for (const PreviewRecord& record : database.records)
+        for (const PreviewLink& link : record.drawing.links) {
+            if (link.target >= 0) continue;
+            out += "<tr><td>" + indexRecordLink(record) + "</td><td>" + PreviewHtml(link.text) + "</td><td><code>" +
+                   PreviewHtml(link.href) + "</code></td><td>" + PreviewHtml(link.problem) + "</td></tr>\n";
+        }
+    out += "</table>\n";
+}
+
+void indexMissingFragments(std::string& out, const PreviewDatabase& database) {
+    bool any = false;
+    for (const PreviewRecord& record : database.records)
+        for (const PreviewLink& link : record.drawing.links) {
+            if (link.target < 0 || link.fragment.empty() || link.fragmentFound) continue;
+            if (!any)
+                out += "<h2>Links to a place the target page does not name</h2>\n"
+                       "<p>They lead to the top of the page.</p>\n<ul>\n";
+            any = true;
+            out += "<li>" + indexRecordLink(record) + ": <code>" + PreviewHtml(link.href) + "</code></li>\n";
+        }
+    if (any) out += "</ul>\n";
+}
+
+void indexMisled(std::string& out, const PreviewDatabase& database) {
+    out += "<h2 class=\"bad\">Links between parts that lead elsewhere</h2>\n<ul>\n";
+    for (const PreviewRecord& record : database.records)
+        for (const PreviewLink& link : record.drawing.links) {
+            if (link.partProblem.empty()) continue;
+            out += "<li>" + indexRecordLink(record) + ": <code>" + PreviewHtml(link.href) + "</code>: " +
+                   PreviewHtml(link.partProblem) + "</li>\n";
+        }
+    out += "</ul>\n";
+}
+
+// What is wrong with the database, each kind under its heading.
+void indexProblems(std::string& out, const PreviewDatabase& database, const PreviewTotals& totals) {
     if (!database.listProblem.empty())
         out += "<p class=\"bad\">Damaged: " + PreviewHtml(database.listProblem) + "</p>\n";
     if (database.listProblem.empty() && totals.damaged == 0 && totals.broken == 0)
         out += "<p>All " + std::to_string(totals.links) + " links lead to a record; no record is damaged.</p>\n";
-    if (totals.damaged > 0) {
-        out += "<h2 class=\"bad\">Damaged records</h2>\n<ul>\n";
-        for (const PreviewRecord& record : database.records)
-            for (const std::string& problem : record.problems)
-                out += "<li><a href=\"" + PreviewPageName(record.number) + "\">" +
-                       std::to_string(record.number) + " " + PreviewHtml(pageTitleOf(record)) + "</a>: " +
-                       PreviewHtml(problem) + "</li>\n";
-        out += "</ul>\n";
-    }
-    if (totals.broken > 0) {
-        out += "<h2 class=\"bad\">Broken links</h2>\n<table>\n"
-               "<thead><tr><th>Record</th><th>Link text</th><th>Href</th><th>Why</th></tr></thead>\n";
-        for (const PreviewRecord& record : database.records)
-            for (const PreviewLink& link : record.drawing.links) {
-                if (link.target >= 0) continue;
-                out += "<tr><td><a href=\"" + PreviewPageName(record.number) + "\">" +
-                       std::to_string(record.number) + " " + PreviewHtml(pageTitleOf(record)) +
-                       "</a></td><td>" + PreviewHtml(link.text) + "</td><td><code>" +
-                       PreviewHtml(link.href) + "</code></td><td>" + PreviewHtml(link.problem) +
-                       "</td></tr>\n";
-            }
-        out += "</table>\n";
-    }
-    bool anyMissingFragment = false;
-    for (const PreviewRecord& record : database.records)
-        for (const PreviewLink& link : record.drawing.links) {
-            if (link.target < 0 || link.fragment.empty() || link.fragmentFound) continue;
-            if (!anyMissingFragment)
-                out += "<h2>Links to a place the target page does not name</h2>\n"
-                       "<p>They lead to the top of the page.</p>\n<ul>\n";
-            anyMissingFragment = true;
-            out += "<li><a href=\"" + PreviewPageName(record.number) + "\">" +
-                   std::to_string(record.number) + " " + PreviewHtml(pageTitleOf(record)) + "</a>: <code>" +
-                   PreviewHtml(link.href) + "</code></li>\n";
-        }
-    if (anyMissingFragment) out += "</ul>\n";
-    if (totals.misled > 0) {
-        out += "<h2 class=\"bad\">Links between parts that lead elsewhere</h2>\n<ul>\n";
-        for (const PreviewRecord& record : database.records)
-            for (const PreviewLink& link : record.drawing.links) {
-                if (link.partProblem.empty()) continue;
-                out += "<li><a href=\"" + PreviewPageName(record.number) + "\">" +
-                       std::to_string(record.number) + " " + PreviewHtml(pageTitleOf(record)) + "</a>: <code>" +
-                       PreviewHtml(link.href) + "</code>: " + PreviewHtml(link.partProblem) + "</li>\n";
-            }
-        out += "</ul>\n";
-    }
+    if (totals.damaged > 0) indexDamaged(out, database);
+    if (totals.broken > 0) indexBroken(out, database);
+    indexMissingFragments(out, database);
+    if (totals.misled > 0) indexMisled(out, database);
+}
 
-    out += "<h2>Records</h2>\n<table>\n<thead><tr><th class=\"n\">#</th><th>Title</th><th>Path</th>"
-           "<th>From</th><th class=\"n\">Stored</th><th>Form</th><th class=\"n\">Body</th>"
-           "<th class=\"n\">Lines</th><th class=\"n\">Screens</th><th class=\"n\">Links</th>"
-           "<th class=\"n\">Broken</th><th class=\"n\">Anchors</th></tr></thead>\n<tbody>\n";
-    auto cell = [&out](long number, bool bad = false) {
-        out += bad ? "<td class=\"n bad\">" : "<td class=\"n\">";
-        pageAppendNumber(out, number);
-        out += "</td>";
-    };
-    // The parts of a long document stand together, after its part 1.
+void indexCell(std::string& out, long number, bool bad = false) {
+    out += bad ? "<td class=\"n bad\">" : "<td class=\"n\">";
+    pageAppendNumber(out, number);
+    out += "</td>";
+}
+
+// The records in the table's order: the parts of a long document stand
+// together, after its part 1.
+std::vector<size_t> indexOrder(const PreviewDatabase& database) {
     std::vector<size_t> order;
     for (size_t i = 0; i < database.records.size(); ++i) {
         const PreviewRecord& record = database.records[i];
@@ -461,37 +464,62 @@ std::string PreviewIndexPage(const PreviewDatabase& database) {
     }
     for (size_t i = 0; i < database.records.size(); ++i)
         if (database.records[i].part > 1 && std::find(order.begin(), order.end(), i) == order.end()) order.push_back(i);
-    for (size_t index : order) {
-        const PreviewRecord& record = database.records[index];
-        out += "<tr";
-        if (!record.problems.empty()) out += " class=\"bad\"";
-        out += "><td class=\"n\">";
-        pageAppendNumber(out, record.number);
-        out += "</td><td><a href=\"" + PreviewPageName(record.number) + "\">" +
-               PreviewHtml(pageTitleOf(record)) + "</a></td><td><code>" + PreviewHtml(record.path) + "</code>" +
-               (record.part != 0 ? " part " + std::to_string(record.part) + " of " + std::to_string(record.partCount)
-                                 : std::string()) +
-               "</td><td>" + pageOrigin(record) + "</td>";
-        cell(record.storedLength);
-        out += record.document ? (record.compressed ? "<td>compressed</td>" : "<td>plain</td>") : "<td>-</td>";
-        cell(static_cast<long>(record.body.size()));
-        cell(static_cast<long>(record.drawing.lineCount));
-        cell(PreviewScreens(record.drawing.height));
-        cell(static_cast<long>(record.drawing.links.size()));
-        int broken = PreviewBrokenLinks(record);
-        cell(broken, broken > 0);
-        cell(static_cast<long>(record.drawing.anchors.size()));
-        out += "</tr>\n";
-    }
+    return order;
+}
+
+void indexRecordRow(std::string& out, const PreviewRecord& record) {
+    out += "<tr";
+    if (!record.problems.empty()) out += " class=\"bad\"";
+    out += "><td class=\"n\">";
+    pageAppendNumber(out, record.number);
+    out += "</td><td><a href=\"" + PreviewPageName(record.number) + "\">" + PreviewHtml(pageTitleOf(record)) +
+           "</a></td><td><code>" + PreviewHtml(record.path) + "</code>" +
+           (record.part != 0 ? " part " + std::to_string(record.part) + " of " + std::to_string(record.partCount)
+                             : std::string()) +
+           "</td><td>" + pageOrigin(record) + "</td>";
+    indexCell(out, record.storedLength);
+    out += record.document ? (record.compressed ? "<td>compressed</td>" : "<td>plain</td>") : "<td>-</td>";
+    indexCell(out, static_cast<long>(record.body.size()));
+    indexCell(out, static_cast<long>(record.drawing.lineCount));
+    indexCell(out, PreviewScreens(record.drawing.height));
+    indexCell(out, static_cast<long>(record.drawing.links.size()));
+    int broken = PreviewBrokenLinks(record);
+    indexCell(out, broken, broken > 0);
+    indexCell(out, static_cast<long>(record.drawing.anchors.size()));
+    out += "</tr>\n";
+}
+
+// Every record in a row of figures, and their totals.
+void indexRecords(std::string& out, const PreviewDatabase& database, const PreviewTotals& totals) {
+    out += "<h2>Records</h2>\n<table>\n<thead><tr><th class=\"n\">#</th><th>Title</th><th>Path</th>"
+           "<th>From</th><th class=\"n\">Stored</th><th>Form</th><th class=\"n\">Body</th>"
+           "<th class=\"n\">Lines</th><th class=\"n\">Screens</th><th class=\"n\">Links</th>"
+           "<th class=\"n\">Broken</th><th class=\"n\">Anchors</th></tr></thead>\n<tbody>\n";
+    for (size_t index : indexOrder(database)) indexRecordRow(out, database.records[index]);
     out += "</tbody>\n<tfoot><tr><td></td><td>Total</td><td></td><td></td>";
-    cell(totals.stored);
+    indexCell(out, totals.stored);
     out += "<td></td>";
-    cell(totals.body);
-    cell(totals.lines);
-    cell(totals.screens);
-    cell(totals.links);
-    cell(totals.broken, totals.broken > 0);
-    cell(totals.anchors);
-    out += "</tr></tfoot>\n</table>\n</body></html>\n";
+    indexCell(out, totals.body);
+    indexCell(out, totals.lines);
+    indexCell(out, totals.screens);
+    indexCell(out, totals.links);
+    indexCell(out, totals.broken, totals.broken > 0);
+    indexCell(out, totals.anchors);
+    out += "</tr></tfoot>\n</table>\n";
+}
+
+}  // namespace
+
+std::string PreviewIndexPage(const PreviewDatabase& database) {
+    PreviewTotals totals = PreviewCount(database);
+    std::string out;
+    pageHead(out, PreviewHtml(database.name) + " - leafview");
+    out += "<h1>" + PreviewHtml(database.name) + "</h1>\n<p><code>" + PreviewHtml(database.file) +
+           "</code> &middot; ";
+    pageAppendNumber(out, totals.records);
+    out += " records</p>\n";
+    indexProblems(out, database, totals);
+    indexRecords(out, database, totals);
+    out += "</body></html>\n";
     return out;
 }

@@ -183,39 +183,23 @@ def stream_lines(body):
     """The stream's lines without the part links: (words, height, drawn as
     a heading: its first words bold, large or underlined) each."""
     lines, words, font, underline, height, styled = [], [], sf.STD_FONT, False, sf.STD_HEIGHT, None
-    i = 0
-    while i < len(body):
-        code = body[i]
-        if code == sf.ANCHOR:
-            end = body.find(b"\0", body.find(b"\0", i + 1) + 1)
-            i = len(body) if end < 0 else end + 1
-        elif code == sf.TEXT:
-            end = body.find(b"\0", i + 1)
-            end = len(body) if end < 0 else end
-            if styled is None and body[i + 1:end].strip():
+    for code, value in sf.items(body):
+        if code == sf.TEXT:
+            if styled is None and value.strip():
                 styled = font != sf.STD_FONT or underline
-            words.append(body[i + 1:end])
-            i = end + 1
+            words.append(value)
         elif code == sf.NEWLINE:
             lines.append((b"".join(words), height, bool(styled)))
             words, height, styled = [], sf.HEIGHTS.get(font, sf.STD_HEIGHT), None
-            i += 1
         elif code == sf.POSITION:
             words.append(b" ")
-            i += 2
         elif code == sf.FONT:
-            font = body[i + 1] if i + 1 < len(body) else sf.STD_FONT
+            font = sf.STD_FONT if value is None else value
             height = max(height, sf.HEIGHTS.get(font, sf.STD_HEIGHT))
-            i += 2
         elif code == sf.UNDERLINE:
-            underline = i + 1 < len(body) and body[i + 1] != 0
-            i += 2
-        elif code in (sf.HR, sf.STRIKETHROUGH):
-            i += 2
+            underline = value is not None and value != 0
         elif code == sf.EOT:
             break
-        else:
-            i += 1
     lines.append((b"".join(words), height, bool(styled)))
     return [(text.split(), h, s) for text, h, s in lines if not wordcount.NAVIGATION.match(text.strip())]
 

@@ -157,29 +157,14 @@ NAVIGATION = re.compile(r"^(<< Part \d+ of \d+|Part \d+ of \d+ >>)$")
 def stream_lines(body):
     """The text of each line of a stream."""
     lines, line = [], []
-    i = 0
-    while i < len(body):
-        code = body[i]
-        if code == sf.ANCHOR:
-            end = body.find(b"\0", body.find(b"\0", i + 1) + 1)
-            i = len(body) if end < 0 else end + 1
-        elif code == sf.TEXT:
-            end = body.find(b"\0", i + 1)
-            end = len(body) if end < 0 else end
-            line.append(body[i + 1:end].decode("latin-1"))
-            i = end + 1
+    for code, value in sf.items(body):
+        if code == sf.TEXT:
+            line.append(value.decode("latin-1"))
         elif code == sf.NEWLINE:
             lines.append("".join(line))
             line = []
-            i += 1
-        elif code == sf.POSITION:  # a position parts the runs of a line
-            if line:
-                line.append(" ")
-            i += 2
-        elif code in sf.WITH_OPERAND:
-            i += 2
-        else:
-            i += 1
+        elif code == sf.POSITION and line:  # a position parts the runs of a line
+            line.append(" ")
     lines.append("".join(line))
     return [OTHER.sub("", text).strip() for text in lines if not NAVIGATION.match(text.strip())]
 

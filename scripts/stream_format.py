@@ -37,3 +37,31 @@ STD_FONT = FONTS["stdFont"]
 HEIGHTS = dict(enumerate(int(height) for height in re.search(
     r"kLineHeights\[\d+\]\s*=\s*\{([^}]*)\}", _read("stream_format.cpp")).group(1).split(",")))
 STD_HEIGHT = HEIGHTS[STD_FONT]
+
+
+def items(body):
+    """The stream's items in order, as (code, value): the text's bytes for
+    TEXT, (name, href) for ANCHOR, the operand (None when the stream ends
+    first) for an item of two bytes, None otherwise. A string that lacks its
+    zero byte runs to the stream's end; EOT is given like any item."""
+    i = 0
+    while i < len(body):
+        code = body[i]
+        if code == ANCHOR:
+            middle = body.find(b"\0", i + 1)
+            end = body.find(b"\0", middle + 1) if middle >= 0 else -1
+            name = body[i + 1:middle] if middle >= 0 else body[i + 1:]
+            href = body[middle + 1:end] if end >= 0 else (body[middle + 1:] if middle >= 0 else b"")
+            yield code, (name, href)
+            i = len(body) if end < 0 else end + 1
+        elif code == TEXT:
+            end = body.find(b"\0", i + 1)
+            end = len(body) if end < 0 else end
+            yield code, body[i + 1:end]
+            i = end + 1
+        elif code in WITH_OPERAND:
+            yield code, body[i + 1] if i + 1 < len(body) else None
+            i += 2
+        else:
+            yield code, None
+            i += 1

@@ -81,30 +81,16 @@ def stream_words(body):
     words, runs of text do not; a word broken after its hyphen at the end of
     a line is one word with the start of the next line."""
     lines, line = [], []
-    i = 0
-    while i < len(body):
-        code = body[i]
-        if code == sf.ANCHOR:  # anchor: name and href
-            end = body.find(b"\0", body.find(b"\0", i + 1) + 1)
-            i = len(body) if end < 0 else end + 1
-        elif code == sf.TEXT:
-            end = body.find(b"\0", i + 1)
-            end = len(body) if end < 0 else end
-            line.append(body[i + 1:end])
-            i = end + 1
+    for code, value in sf.items(body):
+        if code == sf.TEXT:
+            line.append(value)
         elif code == sf.NEWLINE:
             lines.append(b"".join(line))
             line = []
-            i += 1
         elif code == sf.POSITION:  # a move of the pen parts two runs (columns, cells)
             line.append(b" ")
-            i += 2
-        elif code in sf.WITH_OPERAND:
-            i += 2
         elif code == sf.EOT:
             break
-        else:
-            i += 1
     lines.append(b"".join(line))
     words = []
     joined = False  # the last line ended in a hyphen: its word goes on
