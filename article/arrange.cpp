@@ -187,7 +187,8 @@ uint32_t arrangeArticleHeading(const ArticlePage& page, const std::vector<uint32
 bool arrangeLeftOut(const ArrangeState& state, uint32_t node, uint32_t articleText) {
     const ArticlePage& page = state.page;
     if (ArticleScoreIsFurniture(page, node, articleText) || ArticleScoreHeadsOtherStories(page, node)) return true;
-    return state.lead && (ArticleScoreIsDateline(page, node) || ArticleScoreIsLeadPhoto(page, node));
+    return state.lead && (ArticleScoreIsDateline(page, node) || ArticleScoreIsLeadPhoto(page, node) ||
+                          ArticleScoreIsLeadSummary(page, node));
 }
 
 // A text standing loose between blocks opens the story when it holds this

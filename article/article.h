@@ -171,6 +171,7 @@ struct ArticleNode {
     bool namedContents = false;  // its class or id says "toc" (reader mode)
     bool namedInset = false;     // its class says "sidebar" (reader mode)
     bool articleBody = false;    // itemprop="articleBody": the story's text (reader mode)
+    bool summary = false;        // itemprop="description": the story's summary (reader mode)
     bool finePrint = false;      // its style sets a small type: a notice's fine print (reader mode)
     uint32_t hiddenOpen = 0;   // hidden content left open at its end: levels
     uint32_t text = 0;         // visible characters inside (blanks not counted)
@@ -249,6 +250,9 @@ bool ArticleScoreOpensStory(const ArticlePage& page, uint32_t node);
 // with "By "; or a line in small print (<small>) that holds a date, whatever
 // else it says ("05/10/2018 - Posted by: Jo - Category: Health").
 bool ArticleScoreIsDateline(const ArticlePage& page, uint32_t node);
+// Whether a block of the lead is the story's summary as the page marks it
+// for others (itemprop="description": a standfirst the story goes on to tell).
+bool ArticleScoreIsLeadSummary(const ArticlePage& page, uint32_t node);
 // Whether an element of the lead is a photo with its caption (or credit):
 // it holds an image and no more than a caption's worth of text.
 bool ArticleScoreIsLeadPhoto(const ArticlePage& page, uint32_t node);

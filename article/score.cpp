@@ -979,6 +979,11 @@ bool ArticleScoreIsDateline(const ArticlePage& page, uint32_t index) {
     return byline || (scoreHoldsDate(line) && scoreMostlyNumbers(line));
 }
 
+bool ArticleScoreIsLeadSummary(const ArticlePage& page, uint32_t index) {
+    const ArticleNode& node = page.nodes[index];
+    return node.summary && !node.blockInside && node.text <= kScoreLeadPhotoText;
+}
+
 bool ArticleScoreIsLeadPhoto(const ArticlePage& page, uint32_t index) {
     const ArticleNode& node = page.nodes[index];
     if (node.kind == AK_OTHER || node.kind == AK_A || node.text > kScoreLeadPhotoText ||

@@ -140,6 +140,8 @@ constexpr const char* kContentParts[] = {"article", "content", "entry", "story",
                                          "post",    "body",    "text",  "main"};
 // The microdata property of a story's text.
 constexpr std::string_view kArticleBodyWords[] = {"articlebody"};
+// itemprop="description": the page's summary of its story (a standfirst).
+constexpr std::string_view kSummaryWords[] = {"description"};
 constexpr std::string_view kFurnitureRoles[] = {"navigation", "banner", "contentinfo", "complementary", "search",
                                                 "menu", "menubar", "toolbar", "dialog", "alert", "form"};
 
@@ -294,6 +296,7 @@ void treeSignal(const ArticleStore& store, const TreeAttributes& attributes, boo
         names.clear();
         treeLowerAppend(ArticleStoreValue(store, *itemprop), names);
         node.articleBody = treeHasWord(names, kArticleBodyWords, TREE_COUNT(kArticleBodyWords));
+        node.summary = treeHasWord(names, kSummaryWords, TREE_COUNT(kSummaryWords));
     }
     bool byRole = node.signal != SIGNAL_NONE;
     unsigned flags = 0, classFlags = 0;

@@ -524,6 +524,10 @@ TEST(Reader, StoryAmongTheFurniture) {
              "<a href=\"c.html\">Harbour</a></small><br>" + prose + "<p><small>Updated on 06/10/2019, kept.</small></p>"
              "</div>",
          {"Ferries", "paragraph", "kept."}, {"Posted", "Smith", "Harbour"}},
+        {"the summary under the headline marked for others (itemprop=description); one further on stays",
+         "<div class=\"story\"><h1>Ferries late</h1><h2 itemprop=\"description\">Why the boats run slow, and "
+             "what the port says.</h2>" + prose + "<p itemprop=\"description\">Harbour facts, kept.</p></div>",
+         {"Ferries", "paragraph", "kept."}, {"boats", "port"}},
         {"a call to follow the site or to sign up for its newsletter",
          "<div class=\"story\">" + prose + "<p>Follow us on Twitter, and sign up for our newsletter.</p>"
              "<p>Get the Harbour Monthly. <a href=\"m.html\">Click here</a> for more information.</p>"
