@@ -700,6 +700,7 @@ const std::string_view kScoreOtherStories[] = {
     "top stories", "trending news", "trending now", "most popular", "most read", "latest news", "recent posts",
     "recent articles", "don't miss", "more stories like this one", "you may also be interested in",
     "what others are reading", "editor's picks", "read next", "up next", "more from our network",
+    "about the author",
 };
 
 // The words that lead a link to another story set among the paragraphs
@@ -975,7 +976,8 @@ bool ArticleScoreIsDateline(const ArticlePage& page, uint32_t index) {
     if (aroundKind == AK_DD || aroundKind == AK_LI || aroundKind == AK_CELL) return false;
     std::string line = scoreLine(page, index, false, 2 * kScoreDatelineLength);
     if (small) return scoreHoldsDate(line);
-    bool byline = line.compare(0, 3, "by ") == 0 && line.size() <= kScoreBylineLength;
+    bool byline = (line.compare(0, 3, "by ") == 0 || line.compare(0, 11, "filed under") == 0) &&
+                  line.size() <= kScoreBylineLength;
     return byline || (scoreHoldsDate(line) && scoreMostlyNumbers(line));
 }
 

@@ -516,9 +516,10 @@ TEST(Reader, StoryAmongTheFurniture) {
          {"paragraph"}, {"Teaser", "Ferries"}},
         {"the lead's dateline, byline and photo with its caption; a date further on stays",
          "<div class=\"story\"><h1>Ferries late</h1><p>Published November 20th, 2019 - 07:50 GMT</p>"
-             "<p>By Jo Smith</p><figure><img src=\"a.jpg\" alt=\"A ferry at dawn\"><figcaption>The ferry, at "
+             "<p>By Jo Smith</p><p>Filed under: Harbour news</p><figure><img src=\"a.jpg\" alt=\"A ferry at dawn\">"
+             "<figcaption>The ferry, at "
              "dawn. Photo: Jo</figcaption></figure>" + prose + "<p>Timetable of 2019, kept.</p></div>",
-         {"Ferries", "paragraph", "kept."}, {"Published", "Smith", "dawn]", "dawn."}},
+         {"Ferries", "paragraph", "kept."}, {"Published", "Smith", "Harbour", "dawn]", "dawn."}},
         {"a line in small print with a date in the lead; small print further on stays",
          "<div class=\"story\"><h1>Ferries late</h1><small><b>05/10/2019</b> - Posted by: Jo Smith - Category: "
              "<a href=\"c.html\">Harbour</a></small><br>" + prose + "<p><small>Updated on 06/10/2019, kept.</small></p>"
@@ -537,6 +538,9 @@ TEST(Reader, StoryAmongTheFurniture) {
          "<div class=\"story\">" + prose + "<div class=\"h3\">More Great Harbour Stories</div><ul><li>Ferry "
              "strikes, says union.</li></ul></div>",
          {"paragraph"}, {"Harbour", "strikes,"}},
+        {"the author's box under the story",
+         "<div class=\"story\">" + prose + "<h3>About the author</h3><p>Jo Smith writes on harbours.</p></div>",
+         {"paragraph"}, {"author", "harbours."}},
         {"no element beside the story joins it after a heading of other stories",
          "<div class=\"page\"><div class=\"story\">" + prose + "</div><div class=\"title\"><strong>Top "
              "stories</strong></div><div><p>Ferries late.</p><p>Quay shut.</p></div></div>",
