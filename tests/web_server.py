@@ -9,33 +9,18 @@ and to file:, a deep chain, a page that stalls, pages with a <base>) are
 paths of /site/.
 """
 import gzip
-import http.server
 import sys
 import time
+
+import loopback_http
 
 
 def page(title, body):
     return ("<!DOCTYPE html><html><head><title>%s</title></head><body>%s</body></html>" % (title, body)).encode()
 
 
-class Handler(http.server.BaseHTTPRequestHandler):
+class Handler(loopback_http.Handler):
     protocol_version = "HTTP/1.1"
-
-    def log_message(self, *args):
-        pass
-
-    def send(self, status, body, content_type="text/html", headers=()):
-        self.send_response(status)
-        if content_type:
-            self.send_header("Content-Type", content_type)
-        for name, value in headers:
-            self.send_header(name, value)
-        self.send_header("Content-Length", str(len(body)))
-        self.end_headers()
-        self.wfile.write(body)
-
-    def redirect(self, where):
-        self.send(302, b"", None, [("Location", where)])
 
     def index(self):
         port = self.server.server_address[1]
@@ -111,17 +96,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
             return self.send(200, page("Page", "<p>Page %s</p>" % path[len("/many/"):]))
         if path == "/huge":  # past the 10 MB a response may hold
             chunk = b"<p>padding</p>" * 4096
-            count = 11 * 1024 * 1024 // len(chunk)
-            self.send_response(200)
-            self.send_header("Content-Type", "text/html")
-            self.send_header("Content-Length", str(count * len(chunk)))
-            self.end_headers()
-            try:
-                for _ in range(count):
-                    self.wfile.write(chunk)
-            except (BrokenPipeError, ConnectionResetError):
-                pass
-            return
+            return self.send_stream("text/html", chunk, 11 * 1024 * 1024 // len(chunk), True)
         if path == "/loop":
             return self.redirect("/loop")
         if path == "/to-file":
@@ -131,13 +106,4 @@ class Handler(http.server.BaseHTTPRequestHandler):
         return self.send(404, b"not here", "text/plain")
 
 
-class Server(http.server.ThreadingHTTPServer):
-    # a busy test machine must not refuse the converter's connections: the
-    # default backlog of 5 overflows when its accepting thread falls behind
-    request_queue_size = 128
-    daemon_threads = True
-
-
-server = Server(("127.0.0.1", 0), Handler)
-print(server.server_address[1], flush=True)
-server.serve_forever()
+loopback_http.serve(Handler)
