@@ -64,15 +64,7 @@ struct WebCrawl {
     bool progress = false;      // standard error is a terminal
 };
 
-std::string webMediaType(const std::string& contentType) {
-    std::string type = contentType.substr(0, contentType.find(';'));
-    size_t start = type.find_first_not_of(" \t");
-    size_t end = type.find_last_not_of(" \t");
-    type = start == std::string::npos ? std::string() : type.substr(start, end - start + 1);
-    LowerCase(type);
-    return type;
-}
-
+// What a media type (as FetchContentMediaType gives it) makes of a response.
 WebKind webKindOf(const std::string& type) {
     if (type == "text/html") return WEB_PAGE;
     if (type == "application/xhtml+xml") return WEB_XHTML;
@@ -137,11 +129,15 @@ const FetchRobots& webRobots(WebCrawl& crawl, const FetchAddress& address) {
     return crawl.run.web.robots.emplace(site, robots).first->second;
 }
 
+// Whether the address is on the named page's site: its scheme, host and port.
+bool webOnSite(const WebCrawl& crawl, const FetchAddress& address) {
+    return address.scheme == crawl.site.scheme && address.host == crawl.site.host && address.port == crawl.site.port;
+}
+
 // Whether a link's address is followed: on the named page's site, under its
 // folder when asked, and allowed by the site's robots.txt (said when not).
 bool webFollows(WebCrawl& crawl, const FetchAddress& address) {
-    if (address.scheme != crawl.site.scheme || address.host != crawl.site.host || address.port != crawl.site.port)
-        return false;
+    if (!webOnSite(crawl, address)) return false;
     if (crawl.below && !CommonStartsWith(address.path, crawl.folder.c_str())) return false;
     std::string target = address.path + (address.query.empty() ? "" : "?" + address.query);
     if (FetchRobotsAllow(webRobots(crawl, address), target)) return true;
@@ -204,10 +200,10 @@ std::vector<std::string> webNextLevel(WebCrawl& crawl, int depth) {
 // Takes a fetched page in: decoded with its charset, under its record path.
 // False (said) when it is no page.
 bool webTakePage(WebCrawl& crawl, const std::string& asked, FetchResult& result, int depth) {
-    WebKind kind = webKindOf(webMediaType(result.contentType));
+    std::string type = FetchContentMediaType(result.contentType);
+    WebKind kind = webKindOf(type);
     if (kind == WEB_BOOK && depth == 0) return false;  // a book named: read as a book
     if (kind != WEB_PAGE && kind != WEB_XHTML) {
-        std::string type = webMediaType(result.contentType);
         std::printf("'%s' is %s, not a page\n", asked.c_str(), type.empty() ? "of no stated type" : type.c_str());
         return false;
     }
@@ -218,9 +214,7 @@ bool webTakePage(WebCrawl& crawl, const std::string& asked, FetchResult& result,
         crawl.byAddress.emplace(asked, same->second);
         return true;
     }
-    if (depth > 0 && !(landed.scheme == crawl.site.scheme && landed.host == crawl.site.host &&
-                       landed.port == crawl.site.port))
-        return false;  // a redirect off the site: not followed
+    if (depth > 0 && !webOnSite(crawl, landed)) return false;  // a redirect off the site: not followed
     WebPage& page = crawl.pages.emplace_back();
     page.address = landed;
     page.depth = depth;
@@ -351,7 +345,7 @@ bool webFetchNamed(WebCrawl& crawl, DocumentContext& context, const std::string&
     crawl.asked.insert(named.url);
     webFetchLevel(crawl, {named.url}, 0, results);
     FetchResult& result = results.front();
-    if (result.ok && webKindOf(webMediaType(result.contentType)) == WEB_BOOK) {
+    if (result.ok && webKindOf(FetchContentMediaType(result.contentType)) == WEB_BOOK) {
         FetchAddress landed;
         if (!FetchAddressRead(result.finalUrl, landed)) landed = named;
         webConvertBook(crawl.run, context, address, webRecordPath(crawl, landed), result.body, request);

@@ -55,6 +55,9 @@ std::string FetchLimitText(size_t bytes);
 // The charset parameter of a Content-Type ("text/xml; charset=ISO-8859-1"),
 // lowercased and unquoted; "" when there is none. (header.cpp)
 std::string FetchContentTypeCharset(const std::string& contentType);
+// The media type of a Content-Type ("text/html; charset=utf-8" ->
+// "text/html"), lowercased, blanks around it left out. (header.cpp)
+std::string FetchContentMediaType(const std::string& contentType);
 
 // ---- Many at once (many.cpp) ----
 // GETs the URLs over kept-alive connections (libcurl's multi interface), at

@@ -1,6 +1,6 @@
 // header.cpp -- what an HTTP answer's headers say beyond the transfer
-// itself: the character set a Content-Type names, which the feed reader and
-// the converter's web reader both read a body in.
+// itself: the media type a Content-Type names, and the character set, which
+// the feed reader and the converter's web reader both read a body in.
 #include <string>
 
 #include "common/ascii.h"
@@ -24,4 +24,13 @@ std::string FetchContentTypeCharset(const std::string& contentType) {
         return lowered.substr(value, end == std::string::npos ? std::string::npos : end - value);
     }
     return std::string();
+}
+
+std::string FetchContentMediaType(const std::string& contentType) {
+    std::string type = contentType.substr(0, contentType.find(';'));
+    size_t start = type.find_first_not_of(" \t");
+    size_t end = type.find_last_not_of(" \t");
+    type = start == std::string::npos ? std::string() : type.substr(start, end - start + 1);
+    for (char& c : type) c = CommonLowerChar(c);
+    return type;
 }
