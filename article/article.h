@@ -179,6 +179,7 @@ struct ArticleNode {
     uint32_t marks = 0;        // commas and sentence ends inside
     double score = 0;          // running text gathered here (reader mode)
     uint32_t stories = 0;      // <article>s inside it, however deep (reader mode)
+    uint32_t childStories = 0; // <article>s among its children (reader mode)
 };
 
 // A run of text that stands directly in an element holding blocks (a

@@ -204,24 +204,19 @@ bool scoreSiblingJoins(const ArticlePage& page, uint32_t index, uint32_t winner,
     return links == 0 && sibling.marks > 0;
 }
 
-// Per element: whether its children are several <article>s: a list of
-// stories (a box of more stories with their openings), each a teaser.
-std::vector<unsigned char> scoreStoryLists(const ArticlePage& page) {
-    std::vector<uint32_t> stories(page.nodes.size(), 0);
-    for (uint32_t i = 1; i < page.nodes.size(); ++i)
-        if (page.nodes[i].kind == AK_ARTICLE) ++stories[page.nodes[i].parent];
-    std::vector<unsigned char> lists(page.nodes.size(), 0);
-    for (uint32_t i = 1; i < page.nodes.size(); ++i) lists[i] = stories[i] >= kScoreStoryList;
-    return lists;
-}
+// Whether an element's children are several <article>s: a list of stories
+// (a box of more stories with their openings), each a teaser.
+bool scoreIsStoryList(const ArticleNode& node) { return node.childStories >= kScoreStoryList; }
 
-// Counts the <article>s inside each element: one that holds several is a
-// box of other stories wherever it stands in the story (children stand
-// after their parents: one backward pass).
+// Counts the <article>s inside each element and among its children: one
+// that holds several is a box of other stories wherever it stands in the
+// story (children stand after their parents: one backward pass).
 void scoreCountStories(ArticlePage& page) {
     for (uint32_t i = static_cast<uint32_t>(page.nodes.size()); i-- > 1;) {
         ArticleNode& node = page.nodes[i];
-        page.nodes[node.parent].stories += node.stories + (node.kind == AK_ARTICLE ? 1 : 0);
+        const uint32_t story = node.kind == AK_ARTICLE ? 1 : 0;
+        page.nodes[node.parent].stories += node.stories + story;
+        page.nodes[node.parent].childStories += story;
     }
 }
 
@@ -229,10 +224,9 @@ void scoreCountStories(ArticlePage& page) {
 // sidebars, comments, footers, lists of stories): what a reader reads of it.
 uint32_t scoreReadingText(const ArticlePage& page) {
     uint32_t furniture = 0;
-    std::vector<unsigned char> lists = scoreStoryLists(page);
     for (uint32_t i = 1; i < page.nodes.size();) {
         const ArticleNode& node = page.nodes[i];
-        if (!scoreIsFurnitureBlock(node) && !lists[i]) {
+        if (!scoreIsFurnitureBlock(node) && !scoreIsStoryList(node)) {
             ++i;
             continue;
         }
@@ -423,9 +417,8 @@ std::vector<unsigned char> scoreFurnitureAround(const ArticlePage& page) {
 // other scores.
 uint32_t scoreWinner(const ArticlePage& page, double& best) {
     std::vector<unsigned char> furniture = scoreFurnitureAround(page);
-    std::vector<unsigned char> lists = scoreStoryLists(page);
     for (uint32_t i = 1; i < page.nodes.size(); ++i)
-        if (lists[i] || furniture[page.nodes[i].parent]) furniture[i] = 1;
+        if (scoreIsStoryList(page.nodes[i]) || furniture[page.nodes[i].parent]) furniture[i] = 1;
     uint32_t winner = scoreWinnerOf(page, furniture, best);
     return winner != 0 ? winner : scoreWinnerOf(page, std::vector<unsigned char>(page.nodes.size(), 0), best);
 }
