@@ -360,3 +360,12 @@ std::string CrossLinkFolder(const std::string& path) {
     if (slash == std::string::npos) return std::string();
     return slash == 0 ? std::string("/") : canonical.substr(0, slash);
 }
+
+void CrossLinkJoin(const LinkContext& context, const std::string& reference, std::string& joined) {
+    joined.clear();
+    if (!context.directory.empty()) {
+        joined.append(context.directory);
+        joined.push_back('/');
+    }
+    joined.append(reference);
+}

@@ -131,6 +131,10 @@ CrossLink* CrossLinkNextPending(LinkRegistry& links);
 std::string CrossLinkPath(const CrossLink* entry);
 const char* CrossLinkTitle(const CrossLink* entry);  // nullptr when none
 
+// The reference joined to the context's directory (as written, not made
+// canonical), in joined, which is emptied first.
+void CrossLinkJoin(const LinkContext& context, const std::string& reference, std::string& joined);
+
 // Whether a canonical path lies in the folder root (canonical; "" for the
 // working directory) or below it.
 bool CrossLinkIsBelow(const std::string& path, const std::string& root);

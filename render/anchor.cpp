@@ -43,13 +43,7 @@ size_t InsertAnchor(ClassicState& state, size_t position, const std::string& nam
         else if (!state.settings.modern && !state.out.lineLimitReached && !state.out.displayLimitReached)
             ReportQuoted("InsertAnchor() -- too many named anchors in ", state.settings.documentName);
     }
-    const std::string& directory = state.settings.linkContext->directory;
-    state.anchorJoined.clear();
-    if (!directory.empty()) {
-        state.anchorJoined.append(directory);
-        state.anchorJoined.push_back('/');
-    }
-    state.anchorJoined.append(reference);
+    CrossLinkJoin(*state.settings.linkContext, reference, state.anchorJoined);
     if (!anchorAccepts(state, reference)) return EmitString(state.out, position, "");
     return EmitString(state.out, position, state.anchorStored.empty() ? state.anchorJoined.c_str() : state.anchorStored.c_str());
 }

@@ -34,13 +34,7 @@ std::string pageLinkTarget(ModernState& s, const std::string& href) {
     if (ReferenceHasScheme(link.reference)) return std::string();
     size_t hash = link.reference.find('#');
     if (!ReferenceNamesPage(link.reference.substr(0, hash))) return std::string();
-    const std::string& directory = s.settings.linkContext->directory;
-    link.joined.clear();
-    if (!directory.empty()) {
-        link.joined.append(directory);
-        link.joined.push_back('/');
-    }
-    link.joined.append(link.reference);
+    CrossLinkJoin(*s.settings.linkContext, link.reference, link.joined);
     ReferenceRemoveDotSegments(link.joined);
     // The file is asked for as a browser asks for it, escapes decoded; a
     // path the run knows as written (a book's own spelling) stays so.
