@@ -54,7 +54,7 @@ void arrangeNamedPlace(ArrangeState& state, const ArticleAttribute& value) {
 
 bool arrangeHasWords(std::string_view text) {
     for (char c : text)
-        if (c != ' ' && c != '\t' && c != '\r' && c != '\n' && c != '\f' && c != '\xA0') return true;
+        if (!ArticleIsBlank(c)) return true;
     return false;
 }
 
@@ -205,7 +205,7 @@ bool arrangeOpensStory(const ArticlePage& page, uint32_t token) {
     if (!page.nodes[block].blockInside) return ArticleScoreOpensStory(page, block);
     size_t visible = 0;
     for (char c : ArticleStoreText(page.store, token))
-        visible += c != ' ' && c != '\t' && c != '\r' && c != '\n' && c != '\f' && c != '\xA0';
+        visible += !ArticleIsBlank(c);
     return visible >= kArrangeLooseOpening;
 }
 

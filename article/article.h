@@ -24,6 +24,12 @@
 
 #include "tokenizer/tokenizer.h"
 
+// Whether a byte of a page's text is a blank between its words (the
+// handheld's no-break space included).
+constexpr bool ArticleIsBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\xA0';
+}
+
 // How a page's tokens are arranged.
 enum ArticleMode { ARTICLE_CONTENT_FIRST, ARTICLE_READER };
 

@@ -11,13 +11,9 @@
 
 namespace {
 
-bool permalinkBlank(char c) {
-    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\xA0';
-}
-
 std::string_view permalinkTrim(std::string_view text) {
-    while (!text.empty() && permalinkBlank(text.front())) text.remove_prefix(1);
-    while (!text.empty() && permalinkBlank(text.back())) text.remove_suffix(1);
+    while (!text.empty() && ArticleIsBlank(text.front())) text.remove_prefix(1);
+    while (!text.empty() && ArticleIsBlank(text.back())) text.remove_suffix(1);
     return text;
 }
 

@@ -655,14 +655,13 @@ std::string scoreLine(const ArticlePage& page, uint32_t index, bool outside, siz
         if (page.store.tokens[i].kind != MODERN_TEXT || !page.shown[i]) continue;
         if (outside && scoreInLink(page, i, index)) continue;
         for (char c : ArticleStoreText(page.store, i)) {
-            bool blank = c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\xA0';
-            if (blank) {
+            if (ArticleIsBlank(c)) {
                 space = !line.empty();
                 continue;
             }
             if (space) line.push_back(' ');
             space = false;
-            line.push_back(c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c);
+            line.push_back(CommonLowerChar(c));
         }
     }
     while (!line.empty() && (line.back() == ':' || line.back() == '.' || line.back() == '\x85' || line.back() == ' '))

@@ -368,7 +368,8 @@ struct TreeByteTable {
 
 constexpr TreeByteTable treeMakeByteTable() {
     TreeByteTable table{};
-    for (unsigned char c : {' ', '\t', '\r', '\n', '\f', '\xA0'}) table.of[c] = TB_BLANK;
+    for (int c = 0; c < 256; ++c)
+        if (ArticleIsBlank(static_cast<char>(c))) table.of[c] = TB_BLANK;
     for (unsigned char c : {',', '.', ';', '?', '!'}) table.of[c] = TB_MARK;
     return table;
 }
