@@ -15,18 +15,17 @@
 #include <string_view>
 
 #include "article/article.h"
+#include "common/ascii.h"
 
 namespace {
 
 bool profileBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
 
-char profileLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
 // Whether the bytes at `at` are `word` in any case.
 bool profileIs(std::string_view text, size_t at, std::string_view word) {
     if (at + word.size() > text.size()) return false;
     for (size_t i = 0; i < word.size(); ++i)
-        if (profileLower(text[at + i]) != word[i]) return false;
+        if (CommonLowerChar(text[at + i]) != word[i]) return false;
     return true;
 }
 
@@ -36,7 +35,7 @@ std::string_view profileTagName(std::string_view text, size_t at, char (&buffer)
     while (at + n < text.size() && n < sizeof buffer) {
         char c = text[at + n];
         if (profileBlank(c) || c == '>' || c == '/') break;
-        buffer[n++] = profileLower(c);
+        buffer[n++] = CommonLowerChar(c);
     }
     return std::string_view(buffer, n);
 }

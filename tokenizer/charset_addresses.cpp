@@ -33,8 +33,6 @@ const char* const kAddressAttributes[] = {"href",     "src",        "srcset",   
 
 bool addressIsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f'; }
 
-bool addressIsLetter(char c) { return (c | 0x20) >= 'a' && (c | 0x20) <= 'z'; }
-
 bool addressIsAddressName(const std::string& text, size_t start, size_t end) {
     for (const char* name : kAddressAttributes) {
         size_t length = std::strlen(name);
@@ -117,7 +115,7 @@ private:
             const void* found = memrchr(base + checked_, '<', end - checked_);
             if (found == nullptr) break;
             size_t at = static_cast<size_t>(static_cast<const char*>(found) - base);
-            if (at + 1 < text_.size() && addressIsLetter(text_[at + 1])) {
+            if (at + 1 < text_.size() && CommonIsAsciiLetter(text_[at + 1])) {
                 open_ = at;
                 break;
             }

@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "common/ascii.h"
 #include "common/common.h"
 #include "common/windows1252.h"
 #include "tokenizer/tokenizer.h"
@@ -25,9 +26,10 @@ struct ReferenceRead {
     uint32_t second = 0;  // 0 when it stands for one character
 };
 
-bool referenceIsDigit(char c) { return c >= '0' && c <= '9'; }
-bool referenceIsHexDigit(char c) { return referenceIsDigit(c) || ((c | 0x20) >= 'a' && (c | 0x20) <= 'f'); }
-bool referenceIsAlphanumeric(char c) { return referenceIsDigit(c) || ((c | 0x20) >= 'a' && (c | 0x20) <= 'z'); }
+bool referenceIsHexDigit(char c) {
+    return CommonIsAsciiDigit(c) || (CommonLowerChar(c) >= 'a' && CommonLowerChar(c) <= 'f');
+}
+bool referenceIsAlphanumeric(char c) { return CommonIsAsciiDigit(c) || CommonIsAsciiLetter(c); }
 
 // A numeric reference after its "&#" at text[at]; the classic reading needs
 // its ";", the modern one does not.
@@ -36,7 +38,7 @@ bool referenceNumber(const std::string& text, size_t at, bool modern, ReferenceR
     bool hex = at < n && (text[at] == 'x' || text[at] == 'X');
     size_t digits = hex ? at + 1 : at;
     size_t end = digits;
-    while (end < n && (hex ? referenceIsHexDigit(text[end]) : referenceIsDigit(text[end]))) ++end;
+    while (end < n && (hex ? referenceIsHexDigit(text[end]) : CommonIsAsciiDigit(text[end]))) ++end;
     if (end == digits) return false;
     bool semicolon = end < n && text[end] == ';';
     if (!semicolon && !modern) return false;
