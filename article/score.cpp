@@ -721,13 +721,22 @@ bool scoreInCapitals(const ArticlePage& page, uint32_t index) {
     return capitals >= kScoreCapitalsLetters;
 }
 
+// How many links an element holds.
+uint32_t scoreLinkCount(const ArticlePage& page, uint32_t index) {
+    uint32_t links = 0;
+    for (uint32_t i = index + 1; i < page.nodes.size() && page.nodes[i].begin < page.nodes[index].end; ++i)
+        links += page.nodes[i].kind == AK_A ? 1 : 0;
+    return links;
+}
+
 // Whether a paragraph is a link to another story: mostly a link, and the
-// words outside its links none or one of the leads above, or all of it in
-// capitals (a headline of another story, set among the paragraphs).
+// words outside its links none or one of the leads above, or all of it one
+// link in capitals (a headline of another story, set among the paragraphs;
+// a manual's list of commands to see also is several).
 bool scoreIsStoryLink(const ArticlePage& page, uint32_t index) {
     const ArticleNode& node = page.nodes[index];
     if (node.kind != AK_P || node.text > kScoreStoryLink || node.linkText * 2 < node.text) return false;
-    if (scoreInCapitals(page, index)) return true;
+    if (scoreInCapitals(page, index) && scoreLinkCount(page, index) == 1) return true;
     std::string line = scoreLine(page, index, true, 2 * kScoreBoilerplateLength);
     for (std::string_view lead : kScoreStoryLeads)
         if (line == lead) return true;
@@ -877,8 +886,11 @@ const std::string_view kScorePromotions[] = {
     "newsletter", "sign up for", "sign up to", "subscribe to our", "subscribe to the", "subscribe now",
     "follow us on", "follow him on", "follow her on", "follow me on", "click here for more", "tell us what you think",
 };
-// Paragraphs longer than this (visible characters) are not looked at.
+// Paragraphs longer than this (visible characters) are not looked at, and
+// the call stands within this many characters of the paragraph's start (a
+// manual's note that mentions subscribing to a list further on is none).
 const uint32_t kScorePromotionLength = 250;
+const size_t kScorePromotionStart = 150;
 
 bool scoreIsPromotion(const ArticlePage& page, uint32_t index) {
     const ArticleNode& node = page.nodes[index];
@@ -887,7 +899,7 @@ bool scoreIsPromotion(const ArticlePage& page, uint32_t index) {
         return false;
     std::string line = scoreLine(page, index, false, 2 * kScorePromotionLength);
     for (std::string_view promotion : kScorePromotions)
-        if (line.find(promotion) != std::string::npos) return true;
+        if (line.find(promotion) <= kScorePromotionStart) return true;
     return false;
 }
 
@@ -941,7 +953,10 @@ bool scoreMostlyNumbers(std::string_view line) {
             continue;
         }
         bool number = scoreIsDigit(line[i]);
-        while (i < line.size() && scoreIsWordChar(line[i])) ++i;
+        // a version ("2.4.1") is one number, not three
+        while (i < line.size() && (scoreIsWordChar(line[i]) ||
+                                   (number && line[i] == '.' && i + 1 < line.size() && scoreIsDigit(line[i + 1]))))
+            ++i;
         (number ? numbers : words) += 1;
     }
     return words <= 2 * numbers + 2;
