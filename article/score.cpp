@@ -915,10 +915,8 @@ const size_t kScoreBylineLength = 60;
 // A photo with its caption holds at most this much text.
 const uint32_t kScoreLeadPhotoText = 300;
 
-bool scoreIsDigit(char c) { return c >= '0' && c <= '9'; }
-
 bool scoreIsWordChar(char c) {
-    return scoreIsDigit(c) || (c >= 'a' && c <= 'z') || static_cast<unsigned char>(c) >= 0x80;
+    return CommonIsAsciiDigit(c) || (c >= 'a' && c <= 'z') || static_cast<unsigned char>(c) >= 0x80;
 }
 
 // Whether a line (lower case) holds a date or a time: a year of four
@@ -926,17 +924,17 @@ bool scoreIsWordChar(char c) {
 // digit ("6:30"), or three numbers parted by "/" ("05/10/2018").
 bool scoreHoldsDate(std::string_view line) {
     for (size_t i = 0; i < line.size(); ++i) {
-        if (!scoreIsDigit(line[i]) || (i > 0 && scoreIsWordChar(line[i - 1]))) continue;
+        if (!CommonIsAsciiDigit(line[i]) || (i > 0 && scoreIsWordChar(line[i - 1]))) continue;
         size_t end = i;
-        while (end < line.size() && scoreIsDigit(line[end])) ++end;
+        while (end < line.size() && CommonIsAsciiDigit(line[end])) ++end;
         bool alone = end == line.size() || !scoreIsWordChar(line[end]);
         bool year = line.compare(i, 2, "19") == 0 || line.compare(i, 2, "20") == 0;
         if (end - i == 4 && alone && year) return true;
-        if (end - i > 2 || end + 1 >= line.size() || !scoreIsDigit(line[end + 1])) continue;
+        if (end - i > 2 || end + 1 >= line.size() || !CommonIsAsciiDigit(line[end + 1])) continue;
         if (line[end] == ':') return true;
         size_t second = end + 1;
-        while (second < line.size() && scoreIsDigit(line[second])) ++second;
-        if (line[end] == '/' && second + 1 < line.size() && line[second] == '/' && scoreIsDigit(line[second + 1]))
+        while (second < line.size() && CommonIsAsciiDigit(line[second])) ++second;
+        if (line[end] == '/' && second + 1 < line.size() && line[second] == '/' && CommonIsAsciiDigit(line[second + 1]))
             return true;
     }
     return false;
@@ -952,10 +950,10 @@ bool scoreMostlyNumbers(std::string_view line) {
             ++i;
             continue;
         }
-        bool number = scoreIsDigit(line[i]);
+        bool number = CommonIsAsciiDigit(line[i]);
         // a version ("2.4.1") is one number, not three
         while (i < line.size() && (scoreIsWordChar(line[i]) ||
-                                   (number && line[i] == '.' && i + 1 < line.size() && scoreIsDigit(line[i + 1]))))
+                                   (number && line[i] == '.' && i + 1 < line.size() && CommonIsAsciiDigit(line[i + 1]))))
             ++i;
         (number ? numbers : words) += 1;
     }
