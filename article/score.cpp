@@ -951,10 +951,13 @@ bool scoreMostlyNumbers(std::string_view line) {
             continue;
         }
         bool number = CommonIsAsciiDigit(line[i]);
-        // a version ("2.4.1") is one number, not three
-        while (i < line.size() && (scoreIsWordChar(line[i]) ||
-                                   (number && line[i] == '.' && i + 1 < line.size() && CommonIsAsciiDigit(line[i + 1]))))
-            ++i;
+        // a version or a date written as one ("2.4.1", "2017-08-01") is one
+        // number, not three
+        auto joins = [&](size_t at) {
+            return number && (line[at] == '.' || line[at] == '-' || line[at] == '/') && at + 1 < line.size() &&
+                   CommonIsAsciiDigit(line[at + 1]);
+        };
+        while (i < line.size() && (scoreIsWordChar(line[i]) || joins(i))) ++i;
         (number ? numbers : words) += 1;
     }
     return words <= 2 * numbers + 2;

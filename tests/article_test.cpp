@@ -534,14 +534,14 @@ TEST(Reader, StoryAmongTheFurniture) {
              "<p>Get the Harbour Monthly. <a href=\"m.html\">Click here</a> for more information.</p>"
              "<p>Tell us what YOU think.</p></div>",
          {"paragraph"}, {"Twitter,", "Monthly.", "YOU"}},
-        {"a manual's lines stay: a version and its date in the lead, commands to see also, a note that "
-         "mentions subscribing further on",
+        {"a manual's lines stay: versions and dates in sentences of the lead, commands to see also, a note "
+         "that mentions subscribing further on",
          "<div class=\"story\"><h1>What's new</h1><p>This article explains the new features in Python 2.4.1, "
-             "released on March 30, 2005.</p>" + prose + "<p><a href=\"a.html\">CREATE FUNCTION</a>, <a href=\"b.html\">"
+             "released on March 30, 2005.</p><p>Three new interfaces were added to the library in 3.20.0 (2017-08-01):</p>" + prose + "<p><a href=\"a.html\">CREATE FUNCTION</a>, <a href=\"b.html\">"
              "CREATE TYPE</a>, <a href=\"c.html\">DROP CAST</a></p><p>Due to the amount of spam going around, "
              "the lists are moderated unless you are subscribed. That means some delay before a mail is "
              "delivered. If you wish to subscribe to the lists, please visit the site.</p></div>",
-         {"explains", "TYPE,", "moderated"}, {}},
+         {"explains", "interfaces", "TYPE,", "moderated"}, {}},
         {"a heading of other stories in words of its own",
          "<div class=\"story\">" + prose + "<div class=\"h3\">More Great Harbour Stories</div><ul><li>Ferry "
              "strikes, says union.</li></ul></div>",
